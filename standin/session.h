@@ -44,6 +44,17 @@ bool next_act(Waiting what, Act &act);
 // An act that does not fit what the host asks for: message to stderr, exit status 2.
 [[noreturn]] void script_error(const Act &act, const std::string &why);
 
+// ---- every toolkit call ---------------------------------------------------------------------
+// Each exported call (but the two string conversions) starts with TOOLKIT_CALL: it counts the
+// call and, when a fault plan says so, makes it fail at once with the planned status.
+bool call_fails(const char *name, int &status);
+#define TOOLKIT_CALL(name)                         \
+    do {                                           \
+        int injected_status_;                      \
+        if (call_fails(name, injected_status_))    \
+            return injected_status_;               \
+    } while (0)
+
 // ---- ledger: host objects the add-in allocated and has not freed ---------------------
 // Says what is alive in a host: line (nothing when all is freed); returns how many.
 int report_alive_objects();

@@ -1,0 +1,40 @@
+// The one session object, the transcript and the call counter shared by every host area.
+#include "session.h"
+
+#include <cmath>
+#include <cstdio>
+
+Session &session()
+{
+    static Session the_session;
+    return the_session;
+}
+
+void transcript_line(const std::string &utf8)
+{
+    std::fputs(utf8.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void host_line(const std::string &utf8)
+{
+    transcript_line("host: " + utf8);
+}
+
+std::string format_number(double v, int decimals)
+{
+    if (!std::isfinite(v))
+        return std::isnan(v) ? "nan" : (v > 0 ? "inf" : "-inf");
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    std::string s = text;
+    if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos)
+        s.erase(0, 1);   // no negative zero
+    return s;
+}
+
+bool call_fails(const char *, int &)
+{
+    return false;
+}
