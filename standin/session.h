@@ -6,6 +6,18 @@
 #include <string>
 #include <vector>
 
+// What hostsim and the unit tests reach inside the stand-in library besides the toolkit calls.
+#ifdef _WIN32
+#  ifdef TOOLKIT_BUILD
+#    define STANDIN_API __declspec(dllexport)
+#  else
+#    define STANDIN_API __declspec(dllimport)
+#  endif
+#else
+#  define STANDIN_API __attribute__((visibility("default")))
+#endif
+
+#include "script.h"
 #include "text.h"
 #include "ui.h"
 #include "model.h"
@@ -16,6 +28,7 @@ struct Session {
     std::string text_dir;      // the add-in's text directory (message files, menus/)
     bool interactive = false;  // acts come from a person at a terminal
     bool strict = false;       // --strict
+    ScriptState script;        // standin/script.cpp
     TextState text;            // standin/text.cpp
     UiState ui;                // standin/ui.cpp
     ModelState models;         // standin/model.cpp, standin/scene.cpp
@@ -23,13 +36,13 @@ struct Session {
     SelectionState selections; // standin/selection.cpp
 };
 
-Session &session();
+STANDIN_API Session &session();
 
 // ---- transcript (standard output) ------------------------------------------------------
-void transcript_line(const std::string &utf8);   // one line, a line break added
-void host_line(const std::string &utf8);         // "host: " + text
+STANDIN_API void transcript_line(const std::string &utf8);   // one line, a line break added
+STANDIN_API void host_line(const std::string &utf8);         // "host: " + text
 // Fixed decimals and never "-0.000..." so transcripts are the same on every build.
-std::string format_number(double v, int decimals = 6);
+STANDIN_API std::string format_number(double v, int decimals = 6);
 
 // ---- the user's acts ---------------------------------------------------------------------
 enum class Waiting { Command, Menu, Pick, Text };
@@ -40,9 +53,11 @@ struct Act {
     std::string line;    // the act as written
 };
 // The next act while the host waits for `what`; false at the end of the acts.
-bool next_act(Waiting what, Act &act);
+STANDIN_API bool next_act(Waiting what, Act &act);
+// Reads the acts from the file at path, or from standard input for "-".
+STANDIN_API bool open_script(const std::string &path, std::string &error);
 // An act that does not fit what the host asks for: message to stderr, exit status 2.
-[[noreturn]] void script_error(const Act &act, const std::string &why);
+[[noreturn]] STANDIN_API void script_error(const Act &act, const std::string &why);
 
 // ---- every toolkit call ---------------------------------------------------------------------
 // Each exported call (but the two string conversions) starts with TOOLKIT_CALL: it counts the
@@ -57,6 +72,6 @@ bool call_fails(const char *name, int &status);
 
 // ---- ledger: host objects the add-in allocated and has not freed ---------------------
 // Says what is alive in a host: line (nothing when all is freed); returns how many.
-int report_alive_objects();
+STANDIN_API int report_alive_objects();
 
 #endif
