@@ -58,6 +58,7 @@ ProError select_packaged_component(ProAsmcomp *component);
 ProError first_level_only(ProSelection selection, ProAppData data);
 ProError read_component_placement(ProAsmcomp *component, PlacementValues *values, int *packaged);
 double clamp_unit(double v);
+int decompose_transform(double (*t)[4], PlacementValues *values);
 
 ProError create_layout_csys(PlacementValues *values, ProFeature *new_feature);
 ProError create_offset_csys(ProSelection base, PlacementValues *values, ProFeature *new_feature);
@@ -66,6 +67,14 @@ ProError place_on_new_csys(ProAssembly top, ProAsmcomp *component, const wchar_t
 ProError constrain_to_csys(ProAssembly top, const wchar_t *assembly_name,
                            const wchar_t *component_name, ProAsmcomp *component);
 ProError find_csys_by_name(ProSolid solid, const wchar_t *name, ProGeomitem *csys);
+/* The data of a coordinate-system visit by name: the record that receives the one found
+ * (its owner the model searched) and the wanted name. */
+typedef struct {
+    ProGeomitem *item;
+    const wchar_t *name;
+} CsysSearch;
+ProError csys_name_filter(ProCsys csys, ProAppData data);
+ProError csys_take_action(ProCsys csys, ProError filter_status, ProAppData data);
 int names_equal_nocase(const wchar_t *a, const wchar_t *b);
 
 int place_packaged_component(ProAppData top_model, int value);

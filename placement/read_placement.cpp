@@ -1,0 +1,128 @@
+/* Picking a component directly under the top assembly and reading where it sits: its
+ * initial-position transform as three angles and three offsets, and whether it is packaged
+ * (placed without any constraint). */
+#include <math.h>
+#include <stdio.h>
+
+#include "addin.h"
+
+#define PI 3.1415926536
+#define DEG(a) ((a) * 180.0 / PI)
+
+ProError select_packaged_component(ProAsmcomp *component)
+{
+    ProSelFunctions functions = {nullptr, first_level_only, nullptr, nullptr};
+    ProSelection *selections = nullptr;
+    int count = 0;
+    ProAsmcomppath path = {};
+    ProError status;
+
+    status = ProSelect("prt_or_asm", 1, nullptr, &functions, nullptr, nullptr, &selections,
+                       &count);
+    if (status != PRO_TK_NO_ERROR)
+        return status;
+    ProSelectionAsmcomppathGet(selections[0], &path);
+    component->type = PRO_FEATURE;
+    component->id = path.ids[0];
+    component->owner = path.owner;
+    return PRO_TK_NO_ERROR;
+}
+
+/* Only components placed directly in the top assembly may be picked. */
+ProError first_level_only(ProSelection selection, ProAppData)
+{
+    ProAsmcomppath path = {};
+
+    ProSelectionAsmcomppathGet(selection, &path);
+    return path.count == 1 ? PRO_TK_NO_ERROR : PRO_TK_CONTINUE;
+}
+
+double clamp_unit(double v)
+{
+    if (v > 1.0)
+        return 1.0;
+    if (v < -1.0)
+        return -1.0;
+    return v;
+}
+
+/* Angles and offsets that rebuild t by turns about the fixed x, y and z axes, then moves.
+ * When the frame's x axis lies (nearly) along z, the y turn is taken as exactly 90 or 270
+ * degrees, the x turn as 0, and the answer is 0: the angles are then not worth showing. */
+int decompose_transform(double (*t)[4], PlacementValues *values)
+{
+    double c = sqrt(1.0 - t[0][2] * t[0][2]);
+    int regular = c >= 0.0001;
+
+    if (regular) {
+        values->ry = DEG(acos(c));
+        if (-asin(t[0][2]) < 0)
+            values->ry = -values->ry;
+        values->rz = DEG(acos(clamp_unit(t[0][0] / c)));
+        if (asin(clamp_unit(t[0][1] / c)) < 0)
+            values->rz = -values->rz;
+        values->rx = DEG(acos(clamp_unit(t[2][2] / c)));
+        if (asin(clamp_unit(t[1][2] / c)) < 0)
+            values->rx = -values->rx;
+    } else {
+        values->ry = t[0][2] > 0 ? 270.0 : 90.0;
+        values->rz = DEG(acos(clamp_unit(t[1][1])));
+        if (-asin(clamp_unit(t[1][0])) < 0)
+            values->rz = -values->rz;
+        values->rx = 0.0;
+    }
+    values->x = t[3][0];
+    values->y = t[3][1];
+    values->z = t[3][2];
+    return regular;
+}
+
+static void show_values(const char *format, double a, double b, double c)
+{
+    char text[512];
+
+    snprintf(text, sizeof text, format, a, b, c);
+    show_text(text);
+}
+
+/* Fails, with nothing written, when the initial position cannot be read as a transform. */
+ProError read_component_placement(ProAsmcomp *component, PlacementValues *values, int *packaged)
+{
+    ProElement tree = nullptr;
+    ProElement element = nullptr;
+    ProValue value = nullptr;
+    ProValueData data = {};
+    ProError status;
+
+    status = ProFeatureElemtreeCreate(component, &tree);
+    if (status != PRO_TK_NO_ERROR)
+        return status;
+
+    status = get_element(tree, init_pos_path, &element);
+    if (status == PRO_TK_NO_ERROR) {
+        ProElementValueGet(element, &value);
+        status = ProValueDataGet(value, &data);
+        if (status == PRO_TK_NO_ERROR && data.type != PRO_VALUE_TYPE_TRANSFORM)
+            status = PRO_TK_INVALID_TYPE;
+        if (status == PRO_TK_NO_ERROR && data.v.t == nullptr) {
+            show_text("座標の取得に失敗しました.");
+            ProElementFree(&tree);
+            return PRO_TK_GENERAL_ERROR;
+        }
+    }
+    if (status != PRO_TK_NO_ERROR) {
+        ProElementFree(&tree);
+        return status;
+    }
+    if (decompose_transform(data.v.t, values))
+        show_values("(Rx,Ry,Rz)=(%8.5f %8.5f %8.5f)\n", values->rx, values->ry, values->rz);
+    show_values("( X, Y, Z)=(%8.5f %8.5f %8.5f)\n", values->x, values->y, values->z);
+
+    *packaged = 0;
+    if (get_element(tree, constraints_path, &element) != PRO_TK_NO_ERROR) {
+        *packaged = 1;
+        show_text("選択した構成部品は無拘束のパッケージ状態です.\n");
+    }
+    ProElementFree(&tree);
+    return PRO_TK_NO_ERROR;
+}
