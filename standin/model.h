@@ -1,8 +1,101 @@
-// Models in session: parts, assemblies, features, coordinate systems and components.
+// Models in session: parts, assemblies, features, coordinate systems and components, their
+// resolved positions, and the scene files they come from and go back to.
 #ifndef STANDIN_MODEL_H
 #define STANDIN_MODEL_H
 
-struct ModelState {
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "toolkit.h"
+#include "geometry.h"
+#include "handles.h"
+
+enum class FeatureKind { Csys, Component, Other };
+
+const int other_feature_type = 917;   // what ProFeatureTypeGet says for an `other` feature
+
+// A coordinate system reached from an assembly: component feature ids down from it (empty:
+// the assembly's own), then the coordinate-system feature in the model at the end.
+struct CsysRef {
+    std::vector<int> path;
+    int csys = 0;   // feature id
 };
+
+// A coordinate-system constraint: the component's csys coincides with the assembly-side one.
+struct Constraint {
+    int component_csys = 0;   // feature id in the component's model
+    CsysRef assembly_csys;
+};
+
+struct Feature {
+    int id = 0;
+    FeatureKind kind = FeatureKind::Other;
+    std::string name;   // UTF-8; empty with has_name false when it has none
+    bool has_name = false;
+    bool suppressed = false;
+
+    // csys: an explicit position, or an offset from another csys of the model
+    int item_id = 0;      // the id of its coordinate-system geometry item
+    Serial csys_serial = 0;   // its ProCsys handle
+    bool offset = false;
+    int from = 0;         // feature id of the csys it is offset from
+    std::vector<Move> moves;
+
+    // component: the model it places, packaged at `position` or constrained
+    std::size_t model = 0;   // index into ModelState::models
+    std::vector<Constraint> constraints;
+
+    Transform position;   // csys without offset; packaged component
+    Transform resolved;   // in the owning model's frame
+};
+
+struct Model {
+    std::string name;   // upper-case UTF-8
+    ProMdlType type = PRO_PART;
+    Serial serial = 0;  // its ProMdl handle and model id
+    std::vector<Feature> features;
+    std::unordered_map<int, std::size_t> by_id;        // feature id -> index
+    std::unordered_map<int, std::size_t> by_item_id;   // csys item id -> index
+    int next_item_id = 0;
+};
+
+struct CsysHandle {
+    Serial model;
+    int feature;
+};
+
+struct ModelState {
+    std::vector<Model> models;
+    std::unordered_map<std::string, std::size_t> by_name;   // upper-case name -> index
+    std::unordered_map<Serial, std::size_t> by_serial;      // model handle -> index
+    std::unordered_map<Serial, CsysHandle> csys_handles;    // ProCsys handle -> owner, feature
+    long current = -1;                                      // index of the current model
+    Serial next_serial = 1;
+};
+
+// ---- scenes (standin/scene.cpp) -----------------------------------------------------------
+// A failed load leaves the models as they were; error names the file and where in it.
+PRO_API bool load_scene(const std::string &path, std::string &error);
+PRO_API bool load_scene_text(const std::string &json, const std::string &file_name,
+                             std::string &error);
+PRO_API bool save_scene(const std::string &path, std::string &error);
+PRO_API std::string scene_text();   // the models in the scene format, as save_scene writes them
+PRO_API bool make_current(const std::string &name, std::string &error);
+
+// ---- look-ups for the host's own code and tests (standin/model.cpp) ------------------------
+PRO_API Model *find_model(const std::string &name);    // ASCII case ignored
+PRO_API Model *model_of(ProMdl handle);                // null for a stale or foreign handle
+PRO_API ProMdl model_handle(const Model &model);
+PRO_API Feature *find_feature(Model &model, int id);
+// A component's resolved position in its owning assembly, by feature id.
+PRO_API bool component_position(const std::string &assembly, int feature_id, Transform &position);
+// A csys's resolved position in its model, by feature name (first in feature order).
+PRO_API bool csys_position(const std::string &model, const std::string &csys, Transform &position);
+// Resolves every position in dependency order; on failure (a reference that cannot be
+// resolved, a cycle) nothing changes and error says why.
+PRO_API bool resolve_all(ModelState &state, std::string &error);
+// Upper-case ASCII letters, everything else unchanged.
+std::string upper_ascii(std::string text);
 
 #endif

@@ -2,7 +2,30 @@
 #ifndef STANDIN_SELECTION_H
 #define STANDIN_SELECTION_H
 
-struct SelectionState {
+#include <unordered_map>
+#include <vector>
+
+#include "toolkit.h"
+#include "handles.h"
+
+enum class SelectionOwner { Addin, Pick, Tree };
+
+struct SelectionRec {
+    ProAsmcomppath path{};
+    bool has_path = false;
+    ProModelitem item{};
+    SelectionOwner owner = SelectionOwner::Addin;
 };
+
+struct SelectionState {
+    std::unordered_map<Serial, SelectionRec> live;
+    std::vector<ProSelection> picked;   // the array the last ProSelect handed out
+    Serial next_serial = 1;
+};
+
+SelectionRec *selection_of(ProSelection handle);
+ProSelection new_selection(const ProAsmcomppath *path, const ProModelitem &item,
+                           SelectionOwner owner);
+void free_selection(ProSelection handle);
 
 #endif

@@ -1,0 +1,48 @@
+// Rigid placements: a 4x4 transform in row-vector form. Rows 0 to 2 are the x, y and z axis
+// directions and row 3 the origin, all in the parent frame; a point p of the child frame is
+// p * M in the parent. Column 3 is always (0, 0, 0, 1) and is not stored.
+#ifndef STANDIN_GEOMETRY_H
+#define STANDIN_GEOMETRY_H
+
+#include <array>
+#include <vector>
+
+using Vec3 = std::array<double, 3>;
+
+struct Transform {
+    std::array<Vec3, 4> rows{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}}};
+
+    const Vec3 &axis(int i) const { return rows[i]; }
+    const Vec3 &origin() const { return rows[3]; }
+    bool operator==(const Transform &o) const { return rows == o.rows; }
+};
+
+// One move of an offset, about or along a fixed axis of the frame it starts from.
+enum class MoveKind { MoveX, MoveY, MoveZ, RotateX, RotateY, RotateZ };
+struct Move {
+    MoveKind kind;
+    double value;   // model units for moves, degrees for turns
+};
+
+Vec3 cross(const Vec3 &a, const Vec3 &b);
+double dot(const Vec3 &a, const Vec3 &b);
+
+// A frame from its origin and two axes (z = x cross y).
+Transform frame(const Vec3 &origin, const Vec3 &x_axis, const Vec3 &y_axis);
+// a then b: a point p of a's child frame is p * a * b in b's parent frame.
+Transform compose(const Transform &a, const Transform &b);
+Transform inverse(const Transform &t);
+// The moves applied in order, each about or along the fixed axes of the starting frame.
+Transform from_moves(const std::vector<Move> &moves);
+
+bool is_finite(const Transform &t);
+// Axes of unit length and at right angles within 1e-9, right-handed, all numbers finite.
+bool is_rigid(const Transform &t);
+// The x and y axes unit and at right angles within 1e-9 (what a position in a scene needs).
+bool axes_orthonormal(const Vec3 &x_axis, const Vec3 &y_axis);
+
+// How far b lies from a: distance of the origins, and the angle (degrees) of the turn.
+double origin_distance(const Transform &a, const Transform &b);
+double turn_angle(const Transform &a, const Transform &b);
+
+#endif
