@@ -6,17 +6,7 @@
 #include <string>
 #include <vector>
 
-// What hostsim and the unit tests reach inside the stand-in library besides the toolkit calls.
-#ifdef _WIN32
-#  ifdef TOOLKIT_BUILD
-#    define STANDIN_API __declspec(dllexport)
-#  else
-#    define STANDIN_API __declspec(dllimport)
-#  endif
-#else
-#  define STANDIN_API __attribute__((visibility("default")))
-#endif
-
+#include "api.h"
 #include "script.h"
 #include "text.h"
 #include "ui.h"
