@@ -47,15 +47,18 @@ double clamp_unit(double v)
 }
 
 /* Angles and offsets that rebuild t by turns about the fixed x, y and z axes, then moves.
- * When the frame's x axis lies (nearly) along z, the y turn is taken as exactly 90 or 270
- * degrees, the x turn as 0, and the answer is 0: the angles are then not worth showing. */
+ * c, the cosine of the y turn, is the length of the x axis seen along z: for a unit axis that
+ * is sqrt(1 - t[0][2]^2), but taken from the other two components it keeps its precision when
+ * the axis is nearly along z. When it lies within c < 0.0001 of z, the y turn is taken as
+ * exactly 90 or 270 degrees, the x turn as 0, and the answer is 0: the angles are then not
+ * worth showing. */
 int decompose_transform(double (*t)[4], PlacementValues *values)
 {
-    double c = sqrt(1.0 - t[0][2] * t[0][2]);
+    double c = sqrt(t[0][0] * t[0][0] + t[0][1] * t[0][1]);
     int regular = c >= 0.0001;
 
     if (regular) {
-        values->ry = DEG(acos(c));
+        values->ry = DEG(acos(clamp_unit(c)));
         if (-asin(t[0][2]) < 0)
             values->ry = -values->ry;
         values->rz = DEG(acos(clamp_unit(t[0][0] / c)));
