@@ -1,99 +1,329 @@
-// stub
+// Models in session and the calls that read them: models, features, coordinate systems,
+// components, component paths and the visits.
 #include "session.h"
+#include "platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+ModelState &state()
+{
+    return session().models;
+}
+
+const Model *model_by_serial(Serial serial)
+{
+    auto it = state().by_serial.find(serial);
+    return it == state().by_serial.end() ? nullptr : &state().models[it->second];
+}
+
+// The feature an item names: type PRO_FEATURE, a live owner, a known id.
+Feature *feature_of(const ProModelitem *item, Model **owner = nullptr)
+{
+    if (!item || item->type != PRO_FEATURE)
+        return nullptr;
+    Model *model = model_of(item->owner);
+    if (!model)
+        return nullptr;
+    if (owner)
+        *owner = model;
+    return find_feature(*model, item->id);
+}
+
+void copy_name(const std::string &utf8, ProName name)
+{
+    std::wstring wide = utf8_to_wide(utf8);
+    wide.resize(std::min<std::size_t>(wide.size(), PRO_NAME_SIZE - 1));
+    std::wmemcpy(name, wide.c_str(), wide.size() + 1);
+}
+
+ProCsys csys_handle(const Feature &f)
+{
+    return make_handle<ProCsys>(HandleKind::Csys, f.csys_serial);
+}
+
+bool has_geometry(const Feature &f)
+{
+    return f.kind == FeatureKind::Csys && !f.suppressed;
+}
+
+}  // namespace
+
+std::string upper_ascii(std::string text)
+{
+    for (char &c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+Model *find_model(const std::string &name)
+{
+    auto it = state().by_name.find(upper_ascii(name));
+    return it == state().by_name.end() ? nullptr : &state().models[it->second];
+}
+
+Model *model_of(ProMdl handle)
+{
+    return const_cast<Model *>(model_by_serial(handle_serial(handle, HandleKind::Model)));
+}
+
+ProMdl model_handle(const Model &model)
+{
+    return make_handle<ProMdl>(HandleKind::Model, model.serial);
+}
+
+Feature *find_feature(Model &model, int id)
+{
+    auto it = model.by_id.find(id);
+    return it == model.by_id.end() ? nullptr : &model.features[it->second];
+}
+
+bool component_position(const std::string &assembly, int feature_id, Transform &position)
+{
+    Model *model = find_model(assembly);
+    Feature *f = model ? find_feature(*model, feature_id) : nullptr;
+    if (!f || f->kind != FeatureKind::Component)
+        return false;
+    position = f->resolved;
+    return true;
+}
+
+bool csys_position(const std::string &model_name, const std::string &csys, Transform &position)
+{
+    Model *model = find_model(model_name);
+    if (!model)
+        return false;
+    for (const Feature &f : model->features)
+        if (f.kind == FeatureKind::Csys && f.has_name && f.name == csys) {
+            position = f.resolved;
+            return true;
+        }
+    return false;
+}
 
 extern "C" {
-PRO_API ProError ProMdlCurrentGet(ProMdl */*model*/)
+
+PRO_API ProError ProMdlCurrentGet(ProMdl *model)
 {
     TOOLKIT_CALL("ProMdlCurrentGet");
-    return PRO_TK_NOT_IMPLEMENTED;
+    if (!model)
+        return PRO_TK_BAD_INPUTS;
+    if (state().current < 0)
+        return PRO_TK_E_NOT_FOUND;
+    *model = model_handle(state().models[state().current]);
+    return PRO_TK_NO_ERROR;
 }
 
-PRO_API ProError ProMdlTypeGet(ProMdl /*model*/, ProMdlType */*type*/)
+PRO_API ProError ProMdlTypeGet(ProMdl model, ProMdlType *type)
 {
     TOOLKIT_CALL("ProMdlTypeGet");
-    return PRO_TK_NOT_IMPLEMENTED;
+    const Model *m = model_of(model);
+    if (!m || !type)
+        return PRO_TK_BAD_INPUTS;
+    *type = m->type;
+    return PRO_TK_NO_ERROR;
 }
 
-PRO_API ProError ProMdlNameGet(ProMdl /*model*/, ProName /*name*/)
+PRO_API ProError ProMdlNameGet(ProMdl model, ProName name)
 {
     TOOLKIT_CALL("ProMdlNameGet");
-    return PRO_TK_NOT_IMPLEMENTED;
+    const Model *m = model_of(model);
+    if (!m || !name)
+        return PRO_TK_BAD_INPUTS;
+    copy_name(m->name, name);
+    return PRO_TK_NO_ERROR;
 }
 
-PRO_API ProError ProMdlInit(const wchar_t */*name*/, ProMdlType /*type*/, ProMdl */*model*/)
+PRO_API ProError ProMdlInit(const wchar_t *name, ProMdlType type, ProMdl *model)
 {
     TOOLKIT_CALL("ProMdlInit");
-    return PRO_TK_NOT_IMPLEMENTED;
+    if (!name || !model || (type != PRO_ASSEMBLY && type != PRO_PART))
+        return PRO_TK_BAD_INPUTS;
+    const Model *m = find_model(wide_to_utf8(name));
+    if (!m || m->type != type)
+        return PRO_TK_E_NOT_FOUND;
+    *model = model_handle(*m);
+    return PRO_TK_NO_ERROR;
 }
 
-PRO_API ProError ProMdlToModelitem(ProMdl /*model*/, ProModelitem */*item*/)
+PRO_API ProError ProMdlToModelitem(ProMdl model, ProModelitem *item)
 {
     TOOLKIT_CALL("ProMdlToModelitem");
-    return PRO_TK_NOT_IMPLEMENTED;
+    const Model *m = model_of(model);
+    if (!m || !item)
+        return PRO_TK_BAD_INPUTS;
+    *item = {m->type, static_cast<int>(m->serial), model};
+    return PRO_TK_NO_ERROR;
 }
 
-PRO_API ProError ProModelitemNameGet(ProModelitem */*item*/, ProName /*name*/)
+PRO_API ProError ProModelitemNameGet(ProModelitem *item, ProName name)
 {
     TOOLKIT_CALL("ProModelitemNameGet");
-    return PRO_TK_NOT_IMPLEMENTED;
+    if (!item || !name)
+        return PRO_TK_BAD_INPUTS;
+    Model *model = model_of(item->owner);
+    if (!model)
+        return PRO_TK_BAD_INPUTS;
+    const Feature *f = nullptr;
+    if (item->type == PRO_FEATURE) {
+        f = find_feature(*model, item->id);
+    } else if (item->type == PRO_CSYS) {
+        auto it = model->by_item_id.find(item->id);
+        f = it == model->by_item_id.end() ? nullptr : &model->features[it->second];
+    } else if (item->type == model->type && item->id == static_cast<int>(model->serial)) {
+        copy_name(model->name, name);
+        return PRO_TK_NO_ERROR;
+    }
+    if (!f)
+        return PRO_TK_BAD_INPUTS;
+    if (!f->has_name)
+        return PRO_TK_E_NOT_FOUND;
+    copy_name(f->name, name);
+    return PRO_TK_NO_ERROR;
 }
 
-PRO_API ProError ProAsmcomppathInit(ProSolid /*owner*/, ProIdTable /*ids*/, int /*count*/, ProAsmcomppath */*path*/)
+PRO_API ProError ProAsmcomppathInit(ProSolid owner, ProIdTable ids, int count,
+                                    ProAsmcomppath *path)
 {
     TOOLKIT_CALL("ProAsmcomppathInit");
-    return PRO_TK_NOT_IMPLEMENTED;
+    Model *model = model_of(owner);
+    if (!model || !path || count < 0 || count > PRO_MAX_ASSEMBLY_LEVEL || (count > 0 && !ids))
+        return PRO_TK_BAD_INPUTS;
+    for (int i = 0; i < count; ++i) {
+        const Feature *f = find_feature(*model, ids[i]);
+        if (!f || f->kind != FeatureKind::Component || f->suppressed)
+            return PRO_TK_BAD_INPUTS;
+        model = &state().models[f->model];
+    }
+    path->owner = owner;
+    for (int i = 0; i < PRO_MAX_ASSEMBLY_LEVEL; ++i)
+        path->ids[i] = i < count ? ids[i] : -1;
+    path->count = count;
+    return PRO_TK_NO_ERROR;
 }
 
-PRO_API ProError ProAsmcompMdlGet(ProAsmcomp */*component*/, ProMdl */*model*/)
+PRO_API ProError ProAsmcompMdlGet(ProAsmcomp *component, ProMdl *model)
 {
     TOOLKIT_CALL("ProAsmcompMdlGet");
-    return PRO_TK_NOT_IMPLEMENTED;
+    const Feature *f = feature_of(component);
+    if (!f || f->kind != FeatureKind::Component || !model)
+        return PRO_TK_BAD_INPUTS;
+    *model = model_handle(state().models[f->model]);
+    return PRO_TK_NO_ERROR;
 }
 
-PRO_API ProError ProSolidFeatVisit(ProSolid /*solid*/, ProFeatureVisitAction /*action*/, ProFeatureFilterAction /*filter*/, ProAppData /*data*/)
+// The visits go by index and look the model up again for every item, so an action that
+// changes the model (or the scene) cannot leave them on a dangling feature.
+PRO_API ProError ProSolidFeatVisit(ProSolid solid, ProFeatureVisitAction action,
+                                   ProFeatureFilterAction filter, ProAppData data)
 {
     TOOLKIT_CALL("ProSolidFeatVisit");
-    return PRO_TK_NOT_IMPLEMENTED;
+    if (!model_of(solid) || !action)
+        return PRO_TK_BAD_INPUTS;
+    for (std::size_t i = 0;; ++i) {
+        const Model *model = model_of(solid);
+        if (!model || i >= model->features.size())
+            return PRO_TK_NO_ERROR;
+        ProFeature feature{PRO_FEATURE, model->features[i].id, solid};
+        ProError answer = filter ? filter(&feature, data) : PRO_TK_NO_ERROR;
+        if (answer == PRO_TK_CONTINUE)
+            continue;
+        ProError status = action(&feature, answer, data);
+        if (status != PRO_TK_NO_ERROR)
+            return status;
+    }
 }
 
-PRO_API ProError ProSolidCsysVisit(ProSolid /*solid*/, ProCsysVisitAction /*action*/, ProCsysFilterAction /*filter*/, ProAppData /*data*/)
+PRO_API ProError ProSolidCsysVisit(ProSolid solid, ProCsysVisitAction action,
+                                   ProCsysFilterAction filter, ProAppData data)
 {
     TOOLKIT_CALL("ProSolidCsysVisit");
-    return PRO_TK_NOT_IMPLEMENTED;
+    if (!model_of(solid) || !action)
+        return PRO_TK_BAD_INPUTS;
+    for (std::size_t i = 0;; ++i) {
+        const Model *model = model_of(solid);
+        if (!model || i >= model->features.size())
+            return PRO_TK_NO_ERROR;
+        const Feature &f = model->features[i];
+        if (!has_geometry(f))
+            continue;
+        ProCsys csys = csys_handle(f);
+        ProError answer = filter ? filter(csys, data) : PRO_TK_NO_ERROR;
+        if (answer == PRO_TK_CONTINUE)
+            continue;
+        ProError status = action(csys, answer, data);
+        if (status != PRO_TK_NO_ERROR)
+            return status;
+    }
 }
 
-PRO_API ProError ProFeatureGeomitemVisit(ProFeature */*feature*/, ProType /*item_type*/, ProGeomitemAction /*action*/, ProGeomitemFilter /*filter*/, ProAppData /*data*/)
+PRO_API ProError ProFeatureGeomitemVisit(ProFeature *feature, ProType item_type,
+                                         ProGeomitemAction action, ProGeomitemFilter filter,
+                                         ProAppData data)
 {
     TOOLKIT_CALL("ProFeatureGeomitemVisit");
-    return PRO_TK_NOT_IMPLEMENTED;
+    const Feature *f = feature_of(feature);
+    if (!f || !action)
+        return PRO_TK_BAD_INPUTS;
+    if (item_type != PRO_CSYS || !has_geometry(*f))
+        return PRO_TK_NO_ERROR;   // a csys feature's one item is the only geometry here
+    ProGeomitem item{PRO_CSYS, f->item_id, feature->owner};
+    ProError answer = filter ? filter(&item, data) : PRO_TK_NO_ERROR;
+    if (answer == PRO_TK_CONTINUE)
+        return PRO_TK_NO_ERROR;
+    ProError status = action(&item, answer, data);
+    return status;
 }
 
-PRO_API ProError ProFeatureTypeGet(ProFeature */*feature*/, ProFeattype */*type*/)
+PRO_API ProError ProFeatureTypeGet(ProFeature *feature, ProFeattype *type)
 {
     TOOLKIT_CALL("ProFeatureTypeGet");
-    return PRO_TK_NOT_IMPLEMENTED;
+    const Feature *f = feature_of(feature);
+    if (!f || !type)
+        return PRO_TK_BAD_INPUTS;
+    *type = f->kind == FeatureKind::Csys        ? PRO_FEAT_CSYS
+            : f->kind == FeatureKind::Component ? PRO_FEAT_COMPONENT
+                                                : other_feature_type;
+    return PRO_TK_NO_ERROR;
 }
 
-PRO_API ProError ProFeatureStatusGet(ProFeature */*feature*/, ProFeatStatus */*status*/)
+PRO_API ProError ProFeatureStatusGet(ProFeature *feature, ProFeatStatus *status)
 {
     TOOLKIT_CALL("ProFeatureStatusGet");
-    return PRO_TK_NOT_IMPLEMENTED;
+    const Feature *f = feature_of(feature);
+    if (!f || !status)
+        return PRO_TK_BAD_INPUTS;
+    *status = f->suppressed ? PRO_FEAT_SUPPRESSED : PRO_FEAT_ACTIVE;
+    return PRO_TK_NO_ERROR;
 }
 
-PRO_API ProError ProCsysToGeomitem(ProSolid /*owner*/, ProCsys /*csys*/, ProGeomitem */*item*/)
+PRO_API ProError ProCsysToGeomitem(ProSolid owner, ProCsys csys, ProGeomitem *item)
 {
     TOOLKIT_CALL("ProCsysToGeomitem");
-    return PRO_TK_NOT_IMPLEMENTED;
+    const Model *model = model_of(owner);
+    auto it = state().csys_handles.find(handle_serial(csys, HandleKind::Csys));
+    if (!model || !item || it == state().csys_handles.end())
+        return PRO_TK_BAD_INPUTS;
+    const Model *csys_owner = model_by_serial(it->second.model);
+    if (!csys_owner)
+        return PRO_TK_BAD_INPUTS;
+    if (csys_owner != model)
+        return PRO_TK_E_NOT_FOUND;
+    *item = {PRO_CSYS, model->features[model->by_id.at(it->second.feature)].item_id, owner};
+    return PRO_TK_NO_ERROR;
 }
 
-PRO_API ProError ProTreetoolRefresh(ProMdl /*model*/)
+PRO_API ProError ProTreetoolRefresh(ProMdl model)
 {
     TOOLKIT_CALL("ProTreetoolRefresh");
-    return PRO_TK_NOT_IMPLEMENTED;
+    const Model *m = model_of(model);
+    if (!m)
+        return PRO_TK_BAD_INPUTS;
+    host_line("model tree of " + m->name + " refreshed");
+    return PRO_TK_NO_ERROR;
 }
 
-}
-bool load_scene(const std::string &, std::string &e) { e = "not yet"; return false; }
-bool save_scene(const std::string &, std::string &e) { e = "not yet"; return false; }
-bool make_current(const std::string &, std::string &e) { e = "not yet"; return false; }
-PRO_API int report_alive_objects() { return 0; }
+}  // extern "C"

@@ -95,6 +95,9 @@ PRO_API bool csys_position(const std::string &model, const std::string &csys, Tr
 // Resolves every position in dependency order; on failure (a reference that cannot be
 // resolved, a cycle) nothing changes and error says why.
 PRO_API bool resolve_all(ModelState &state, std::string &error);
+// Gives a new csys feature (not yet in model.features, about to be appended) its item id and
+// ProCsys handle.
+void give_csys_item(ModelState &state, Model &model, Feature &f);
 // Upper-case ASCII letters, everything else unchanged.
 std::string upper_ascii(std::string text);
 

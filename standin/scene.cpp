@@ -1,0 +1,557 @@
+// Scene files: the models in session read from and written back to JSON. A scene is checked
+// whole before anything in session changes; every refusal names the file and where in it.
+#include "session.h"
+#include "platform.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <nlohmann/json.hpp>
+
+using nlohmann::json;
+
+namespace {
+
+const int first_item_id = 1000001;   // csys item ids: apart from feature ids
+
+struct SceneError {
+    std::string where, why;
+};
+
+[[noreturn]] void refuse(const std::string &where, const std::string &why)
+{
+    throw SceneError{where, why};
+}
+
+void allow_keys(const json &j, const std::string &where, std::initializer_list<const char *> keys)
+{
+    if (!j.is_object())
+        refuse(where, "an object is expected");
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        bool known = it.key() == "resolved";   // written by save, ignored here
+        for (const char *k : keys)
+            known = known || it.key() == k;
+        if (!known)
+            refuse(where, "unknown key \"" + it.key() + "\"");
+    }
+}
+
+std::string text(const json &j, const std::string &where)
+{
+    if (!j.is_string())
+        refuse(where, "a string is expected");
+    return j.get<std::string>();
+}
+
+std::string name(const json &j, const std::string &where)
+{
+    std::string s = text(j, where);
+    std::size_t length = utf8_to_wide(s).size();
+    if (length == 0 || length > PRO_NAME_SIZE - 1)
+        refuse(where, "a name of 1 to 31 characters is expected");
+    return s;
+}
+
+double number(const json &j, const std::string &where)
+{
+    if (!j.is_number())
+        refuse(where, "a number is expected");
+    double v = j.get<double>();
+    if (!std::isfinite(v))
+        refuse(where, "the number is not finite");
+    return v;
+}
+
+Vec3 vec3(const json &j, const std::string &where)
+{
+    if (!j.is_array() || j.size() != 3)
+        refuse(where, "three numbers are expected");
+    return {number(j[0], where + "[0]"), number(j[1], where + "[1]"), number(j[2], where + "[2]")};
+}
+
+Transform position(const json &j, const std::string &where)
+{
+    allow_keys(j, where, {"origin", "x_axis", "y_axis"});
+    for (const char *key : {"origin", "x_axis", "y_axis"})
+        if (!j.contains(key))
+            refuse(where, std::string("\"") + key + "\" is missing");
+    Vec3 x = vec3(j["x_axis"], where + ".x_axis"), y = vec3(j["y_axis"], where + ".y_axis");
+    if (!axes_orthonormal(x, y))
+        refuse(where, "the axes are not unit length and at right angles");
+    return frame(vec3(j["origin"], where + ".origin"), x, y);
+}
+
+// A reference to a feature of a model by name or "#ID".
+int feature_ref(const Model &model, const json &j, FeatureKind kind, const std::string &where)
+{
+    std::string ref = text(j, where);
+    const char *what = kind == FeatureKind::Csys ? "coordinate system" : "component";
+    if (ref.size() > 1 && ref[0] == '#') {
+        char *end = nullptr;
+        long id = std::strtol(ref.c_str() + 1, &end, 10);
+        auto it = model.by_id.find(static_cast<int>(id));
+        if (*end == 0 && it != model.by_id.end() && model.features[it->second].kind == kind)
+            return static_cast<int>(id);
+    } else {
+        for (const Feature &f : model.features)
+            if (f.kind == kind && f.has_name && upper_ascii(f.name) == upper_ascii(ref))
+                return f.id;
+    }
+    refuse(where, std::string("no ") + what + " \"" + ref + "\" in " + model.name);
+}
+
+struct Pending {   // references resolved once every feature of every model is known
+    std::size_t model, feature;
+    const json *j;
+    std::string where;
+};
+
+struct Loader {
+    ModelState next;
+
+    std::size_t model_index(const std::string &model_name, const std::string &where)
+    {
+        auto it = next.by_name.find(upper_ascii(model_name));
+        if (it == next.by_name.end())
+            refuse(where, "unknown model \"" + model_name + "\"");
+        return it->second;
+    }
+
+    // A path segment: a component of `m` by model name (the first active one) or "#ID".
+    int path_component(std::size_t m, const json &j, const std::string &where)
+    {
+        const Model &model = next.models[m];
+        std::string ref = text(j, where);
+        if (ref.size() > 1 && ref[0] == '#')
+            return feature_ref(model, j, FeatureKind::Component, where);
+        const Feature *found = nullptr;
+        for (const Feature &f : model.features)
+            if (f.kind == FeatureKind::Component &&
+                next.models[f.model].name == upper_ascii(ref) && !f.suppressed) {
+                found = &f;
+                break;
+            }
+        if (!found)
+            refuse(where, "no active component \"" + ref + "\" in " + model.name);
+        return found->id;
+    }
+
+    void read_models(const json &models)
+    {
+        if (!models.is_array())
+            refuse("models", "an array is expected");
+        for (std::size_t m = 0; m < models.size(); ++m) {
+            std::string where = "models[" + std::to_string(m) + "]";
+            allow_keys(models[m], where, {"name", "type", "features"});
+            if (!models[m].contains("name") || !models[m].contains("type"))
+                refuse(where, "\"name\" and \"type\" are needed");
+            Model model;
+            model.name = upper_ascii(name(models[m]["name"], where + ".name"));
+            std::string type = text(models[m]["type"], where + ".type");
+            if (type != "part" && type != "assembly")
+                refuse(where + ".type", "\"part\" or \"assembly\" is expected");
+            model.type = type == "part" ? PRO_PART : PRO_ASSEMBLY;
+            if (next.by_name.count(model.name))
+                refuse(where + ".name", "a second model named " + model.name);
+            model.serial = next.next_serial++;
+            model.next_item_id = first_item_id;
+            next.by_name[model.name] = m;
+            next.by_serial[model.serial] = m;
+            next.models.push_back(std::move(model));
+        }
+    }
+
+    void read_features(std::size_t m, const json &features, const std::string &where,
+                       std::vector<Pending> &pending)
+    {
+        Model &model = next.models[m];
+        if (!features.is_array())
+            refuse(where, "an array is expected");
+        std::unordered_map<int, std::size_t> given;   // explicit ids first
+        for (std::size_t i = 0; i < features.size(); ++i) {
+            const json &j = features[i];
+            if (j.is_object() && j.contains("id")) {
+                std::string at = where + "[" + std::to_string(i) + "].id";
+                if (!j["id"].is_number_integer() || j["id"].get<long long>() <= 0 ||
+                    j["id"].get<long long>() > 2147483647)
+                    refuse(at, "a positive whole number is expected");
+                if (!given.emplace(j["id"].get<int>(), i).second)
+                    refuse(at, "a second feature with id " + std::to_string(j["id"].get<int>()));
+            }
+        }
+        int counter = 0;
+        for (std::size_t i = 0; i < features.size(); ++i) {
+            const json &j = features[i];
+            std::string at = where + "[" + std::to_string(i) + "]";
+            allow_keys(j, at, {"type", "id", "name", "status", "position", "offset", "model",
+                               "constraints"});
+            Feature f;
+            if (j.contains("id")) {
+                f.id = j["id"].get<int>();
+            } else {
+                do
+                    ++counter;
+                while (given.count(counter));
+                f.id = counter;
+            }
+            if (j.contains("name")) {
+                f.name = name(j["name"], at + ".name");
+                f.has_name = true;
+            }
+            if (j.contains("status")) {
+                std::string status = text(j["status"], at + ".status");
+                if (status != "active" && status != "suppressed")
+                    refuse(at + ".status", "\"active\" or \"suppressed\" is expected");
+                f.suppressed = status == "suppressed";
+            }
+            if (!j.contains("type"))
+                refuse(at, "\"type\" is missing");
+            std::string type = text(j["type"], at + ".type");
+            auto forbid = [&](std::initializer_list<const char *> keys) {
+                for (const char *k : keys)
+                    if (j.contains(k))
+                        refuse(at, "a " + type + " feature has no \"" + k + "\"");
+            };
+            if (type == "csys") {
+                forbid({"model", "constraints"});
+                f.kind = FeatureKind::Csys;
+                if (!f.has_name)
+                    refuse(at, "a csys needs a name");
+                if (j.contains("position") && j.contains("offset"))
+                    refuse(at, "a csys has a position or an offset, not both");
+                if (j.contains("position"))
+                    f.position = position(j["position"], at + ".position");
+                if (j.contains("offset")) {
+                    f.offset = true;
+                    pending.push_back({m, model.features.size(), &j["offset"], at + ".offset"});
+                }
+                give_csys_item(next, model, f);
+            } else if (type == "component") {
+                forbid({"offset"});
+                f.kind = FeatureKind::Component;
+                if (model.type != PRO_ASSEMBLY)
+                    refuse(at, "a part holds no components");
+                if (!j.contains("model"))
+                    refuse(at, "a component names its \"model\"");
+                f.model = model_index(text(j["model"], at + ".model"), at + ".model");
+                if (j.contains("position") && j.contains("constraints"))
+                    refuse(at, "a component has a position or constraints, not both");
+                if (j.contains("position"))
+                    f.position = position(j["position"], at + ".position");
+                if (j.contains("constraints"))
+                    pending.push_back({m, model.features.size(), &j["constraints"],
+                                       at + ".constraints"});
+            } else if (type == "other") {
+                forbid({"position", "offset", "model", "constraints"});
+            } else {
+                refuse(at + ".type", "\"csys\", \"component\" or \"other\" is expected");
+            }
+            model.by_id[f.id] = model.features.size();
+            model.features.push_back(std::move(f));
+        }
+    }
+
+    void read_offset(Feature &f, const Model &model, const json &j, const std::string &where)
+    {
+        allow_keys(j, where, {"from", "moves"});
+        if (!j.contains("from"))
+            refuse(where, "\"from\" is missing");
+        f.from = feature_ref(model, j["from"], FeatureKind::Csys, where + ".from");
+        if (!j.contains("moves"))
+            return;
+        if (!j["moves"].is_array())
+            refuse(where + ".moves", "an array is expected");
+        static const char *kinds[] = {"move_x", "move_y", "move_z",
+                                      "rotate_x", "rotate_y", "rotate_z"};
+        for (std::size_t k = 0; k < j["moves"].size(); ++k) {
+            const json &move = j["moves"][k];
+            std::string at = where + ".moves[" + std::to_string(k) + "]";
+            if (!move.is_object() || move.size() != 1)
+                refuse(at, "one move (e.g. {\"rotate_x\": 30}) is expected");
+            int kind = 0;
+            while (kind < 6 && move.begin().key() != kinds[kind])
+                ++kind;
+            if (kind == 6)
+                refuse(at, "unknown move \"" + move.begin().key() + "\"");
+            f.moves.push_back({static_cast<MoveKind>(kind),
+                               number(move.begin().value(), at + "." + kinds[kind])});
+        }
+    }
+
+    void read_constraints(Feature &f, std::size_t m, const json &j, const std::string &where)
+    {
+        if (!j.is_array())
+            refuse(where, "an array is expected");
+        for (std::size_t k = 0; k < j.size(); ++k) {
+            const json &c = j[k];
+            std::string at = where + "[" + std::to_string(k) + "]";
+            allow_keys(c, at, {"type", "component_csys", "assembly_csys"});
+            if (!c.contains("type") || text(c["type"], at + ".type") != "csys")
+                refuse(at, "\"type\": \"csys\" is expected");
+            if (!c.contains("component_csys") || !c.contains("assembly_csys"))
+                refuse(at, "\"component_csys\" and \"assembly_csys\" are needed");
+            Constraint constraint;
+            constraint.component_csys = feature_ref(next.models[f.model], c["component_csys"],
+                                                    FeatureKind::Csys, at + ".component_csys");
+            const json &side = c["assembly_csys"];
+            std::string side_at = at + ".assembly_csys";
+            allow_keys(side, side_at, {"path", "csys"});
+            if (!side.contains("csys"))
+                refuse(side_at, "\"csys\" is missing");
+            std::size_t owner = m;
+            if (side.contains("path")) {
+                if (!side["path"].is_array() || side["path"].size() > PRO_MAX_ASSEMBLY_LEVEL)
+                    refuse(side_at + ".path", "an array of at most 25 components is expected");
+                for (std::size_t p = 0; p < side["path"].size(); ++p) {
+                    int id = path_component(owner, side["path"][p],
+                                            side_at + ".path[" + std::to_string(p) + "]");
+                    constraint.assembly_csys.path.push_back(id);
+                    owner = next.models[owner].features[next.models[owner].by_id.at(id)].model;
+                }
+            }
+            constraint.assembly_csys.csys =
+                feature_ref(next.models[owner], side["csys"], FeatureKind::Csys, side_at + ".csys");
+            f.constraints.push_back(std::move(constraint));
+        }
+    }
+
+    // An assembly may not hold itself, however deep.
+    void check_containment()
+    {
+        std::vector<char> mark(next.models.size(), 0);
+        for (std::size_t start = 0; start < next.models.size(); ++start) {
+            if (mark[start])
+                continue;
+            std::vector<std::pair<std::size_t, std::size_t>> stack{{start, 0}};
+            mark[start] = 1;
+            while (!stack.empty()) {
+                auto &[m, i] = stack.back();
+                const Model &model = next.models[m];
+                if (i == model.features.size()) {
+                    mark[m] = 2;
+                    stack.pop_back();
+                    continue;
+                }
+                const Feature &f = model.features[i++];
+                if (f.kind != FeatureKind::Component)
+                    continue;
+                if (mark[f.model] == 1)
+                    refuse("models[" + std::to_string(m) + "]",
+                           model.name + " contains itself through " + next.models[f.model].name);
+                if (mark[f.model] == 0) {
+                    mark[f.model] = 1;
+                    stack.push_back({f.model, 0});
+                }
+            }
+        }
+    }
+
+    void read(const json &scene)
+    {
+        allow_keys(scene, "the scene", {"current", "models"});
+        if (!scene.contains("models"))
+            refuse("the scene", "\"models\" is missing");
+        read_models(scene["models"]);
+        std::vector<Pending> pending;
+        for (std::size_t m = 0; m < next.models.size(); ++m)
+            if (scene["models"][m].contains("features"))
+                read_features(m, scene["models"][m]["features"],
+                              "models[" + std::to_string(m) + "].features", pending);
+        for (const Pending &p : pending) {
+            Feature &f = next.models[p.model].features[p.feature];
+            if (f.kind == FeatureKind::Csys)
+                read_offset(f, next.models[p.model], *p.j, p.where);
+            else
+                read_constraints(f, p.model, *p.j, p.where);
+        }
+        check_containment();
+        std::string error;
+        if (!resolve_all(next, error))
+            throw SceneError{"", error};
+        if (scene.contains("current"))
+            next.current = static_cast<long>(
+                model_index(text(scene["current"], "current"), "current"));
+    }
+};
+
+// Where in the text a number that overflowed stands.
+std::string place_of(const std::string &json_text, const std::string &what)
+{
+    std::size_t a = what.find('\''), b = what.rfind('\'');
+    if (a == std::string::npos || b <= a)
+        return "";
+    std::size_t at = json_text.find(what.substr(a + 1, b - a - 1));
+    if (at == std::string::npos)
+        return "";
+    std::size_t line = 1 + std::count(json_text.begin(), json_text.begin() + at, '\n');
+    std::size_t line_start = json_text.rfind('\n', at);
+    std::size_t column = at - (line_start == std::string::npos ? 0 : line_start + 1) + 1;
+    return "at line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
+}
+
+json position_json(const Transform &t)
+{
+    return {{"origin", t.origin()}, {"x_axis", t.axis(0)}, {"y_axis", t.axis(1)}};
+}
+
+// A feature reference as the loader reads it back: the name when that finds it, else "#ID".
+std::string ref_of(const Model &model, int id)
+{
+    const Feature &target = model.features[model.by_id.at(id)];
+    if (target.has_name)
+        for (const Feature &f : model.features)
+            if (f.kind == target.kind && f.has_name &&
+                upper_ascii(f.name) == upper_ascii(target.name))
+                return f.id == id ? target.name : "#" + std::to_string(id);
+    return "#" + std::to_string(id);
+}
+
+std::string path_ref(const ModelState &state, const Model &owner, int id)
+{
+    const Feature &target = owner.features[owner.by_id.at(id)];
+    for (const Feature &f : owner.features)
+        if (f.kind == FeatureKind::Component && f.model == target.model && !f.suppressed)
+            return f.id == id ? state.models[target.model].name : "#" + std::to_string(id);
+    return "#" + std::to_string(id);
+}
+
+json feature_json(const ModelState &state, const Model &model, const Feature &f)
+{
+    static const char *moves[] = {"move_x", "move_y", "move_z", "rotate_x", "rotate_y", "rotate_z"};
+    json j;
+    j["type"] = f.kind == FeatureKind::Csys ? "csys" : f.kind == FeatureKind::Component ? "component" : "other";
+    j["id"] = f.id;
+    if (f.has_name)
+        j["name"] = f.name;
+    if (f.suppressed)
+        j["status"] = "suppressed";
+    if (f.kind == FeatureKind::Csys) {
+        if (f.offset) {
+            json list = json::array();
+            for (const Move &m : f.moves)
+                list.push_back({{moves[static_cast<int>(m.kind)], m.value}});
+            j["offset"] = {{"from", ref_of(model, f.from)}, {"moves", list}};
+        } else {
+            j["position"] = position_json(f.position);
+        }
+    } else if (f.kind == FeatureKind::Component) {
+        j["model"] = state.models[f.model].name;
+        if (f.constraints.empty()) {
+            j["position"] = position_json(f.position);
+        } else {
+            json list = json::array();
+            for (const Constraint &c : f.constraints) {
+                json path = json::array();
+                const Model *owner = &model;
+                for (int id : c.assembly_csys.path) {
+                    path.push_back(path_ref(state, *owner, id));
+                    owner = &state.models[owner->features[owner->by_id.at(id)].model];
+                }
+                list.push_back({{"type", "csys"},
+                                {"component_csys", ref_of(state.models[f.model], c.component_csys)},
+                                {"assembly_csys",
+                                 {{"path", path}, {"csys", ref_of(*owner, c.assembly_csys.csys)}}}});
+            }
+            j["constraints"] = list;
+        }
+    }
+    if (f.kind != FeatureKind::Other)
+        j["resolved"] = position_json(f.resolved);
+    return j;
+}
+
+}  // namespace
+
+void give_csys_item(ModelState &state, Model &model, Feature &f)
+{
+    f.item_id = model.next_item_id++;
+    f.csys_serial = state.next_serial++;
+    model.by_item_id[f.item_id] = model.features.size();
+    state.csys_handles[f.csys_serial] = {model.serial, f.id};
+}
+
+bool load_scene_text(const std::string &json_text, const std::string &file_name,
+                     std::string &error)
+{
+    Loader loader;
+    loader.next.next_serial = session().models.next_serial;
+    try {
+        loader.read(json::parse(json_text));
+    } catch (const json::exception &e) {
+        std::string what = e.what();
+        std::string reason = what.substr(what.find("] ") + 2);
+        if (e.id == 406)
+            reason = place_of(json_text, what) + reason;
+        if (reason.rfind("parse error ", 0) == 0)
+            reason.erase(0, 12);
+        error = file_name + ": invalid JSON " + reason;
+        return false;
+    } catch (const SceneError &e) {
+        error = file_name + ": " + (e.where.empty() ? "" : e.where + ": ") + e.why;
+        return false;
+    }
+    session().models = std::move(loader.next);
+    return true;
+}
+
+bool load_scene(const std::string &path, std::string &error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return load_scene_text(text, path, error);
+}
+
+std::string scene_text()
+{
+    const ModelState &state = session().models;
+    json scene;
+    if (state.current >= 0)
+        scene["current"] = state.models[state.current].name;
+    json models = json::array();
+    for (const Model &model : state.models) {
+        json features = json::array();
+        for (const Feature &f : model.features)
+            features.push_back(feature_json(state, model, f));
+        models.push_back({{"name", model.name},
+                          {"type", model.type == PRO_PART ? "part" : "assembly"},
+                          {"features", features}});
+    }
+    scene["models"] = models;
+    return scene.dump(2) + "\n";
+}
+
+bool save_scene(const std::string &path, std::string &error)
+{
+    std::string temporary = path + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << scene_text();
+        if (!out.flush()) {
+            error = path + ": cannot be written";
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = path + ": cannot be written";
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool make_current(const std::string &model_name, std::string &error)
+{
+    auto it = session().models.by_name.find(upper_ascii(model_name));
+    if (it == session().models.by_name.end()) {
+        error = "no model " + model_name + " in session";
+        return false;
+    }
+    session().models.current = static_cast<long>(it->second);
+    return true;
+}
