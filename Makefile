@@ -1,0 +1,34 @@
+# make test: install what is missing (Debian, as root), configure, build, run every test.
+# make demo: the same set-up, then an example session (DEMO=folder with scene.json, script.txt).
+BUILD ?= build
+DEMO ?= examples/shell
+PACKAGES = cmake g++ make libgtest-dev nlohmann-json3-dev libcli11-dev pkg-config
+
+.PHONY: all deps build test demo accept clean
+
+all: build
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	    echo "installing:" $$missing; \
+	    if [ "$$(id -u)" != 0 ]; then echo "run as root to install them" >&2; exit 1; fi; \
+	    apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD)
+	cmake --build $(BUILD) -j2
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure
+
+demo: build
+	$(BUILD)/hostsim --scene $(DEMO)/scene.json --script $(DEMO)/script.txt
+
+# After review: make accept CASES="names_edit menu_part"
+accept:
+	tests/accept $(CASES)
+
+clean:
+	rm -rf $(BUILD)
