@@ -70,8 +70,13 @@ bool parse(const std::string &line, Act &act)
 bool open_script(const std::string &path, std::string &error)
 {
     ScriptState &script = session().script;
-    if (path == "-")
+    script.line = 0;
+    script.ended = false;
+    if (path == "-") {
+        script.file.reset();
+        script.name = "stdin";
         return true;
+    }
     script.file = std::make_unique<std::ifstream>(path);
     if (!*script.file) {
         error = "cannot read script " + path;

@@ -1,0 +1,32 @@
+// Helpers of the unit tests: acts from a string, the transcript of a piece of code.
+#ifndef TESTS_UNIT_TEST_SUPPORT_H
+#define TESTS_UNIT_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "session.h"
+
+// The acts the host reads next, one a line; also points the host at the checkout's text/.
+inline void use_acts(const std::string &acts)
+{
+    static int count = 0;
+    std::string path = testing::TempDir() + "acts" + std::to_string(++count) + ".txt";
+    std::ofstream(path) << acts;
+    std::string error;
+    ASSERT_TRUE(open_script(path, error)) << error;
+    session().text_dir = TEXT_DIR;
+}
+
+template <class F> std::string transcript_of(F run)
+{
+    testing::internal::CaptureStdout();
+    run();
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+#endif

@@ -1,0 +1,122 @@
+// Menubar commands and their access functions, menu files, and the modal menus.
+#include "test_support.h"
+#include "toolkit.h"
+#include "platform.h"
+
+namespace {
+
+int command_runs = 0;
+int count_run(void) { return ++command_runs; }
+uiCmdAccessState unavailable(uiCmdAccessMode) { return ACCESS_UNAVAILABLE; }
+uiCmdAccessState available(uiCmdAccessMode) { return ACCESS_AVAILABLE; }
+
+// Menu and button names as the add-in passes them: EUC-JP.
+std::string euc(const wchar_t *text)
+{
+    return wide_to_euc(text);
+}
+
+Act act(const std::string &verb, const std::string &text)
+{
+    return Act{verb, text, "test:1", verb + " " + text};
+}
+
+TEST(Menubar, OnlyAnAvailableCommandRuns)
+{
+    use_acts("");
+    uiCmdCmdId off = 0, on = 0;
+    ASSERT_EQ(ProMenubarMenuAdd("tTest", "-MenuBar", "Help", PRO_B_FALSE, L"demo_msg.txt"),
+              PRO_TK_NO_ERROR);
+    ASSERT_EQ(ProCmdActionAdd("cmdOff", count_run, 2, unavailable, 1, 1, &off), PRO_TK_NO_ERROR);
+    ASSERT_EQ(ProCmdActionAdd("cmdOn", count_run, 2, available, 1, 1, &on), PRO_TK_NO_ERROR);
+    EXPECT_EQ(ProCmdActionAdd("cmdOn", count_run, 2, available, 1, 1, &on), PRO_TK_E_FOUND);
+    ASSERT_EQ(ProMenubarmenuPushbuttonAdd("tTest", "off", "-demo", "-demo_Help", "", 1, off,
+                                          L"demo_msg.txt"), PRO_TK_NO_ERROR);
+    ASSERT_EQ(ProMenubarmenuPushbuttonAdd("tTest", "on", "-demo", "-demo_Help", "", 1, on,
+                                          L"demo_msg.txt"), PRO_TK_NO_ERROR);
+    EXPECT_EQ(ProMenubarmenuPushbuttonAdd("tTest", "x", "-nokey", "-demo_Help", "", 1, on,
+                                          L"demo_msg.txt"), PRO_TK_E_NOT_FOUND);
+    EXPECT_EQ(ProMenubarmenuPushbuttonAdd("tNone", "x", "-demo", "-demo_Help", "", 1, on,
+                                          L"demo_msg.txt"), PRO_TK_E_NOT_FOUND);
+    EXPECT_EQ(ProMenubarmenuPushbuttonAdd("tTest", "x", "-demo", "-demo_Help", "", 1, 999,
+                                          L"demo_msg.txt"), PRO_TK_BAD_INPUTS);
+
+    command_runs = 0;
+    std::string shown = transcript_of([] {
+        run_menubar_act(act("menubar", "tTest off"));
+        run_menubar_act(act("menubar", "tTest on"));
+    });
+    EXPECT_EQ(command_runs, 1);
+    EXPECT_EQ(shown, "host: menubar button tTest off is not available; pick refused\n");
+}
+
+TEST(Menus, CallsOutOfPlaceGetAnErrorStatus)
+{
+    use_acts("");
+    int id = 0;
+    EXPECT_EQ(ProMenuProcess("", &id), PRO_TK_BAD_CONTEXT);
+    EXPECT_EQ(ProMenuDelete(), PRO_TK_BAD_CONTEXT);
+    EXPECT_EQ(ProMenuHold(), PRO_TK_BAD_CONTEXT);
+    EXPECT_EQ(ProMenuCreate(PRO_MENU_MAIN, "never", &id), PRO_TK_E_NOT_FOUND);
+    EXPECT_EQ(ProMenubuttonActionSet("never", "b", nullptr, nullptr, 0), PRO_TK_E_NOT_FOUND);
+    EXPECT_EQ(ProMenubuttonActivate(nullptr, "b"), PRO_TK_E_NOT_FOUND);
+    EXPECT_EQ(ProMenuFileRegister("demo", "missing.mnu", &id), PRO_TK_E_NOT_FOUND);
+    EXPECT_EQ(ProMenuFileRegister("demo", "../menus/demo.mnu", &id), PRO_TK_BAD_INPUTS);
+    std::string shown = transcript_of([&] {
+        EXPECT_EQ(ProMenuFileRegister("other", "demo.mnu", &id), PRO_TK_GENERAL_ERROR);
+    });
+    EXPECT_NE(shown.find("defines menu demo"), std::string::npos);
+    ASSERT_EQ(ProMenuFileRegister("demo", "demo.mnu", &id), PRO_TK_NO_ERROR);
+    EXPECT_EQ(ProMenuCreate(1, "demo", &id), PRO_TK_BAD_INPUTS);
+    EXPECT_EQ(ProMenubuttonActionSet("demo", "nobutton", nullptr, nullptr, 0), PRO_TK_E_NOT_FOUND);
+    EXPECT_EQ(ProMenubuttonDeactivate("demo", "nobutton"), PRO_TK_E_NOT_FOUND);
+}
+
+int delete_and_answer(ProAppData data, int value)
+{
+    *static_cast<int *>(data) += value;
+    EXPECT_EQ(ProMenuDelete(), PRO_TK_NO_ERROR);
+    return 42;
+}
+
+TEST(Menus, AnActionMayCloseItsMenuItself)
+{
+    use_acts("menu QUIT\n");
+    int id = 0, action = 0, data = 0;
+    ASSERT_EQ(ProMenuFileRegister("demo", "demo.mnu", &id), PRO_TK_NO_ERROR);
+    ASSERT_EQ(ProMenubuttonActionSet("demo", "QUIT", delete_and_answer, &data, 5),
+              PRO_TK_NO_ERROR);
+    ASSERT_EQ(ProMenuCreate(PRO_MENU_MAIN, "demo", &id), PRO_TK_NO_ERROR);
+    EXPECT_EQ(ProMenuCreate(PRO_MENU_MAIN, "demo", &id), PRO_TK_BAD_CONTEXT);   // already open
+    for (const wchar_t *b : {L"名前設定.", L"四捨五入.", L"拘束配置."})
+        ASSERT_EQ(ProMenubuttonActivate("demo", euc(b).c_str()), PRO_TK_NO_ERROR);
+    std::string shown = transcript_of([&] { EXPECT_EQ(ProMenuProcess("", &action), 0); });
+    EXPECT_EQ(shown, "menu demo: 名前設定. 四捨五入. 拘束配置. QUIT\n");
+    EXPECT_EQ(action, 42);
+    EXPECT_EQ(data, 5);
+    EXPECT_TRUE(session().ui.open.empty());
+}
+
+TEST(Menus, AHeldMenuStaysOpenUntilTheActsRunOut)
+{
+    use_acts("leave\nmenu 名前設定\n");
+    int id = 0, action = 0;
+    ASSERT_EQ(ProMenuFileRegister("demo", "demo.mnu", &id), PRO_TK_NO_ERROR);
+    ASSERT_EQ(ProMenubuttonActionSet("demo", "demo",
+                                     (ProMenubuttonAction)(void (*)(void))ProMenuHold, nullptr, 0),
+              PRO_TK_NO_ERROR);
+    ASSERT_EQ(ProMenuCreate(PRO_MENU_MAIN, "demo", &id), PRO_TK_NO_ERROR);
+    ASSERT_EQ(ProMenubuttonDeactivate("demo", euc(L"拘束配置.").c_str()), PRO_TK_NO_ERROR);
+    session().interactive = true;   // an unknown button is told and asked again
+    testing::internal::CaptureStderr();
+    std::string shown = transcript_of([&] { EXPECT_EQ(ProMenuProcess("demo", &action), 0); });
+    std::string told = testing::internal::GetCapturedStderr();
+    session().interactive = false;
+    EXPECT_EQ(shown, "menu demo: 名前設定. 四捨五入. 拘束配置.* QUIT\n"
+                     "host: menu demo stays open\n"
+                     "host: menu demo closed at the end of the session\n");
+    EXPECT_NE(told.find("menu demo has no button 名前設定"), std::string::npos);
+    EXPECT_TRUE(session().ui.open.empty());
+}
+
+}  // namespace
