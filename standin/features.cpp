@@ -1,23 +1,487 @@
-// stub
+// Feature element trees: the tree of an existing feature, and creating or redefining a
+// feature from a tree. A refused tree changes nothing and says why in the error list.
 #include "session.h"
 
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+ModelState &models()
+{
+    return session().models;
+}
+
+// The reasons a tree is refused, in the caller's error list; the first status is returned.
+struct Refusal {
+    ProErrorlist *list;
+    ProError first = PRO_TK_NO_ERROR;
+    std::string why;
+
+    explicit Refusal(ProErrorlist *errors) : list(errors)
+    {
+        if (list)
+            list->count = 0;
+    }
+    bool add(ProElemId element, ProError status, const std::string &reason)
+    {
+        if (first == PRO_TK_NO_ERROR) {
+            first = status;
+            why = reason;
+        }
+        if (list && list->count < PRO_MAX_ERRORS)
+            list->errors[list->count++] = {element, status};
+        return false;
+    }
+    bool refused() const { return first != PRO_TK_NO_ERROR; }
+};
+
+const ValueRec *value_in(ProElement element)
+{
+    const ElementRec *e = element_of(element);
+    return e ? value_of(make_handle<ProValue>(HandleKind::Value, e->value)) : nullptr;
+}
+
+std::string element_name(ProElemId id)
+{
+    return "element " + std::to_string(id);
+}
+
+// The children of `parent` must be among `allowed`, each at most once (`repeated` may repeat).
+bool check_children(ProElement parent, std::initializer_list<ProElemId> allowed,
+                    ProElemId repeated, Refusal &refusal)
+{
+    std::vector<ProElemId> seen;
+    bool ok = true;
+    for (ProElement child : child_elements(parent)) {
+        ProElemId id = element_of(child)->id;
+        if (id != repeated && std::find(allowed.begin(), allowed.end(), id) == allowed.end())
+            ok = refusal.add(id, PRO_TK_BAD_INPUTS,
+                             element_name(id) + " does not belong under " +
+                                 element_name(element_of(parent)->id));
+        else if (id != repeated && std::find(seen.begin(), seen.end(), id) != seen.end())
+            ok = refusal.add(id, PRO_TK_BAD_INPUTS, element_name(id) + " given twice");
+        seen.push_back(id);
+    }
+    return ok;
+}
+
+// The value of child `id` of parent, of the given type; null with the refusal noted.
+const ValueRec *child_value(ProElement parent, ProElemId id, ProValueDataType type,
+                            Refusal &refusal, bool required = true)
+{
+    ProElement child = child_element(parent, id);
+    if (!child) {
+        if (required)
+            refusal.add(id, PRO_TK_E_NOT_FOUND, element_name(id) + " is missing");
+        return nullptr;
+    }
+    const ValueRec *v = value_in(child);
+    if (!v || !v->set || v->data.type != type) {
+        refusal.add(id, PRO_TK_INVALID_TYPE, element_name(id) + " has no value of the right type");
+        return nullptr;
+    }
+    return v;
+}
+
+bool child_int(ProElement parent, ProElemId id, int wanted, Refusal &refusal)
+{
+    const ValueRec *v = child_value(parent, id, PRO_VALUE_TYPE_INT, refusal);
+    if (v && v->data.v.i != wanted)
+        return refusal.add(id, PRO_TK_BAD_INPUTS,
+                           element_name(id) + " is " + std::to_string(v->data.v.i) +
+                               ", not " + std::to_string(wanted));
+    return v != nullptr;
+}
+
+// Follows component ids down from `owner`, through active components only.
+Model *walk(Model *owner, const int *ids, int count)
+{
+    if (count < 0 || count > PRO_MAX_ASSEMBLY_LEVEL)
+        return nullptr;
+    for (int i = 0; owner && i < count; ++i) {
+        const Feature *f = find_feature(*owner, ids[i]);
+        if (!f || f->kind != FeatureKind::Component || f->suppressed)
+            return nullptr;
+        owner = &models().models[f->model];
+    }
+    return owner;
+}
+
+// The active csys feature a selection's item names, when it is one of `model`.
+const Feature *selected_csys(const SelectionRec &s, const Model &model)
+{
+    if (s.item.type != PRO_CSYS || model_of(s.item.owner) != &model)
+        return nullptr;
+    auto it = model.by_item_id.find(s.item.id);
+    if (it == model.by_item_id.end() || model.features[it->second].suppressed)
+        return nullptr;
+    return &model.features[it->second];
+}
+
+const SelectionRec *child_selection(ProElement parent, ProElemId id, Refusal &refusal)
+{
+    const ValueRec *v = child_value(parent, id, PRO_VALUE_TYPE_SELECTION, refusal);
+    if (!v)
+        return nullptr;
+    const SelectionRec *s = selection_of(v->data.v.r);
+    if (!s)
+        refusal.add(id, PRO_TK_BAD_INPUTS, element_name(id) + " holds a stale or foreign selection");
+    return s;
+}
+
+bool options_ok(const ProFeatureCreateOptions *options, int count, bool &keep_missing)
+{
+    keep_missing = false;
+    if (count < 0 || (count > 0 && !options))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        if (options[i] != PRO_FEAT_CR_NO_OPTS && options[i] != PRO_FEAT_CR_KEEP_MISSING)
+            return false;
+        keep_missing = keep_missing || options[i] == PRO_FEAT_CR_KEEP_MISSING;
+    }
+    return true;
+}
+
+std::string feature_label(const Model &model, const Feature &f)
+{
+    return model.name + " #" + std::to_string(f.id) +
+           (f.kind == FeatureKind::Component ? " (" + models().models[f.model].name + ")" : "");
+}
+
+ProSelection tree_selection(const ProAsmcomppath *path, const ProModelitem &item)
+{
+    return new_selection(path, item, SelectionOwner::Tree);
+}
+
+void add_selection(ProElement parent, ProElemId id, ProSelection selection)
+{
+    ProValueData data{};
+    data.type = PRO_VALUE_TYPE_SELECTION;
+    data.v.r = selection;
+    set_value(new_element(id, parent), data, true);
+}
+
+void add_int(ProElement parent, ProElemId id, int value)
+{
+    ProValueData data{};
+    data.type = PRO_VALUE_TYPE_INT;
+    data.v.i = value;
+    set_value(new_element(id, parent), data);
+}
+
+ProElement component_tree(const Model &owner, const Feature &f)
+{
+    const Model &placed = models().models[f.model];
+    ProElement root = new_element(PRO_E_FEATURE_TREE);
+    add_int(root, PRO_E_FEATURE_TYPE, PRO_FEAT_COMPONENT);
+    ProValueData data{};
+    data.type = PRO_VALUE_TYPE_POINTER;
+    data.v.p = model_handle(placed);
+    set_value(new_element(PRO_E_COMP_MODEL, root), data);
+    if (!f.constraints.empty()) {
+        ProElement list = new_element(PRO_E_COMP_CONSTRAINTS, root);
+        for (const Constraint &c : f.constraints) {
+            ProElement one = new_element(PRO_E_COMP_CONSTRAINT, list);
+            add_int(one, PRO_E_COMP_CONSTR_TYPE, PRO_CONSTRAINT_CSYS);
+            const Feature &own = placed.features[placed.by_id.at(c.component_csys)];
+            add_selection(one, PRO_E_COMP_CONSTR_COMP_REF,
+                          tree_selection(nullptr, {PRO_CSYS, own.item_id, model_handle(placed)}));
+            ProAsmcomppath path{};
+            path.owner = model_handle(owner);
+            for (int &id : path.ids)
+                id = -1;
+            const Model *at = &owner;
+            for (int id : c.assembly_csys.path) {
+                path.ids[path.count++] = id;
+                at = &models().models[at->features[at->by_id.at(id)].model];
+            }
+            const Feature &target = at->features[at->by_id.at(c.assembly_csys.csys)];
+            add_selection(one, PRO_E_COMP_CONSTR_ASM_REF,
+                          tree_selection(&path, {PRO_CSYS, target.item_id, model_handle(*at)}));
+        }
+    }
+    double matrix[4][4] = {};
+    for (int i = 0; i < 4; ++i) {
+        for (int k = 0; k < 3; ++k)
+            matrix[i][k] = f.resolved.rows[i][k];
+        matrix[i][3] = i == 3 ? 1 : 0;
+    }
+    data = {};
+    data.type = PRO_VALUE_TYPE_TRANSFORM;
+    data.v.t = matrix;
+    set_value(new_element(PRO_E_COMP_INIT_POS, root), data);
+    return root;
+}
+
+ProElement csys_tree(const Model &owner, const Feature &f)
+{
+    ProElement root = new_element(PRO_E_FEATURE_TREE);
+    add_int(root, PRO_E_FEATURE_TYPE, PRO_FEAT_CSYS);
+    if (!f.offset)
+        return root;
+    add_int(root, PRO_E_CSYS_METHOD, PRO_CSYS_METHOD_OFFSET);
+    const Feature &from = owner.features[owner.by_id.at(f.from)];
+    add_selection(new_element(PRO_E_CSYS_REFS, root), PRO_E_CSYS_REF,
+                  tree_selection(nullptr, {PRO_CSYS, from.item_id, model_handle(owner)}));
+    ProElement moves = new_element(PRO_E_CSYS_MOVES, root);
+    for (const Move &m : f.moves) {
+        ProElement move = new_element(PRO_E_CSYS_MOVE, moves);
+        add_int(move, PRO_E_CSYS_MOVE_KIND, static_cast<int>(m.kind));
+        ProValueData data{};
+        data.type = PRO_VALUE_TYPE_DOUBLE;
+        data.v.d = m.value;
+        set_value(new_element(PRO_E_CSYS_MOVE_VALUE, move), data);
+    }
+    return root;
+}
+
+// The model a creation target selects: a model item, reached by its path if it has one.
+Model *target_model(const SelectionRec &s)
+{
+    Model *model = model_of(s.item.owner);
+    if (!model || s.item.type != model->type || s.item.id != static_cast<int>(model->serial))
+        return nullptr;
+    if (s.has_path && s.path.count > 0 && walk(model_of(s.path.owner), s.path.ids, s.path.count) != model)
+        return nullptr;
+    return model;
+}
+
+// The smallest CS<n> not yet a feature name of the model (ASCII case ignored, as look-ups do).
+std::string new_csys_name(const Model &model)
+{
+    std::vector<char> used(model.features.size() + 1, 0);
+    for (const Feature &f : model.features)
+        if (f.has_name && f.name.size() > 2 && upper_ascii(f.name).compare(0, 2, "CS") == 0 &&
+            f.name.find_first_not_of("0123456789", 2) == std::string::npos &&
+            (f.name.size() == 3 || f.name[2] != '0') && f.name.size() < 12) {
+            long n = std::stol(f.name.substr(2));
+            if (n < static_cast<long>(used.size()))
+                used[n] = 1;
+        }
+    std::size_t n = 0;
+    while (used[n])
+        ++n;
+    return "CS" + std::to_string(n);
+}
+
+}  // namespace
+
 extern "C" {
-PRO_API ProError ProFeatureElemtreeCreate(ProFeature */*feature*/, ProElement */*tree*/)
+
+PRO_API ProError ProFeatureElemtreeCreate(ProFeature *feature, ProElement *tree)
 {
     TOOLKIT_CALL("ProFeatureElemtreeCreate");
-    return PRO_TK_NOT_IMPLEMENTED;
+    Model *owner = feature && feature->type == PRO_FEATURE ? model_of(feature->owner) : nullptr;
+    const Feature *f = owner ? find_feature(*owner, feature->id) : nullptr;
+    if (!f || !tree)
+        return PRO_TK_BAD_INPUTS;
+    if (f->kind == FeatureKind::Component) {
+        *tree = component_tree(*owner, *f);
+    } else if (f->kind == FeatureKind::Csys) {
+        *tree = csys_tree(*owner, *f);
+    } else {
+        *tree = new_element(PRO_E_FEATURE_TREE);
+        add_int(*tree, PRO_E_FEATURE_TYPE, other_feature_type);
+    }
+    return PRO_TK_NO_ERROR;
 }
 
-PRO_API ProError ProFeatureCreate(ProSelection /*target*/, ProElement /*tree*/, ProFeatureCreateOptions */*options*/, int /*option_count*/, ProFeature */*feature*/, ProErrorlist */*errors*/)
+PRO_API ProError ProFeatureCreate(ProSelection target, ProElement tree,
+                                  ProFeatureCreateOptions *options, int option_count,
+                                  ProFeature *feature, ProErrorlist *errors)
 {
     TOOLKIT_CALL("ProFeatureCreate");
-    return PRO_TK_NOT_IMPLEMENTED;
+    Refusal refusal(errors);
+    const SelectionRec *target_sel = selection_of(target);
+    Model *model = target_sel ? target_model(*target_sel) : nullptr;
+    const ElementRec *root = element_of(tree);
+    bool keep_missing = false;
+    if (!model || !root || !options_ok(options, option_count, keep_missing)) {
+        refusal.add(0, PRO_TK_BAD_INPUTS, "bad target, tree or options");
+        return refusal.first;
+    }
+    if (root->id != PRO_E_FEATURE_TREE)
+        refusal.add(root->id, PRO_TK_BAD_INPUTS, "the tree's root is not element 386");
+    check_children(tree, {PRO_E_FEATURE_TYPE, PRO_E_CSYS_METHOD, PRO_E_CSYS_REFS, PRO_E_CSYS_MOVES},
+                   0, refusal);
+    child_int(tree, PRO_E_FEATURE_TYPE, PRO_FEAT_CSYS, refusal);
+    child_int(tree, PRO_E_CSYS_METHOD, PRO_CSYS_METHOD_OFFSET, refusal);
+
+    const Feature *base = nullptr;
+    if (ProElement refs = child_element(tree, PRO_E_CSYS_REFS)) {
+        check_children(refs, {PRO_E_CSYS_REF}, 0, refusal);
+        if (const SelectionRec *s = child_selection(refs, PRO_E_CSYS_REF, refusal)) {
+            base = selected_csys(*s, *model);
+            bool path_ok = !s->has_path || s->path.count == 0 ||
+                           walk(model_of(s->path.owner), s->path.ids, s->path.count) == model;
+            if (!base || !path_ok)
+                refusal.add(PRO_E_CSYS_REF, PRO_TK_BAD_INPUTS,
+                            "element 801 does not select an active csys of " + model->name);
+        }
+    } else {
+        refusal.add(PRO_E_CSYS_REFS, PRO_TK_E_NOT_FOUND, "element 790 is missing");
+    }
+
+    std::vector<Move> moves;
+    if (ProElement list = child_element(tree, PRO_E_CSYS_MOVES)) {
+        check_children(list, {}, PRO_E_CSYS_MOVE, refusal);
+        for (ProElement move : child_elements(list)) {
+            if (element_of(move)->id != PRO_E_CSYS_MOVE)
+                continue;
+            check_children(move, {PRO_E_CSYS_MOVE_KIND, PRO_E_CSYS_MOVE_VALUE}, 0, refusal);
+            const ValueRec *kind = child_value(move, PRO_E_CSYS_MOVE_KIND, PRO_VALUE_TYPE_INT, refusal);
+            const ValueRec *value =
+                child_value(move, PRO_E_CSYS_MOVE_VALUE, PRO_VALUE_TYPE_DOUBLE, refusal);
+            if (kind && (kind->data.v.i < PRO_CSYS_MOVE_X || kind->data.v.i > PRO_CSYS_ROTATE_Z))
+                refusal.add(PRO_E_CSYS_MOVE_KIND, PRO_TK_BAD_INPUTS, "unknown move kind");
+            else if (value && !std::isfinite(value->data.v.d))
+                refusal.add(PRO_E_CSYS_MOVE_VALUE, PRO_TK_BAD_INPUTS, "a move value is not finite");
+            else if (kind && value)
+                moves.push_back({static_cast<MoveKind>(kind->data.v.i), value->data.v.d});
+        }
+    } else {
+        refusal.add(PRO_E_CSYS_MOVES, PRO_TK_E_NOT_FOUND, "element 803 is missing");
+    }
+
+    Transform resolved;
+    if (!refusal.refused()) {
+        resolved = compose(from_moves(moves), base->resolved);
+        if (!is_finite(resolved))
+            refusal.add(PRO_E_CSYS_MOVES, PRO_TK_INVALID_MATRIX, "the position is not finite");
+    }
+    if (refusal.refused()) {
+        host_line("creation of a csys in " + model->name + " refused: " + refusal.why);
+        return refusal.first;
+    }
+
+    Feature f;
+    f.kind = FeatureKind::Csys;
+    for (const Feature &other : model->features)
+        f.id = std::max(f.id, other.id);
+    ++f.id;
+    f.name = new_csys_name(*model);
+    f.has_name = true;
+    f.offset = true;
+    f.from = base->id;
+    f.moves = moves;
+    f.resolved = resolved;
+    give_csys_item(models(), *model, f);
+    model->by_id[f.id] = model->features.size();
+    model->features.push_back(f);
+    if (feature)
+        *feature = {PRO_FEATURE, f.id, model_handle(*model)};
+    host_line("created csys " + f.name + " (#" + std::to_string(f.id) + ") in " + model->name);
+    return PRO_TK_NO_ERROR;
 }
 
-PRO_API ProError ProFeatureRedefine(ProAsmcomppath */*path*/, ProFeature */*feature*/, ProElement /*tree*/, ProFeatureCreateOptions */*options*/, int /*option_count*/, ProErrorlist */*errors*/)
+PRO_API ProError ProFeatureRedefine(ProAsmcomppath *path, ProFeature *feature, ProElement tree,
+                                    ProFeatureCreateOptions *options, int option_count,
+                                    ProErrorlist *errors)
 {
     TOOLKIT_CALL("ProFeatureRedefine");
-    return PRO_TK_NOT_IMPLEMENTED;
+    Refusal refusal(errors);
+    Model *owner = feature && feature->type == PRO_FEATURE ? model_of(feature->owner) : nullptr;
+    Feature *f = owner ? find_feature(*owner, feature->id) : nullptr;
+    bool keep_missing = false;
+    if (!f || f->kind != FeatureKind::Component || !element_of(tree) ||
+        (path && walk(model_of(path->owner), path->ids, path->count) != owner) ||
+        !options_ok(options, option_count, keep_missing)) {
+        refusal.add(0, PRO_TK_BAD_INPUTS, "bad feature, path, tree or options");
+        return refusal.first;
+    }
+    const Model &placed = models().models[f->model];
+    if (element_of(tree)->id != PRO_E_FEATURE_TREE)
+        refusal.add(element_of(tree)->id, PRO_TK_BAD_INPUTS, "the tree's root is not element 386");
+    check_children(tree, {PRO_E_FEATURE_TYPE, PRO_E_COMP_MODEL, PRO_E_COMP_CONSTRAINTS,
+                          PRO_E_COMP_INIT_POS}, 0, refusal);
+    child_int(tree, PRO_E_FEATURE_TYPE, PRO_FEAT_COMPONENT, refusal);
+    const ValueRec *model_value =
+        child_value(tree, PRO_E_COMP_MODEL, PRO_VALUE_TYPE_POINTER, refusal, !keep_missing);
+    if (model_value && model_of(static_cast<ProMdl>(model_value->data.v.p)) != &placed)
+        refusal.add(PRO_E_COMP_MODEL, PRO_TK_BAD_INPUTS,
+                    "element 612 is not the component's model " + placed.name);
+
+    std::vector<Constraint> constraints = f->constraints;
+    ProElement list = child_element(tree, PRO_E_COMP_CONSTRAINTS);
+    if (list || !keep_missing)
+        constraints.clear();
+    if (list) {
+        check_children(list, {}, PRO_E_COMP_CONSTRAINT, refusal);
+        for (ProElement one : child_elements(list)) {
+            if (element_of(one)->id != PRO_E_COMP_CONSTRAINT)
+                continue;
+            check_children(one, {PRO_E_COMP_CONSTR_TYPE, PRO_E_COMP_CONSTR_COMP_REF,
+                                 PRO_E_COMP_CONSTR_ASM_REF}, 0, refusal);
+            child_int(one, PRO_E_COMP_CONSTR_TYPE, PRO_CONSTRAINT_CSYS, refusal);
+            Constraint c;
+            if (const SelectionRec *s = child_selection(one, PRO_E_COMP_CONSTR_COMP_REF, refusal)) {
+                const Feature *own = selected_csys(*s, placed);
+                bool path_ok = !s->has_path || s->path.count == 0 ||
+                               (model_of(s->path.owner) == owner && s->path.count == 1 &&
+                                s->path.ids[0] == f->id);
+                if (own && path_ok)
+                    c.component_csys = own->id;
+                else
+                    refusal.add(PRO_E_COMP_CONSTR_COMP_REF, PRO_TK_BAD_INPUTS,
+                                "element 608 does not select an active csys of " + placed.name);
+            }
+            if (const SelectionRec *s = child_selection(one, PRO_E_COMP_CONSTR_ASM_REF, refusal)) {
+                ProAsmcomppath p = s->path;
+                if (!s->has_path) {
+                    p.owner = s->item.owner;
+                    p.count = 0;
+                }
+                Model *end = model_of(p.owner) == owner ? walk(owner, p.ids, p.count) : nullptr;
+                const Feature *target = end ? selected_csys(*s, *end) : nullptr;
+                if (p.count > 0 && p.ids[0] == f->id && model_of(p.owner) == owner)
+                    refusal.add(PRO_E_COMP_CONSTR_ASM_REF, PRO_TK_BAD_CONTEXT,
+                                "element 609 refers to the component itself");
+                else if (!target)
+                    refusal.add(PRO_E_COMP_CONSTR_ASM_REF, PRO_TK_BAD_INPUTS,
+                                "element 609 does not select an active csys reached from " +
+                                    owner->name);
+                else
+                    c.assembly_csys = {std::vector<int>(p.ids, p.ids + p.count), target->id};
+            }
+            constraints.push_back(c);
+        }
+    }
+
+    Transform position = f->resolved;
+    if (const ValueRec *v = child_value(tree, PRO_E_COMP_INIT_POS, PRO_VALUE_TYPE_TRANSFORM,
+                                        refusal, false);
+        v && v->has_matrix) {
+        for (int i = 0; i < 4; ++i)
+            for (int k = 0; k < 3; ++k)
+                position.rows[i][k] = v->matrix[i][k];
+        if (!is_rigid(position) || v->matrix[0][3] != 0 || v->matrix[1][3] != 0 ||
+            v->matrix[2][3] != 0 || v->matrix[3][3] != 1)
+            refusal.add(PRO_E_COMP_INIT_POS, PRO_TK_INVALID_MATRIX,
+                        "element 611 is not a rigid placement");
+    }
+
+    if (!refusal.refused()) {
+        Feature before = *f;
+        f->constraints = constraints;
+        f->position = position;
+        std::string why;
+        if (!resolve_all(models(), why)) {
+            *f = before;
+            refusal.add(PRO_E_COMP_CONSTRAINTS, PRO_TK_BAD_CONTEXT,
+                        why.find("cycle") != std::string::npos ? "the constraints form a cycle"
+                                                               : "the constraints cannot be met");
+        } else {
+            host_line("redefined component " + feature_label(*owner, *f) + ": moved " +
+                      format_number(origin_distance(before.resolved, f->resolved)) +
+                      ", turned " + format_number(turn_angle(before.resolved, f->resolved)) +
+                      " degrees");
+            return PRO_TK_NO_ERROR;
+        }
+    }
+    host_line("redefinition of component " + feature_label(*owner, *f) + " refused: " +
+              refusal.why);
+    return refusal.first;
 }
 
-}
+}  // extern "C"

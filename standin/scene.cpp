@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 using nlohmann::json;
+using saved_json = nlohmann::ordered_json;   // keys in the order written
 
 namespace {
 
@@ -390,7 +391,7 @@ std::string place_of(const std::string &json_text, const std::string &what)
     return "at line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
 }
 
-json position_json(const Transform &t)
+saved_json position_json(const Transform &t)
 {
     return {{"origin", t.origin()}, {"x_axis", t.axis(0)}, {"y_axis", t.axis(1)}};
 }
@@ -416,10 +417,10 @@ std::string path_ref(const ModelState &state, const Model &owner, int id)
     return "#" + std::to_string(id);
 }
 
-json feature_json(const ModelState &state, const Model &model, const Feature &f)
+saved_json feature_json(const ModelState &state, const Model &model, const Feature &f)
 {
     static const char *moves[] = {"move_x", "move_y", "move_z", "rotate_x", "rotate_y", "rotate_z"};
-    json j;
+    saved_json j;
     j["type"] = f.kind == FeatureKind::Csys ? "csys" : f.kind == FeatureKind::Component ? "component" : "other";
     j["id"] = f.id;
     if (f.has_name)
@@ -428,7 +429,7 @@ json feature_json(const ModelState &state, const Model &model, const Feature &f)
         j["status"] = "suppressed";
     if (f.kind == FeatureKind::Csys) {
         if (f.offset) {
-            json list = json::array();
+            saved_json list = saved_json::array();
             for (const Move &m : f.moves)
                 list.push_back({{moves[static_cast<int>(m.kind)], m.value}});
             j["offset"] = {{"from", ref_of(model, f.from)}, {"moves", list}};
@@ -440,9 +441,9 @@ json feature_json(const ModelState &state, const Model &model, const Feature &f)
         if (f.constraints.empty()) {
             j["position"] = position_json(f.position);
         } else {
-            json list = json::array();
+            saved_json list = saved_json::array();
             for (const Constraint &c : f.constraints) {
-                json path = json::array();
+                saved_json path = saved_json::array();
                 const Model *owner = &model;
                 for (int id : c.assembly_csys.path) {
                     path.push_back(path_ref(state, *owner, id));
@@ -459,6 +460,41 @@ json feature_json(const ModelState &state, const Model &model, const Feature &f)
     if (f.kind != FeatureKind::Other)
         j["resolved"] = position_json(f.resolved);
     return j;
+}
+
+// One value as compact text: ", " between items, ": " after keys.
+std::string compact(const saved_json &j)
+{
+    std::string out;
+    if (j.is_array() || j.is_object()) {
+        out = j.is_array() ? "[" : "{";
+        bool first = true;
+        for (auto it = j.begin(); it != j.end(); ++it, first = false)
+            out += (first ? "" : ", ") + (j.is_object() ? saved_json(it.key()).dump() + ": " : "") +
+                   compact(it.value());
+        return out + (j.is_array() ? "]" : "}");
+    }
+    return j.dump();
+}
+
+// Indented, with every value that fits on a line kept on one line.
+void print(const saved_json &j, int indent, std::string &out)
+{
+    std::string one_line = compact(j);
+    if ((!j.is_array() && !j.is_object()) || j.empty() || indent + one_line.size() <= 100) {
+        out += one_line;
+        return;
+    }
+    std::string pad(indent + 2, ' ');
+    out += j.is_array() ? "[\n" : "{\n";
+    bool first = true;
+    for (auto it = j.begin(); it != j.end(); ++it, first = false) {
+        out += (first ? "" : ",\n") + pad;
+        if (j.is_object())
+            out += saved_json(it.key()).dump() + ": ";
+        print(it.value(), indent + 2, out);
+    }
+    out += "\n" + std::string(indent, ' ') + (j.is_array() ? "]" : "}");
 }
 
 }  // namespace
@@ -509,20 +545,24 @@ bool load_scene(const std::string &path, std::string &error)
 std::string scene_text()
 {
     const ModelState &state = session().models;
-    json scene;
+    saved_json scene;
     if (state.current >= 0)
         scene["current"] = state.models[state.current].name;
-    json models = json::array();
+    saved_json models = saved_json::array();
     for (const Model &model : state.models) {
-        json features = json::array();
+        saved_json features = saved_json::array();
         for (const Feature &f : model.features)
             features.push_back(feature_json(state, model, f));
-        models.push_back({{"name", model.name},
-                          {"type", model.type == PRO_PART ? "part" : "assembly"},
-                          {"features", features}});
+        saved_json entry;
+        entry["name"] = model.name;
+        entry["type"] = model.type == PRO_PART ? "part" : "assembly";
+        entry["features"] = features;
+        models.push_back(entry);
     }
     scene["models"] = models;
-    return scene.dump(2) + "\n";
+    std::string out;
+    print(scene, 0, out);
+    return out + "\n";
 }
 
 bool save_scene(const std::string &path, std::string &error)
