@@ -57,6 +57,7 @@ ProError get_element(ProElement tree, ProElempathItem *item, ProElement *element
 ProError select_packaged_component(ProAsmcomp *component);
 ProError first_level_only(ProSelection selection, ProAppData data);
 ProError read_component_placement(ProAsmcomp *component, PlacementValues *values, int *packaged);
+ProError read_placement_tree(ProElement tree, PlacementValues *values, int *packaged);
 double clamp_unit(double v);
 int decompose_transform(double (*t)[4], PlacementValues *values);
 

@@ -88,34 +88,40 @@ static void show_values(const char *format, double a, double b, double c)
     show_text(text);
 }
 
-/* Fails, with nothing written, when the initial position cannot be read as a transform. */
+/* Reads a component feature's element tree: fails, with nothing written, when its initial
+ * position cannot be read as a transform. */
 ProError read_component_placement(ProAsmcomp *component, PlacementValues *values, int *packaged)
 {
     ProElement tree = nullptr;
-    ProElement element = nullptr;
-    ProValue value = nullptr;
-    ProValueData data = {};
     ProError status;
 
     status = ProFeatureElemtreeCreate(component, &tree);
     if (status != PRO_TK_NO_ERROR)
         return status;
+    status = read_placement_tree(tree, values, packaged);
+    ProElementFree(&tree);
+    return status;
+}
+
+ProError read_placement_tree(ProElement tree, PlacementValues *values, int *packaged)
+{
+    ProElement element = nullptr;
+    ProValue value = nullptr;
+    ProValueData data = {};
+    ProError status;
 
     status = get_element(tree, init_pos_path, &element);
-    if (status == PRO_TK_NO_ERROR) {
-        ProElementValueGet(element, &value);
-        status = ProValueDataGet(value, &data);
-        if (status == PRO_TK_NO_ERROR && data.type != PRO_VALUE_TYPE_TRANSFORM)
-            status = PRO_TK_INVALID_TYPE;
-        if (status == PRO_TK_NO_ERROR && data.v.t == nullptr) {
-            show_text("座標の取得に失敗しました.");
-            ProElementFree(&tree);
-            return PRO_TK_GENERAL_ERROR;
-        }
-    }
-    if (status != PRO_TK_NO_ERROR) {
-        ProElementFree(&tree);
+    if (status != PRO_TK_NO_ERROR)
         return status;
+    ProElementValueGet(element, &value);
+    status = ProValueDataGet(value, &data);
+    if (status != PRO_TK_NO_ERROR)
+        return status;
+    if (data.type != PRO_VALUE_TYPE_TRANSFORM)
+        return PRO_TK_INVALID_TYPE;
+    if (data.v.t == nullptr) {
+        show_text("座標の取得に失敗しました.");
+        return PRO_TK_GENERAL_ERROR;
     }
     if (decompose_transform(data.v.t, values))
         show_values("(Rx,Ry,Rz)=(%8.5f %8.5f %8.5f)\n", values->rx, values->ry, values->rz);
@@ -126,6 +132,5 @@ ProError read_component_placement(ProAsmcomp *component, PlacementValues *values
         *packaged = 1;
         show_text("選択した構成部品は無拘束のパッケージ状態です.\n");
     }
-    ProElementFree(&tree);
     return PRO_TK_NO_ERROR;
 }
