@@ -4,7 +4,7 @@ BUILD ?= build
 DEMO ?= examples/shell
 PACKAGES = cmake g++ make libgtest-dev nlohmann-json3-dev libcli11-dev pkg-config
 
-.PHONY: all deps build test demo accept clean
+.PHONY: all deps build test demo sanitize accept clean
 
 all: build
 
@@ -26,9 +26,18 @@ test: build
 demo: build
 	$(BUILD)/hostsim --scene $(DEMO)/scene.json --script $(DEMO)/script.txt
 
+# Every test again in build-san, under AddressSanitizer and UndefinedBehaviorSanitizer.
+SANITIZE = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+sanitize: deps
+	cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$(SANITIZE)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE)" -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE)" \
+	    -DCMAKE_MODULE_LINKER_FLAGS="$(SANITIZE)"
+	cmake --build build-san -j2
+	cd build-san && ctest --output-on-failure
+
 # After review: make accept CASES="names_edit menu_part"
 accept:
 	tests/accept $(CASES)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-san
