@@ -1,0 +1,219 @@
+// The placement's promise: a packaged component is fixed exactly where it sits. Each case
+// loads a small scene (layout part and component with their base coordinate systems at their
+// own origins), places the component through the placement command with one pick, and
+// compares the component's position after with its position before.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "addin.h"
+#include "session.h"
+
+namespace {
+
+const double pi = 3.14159265358979323846;
+
+struct Frame {
+    double axes[3][3];   // x, y, z axis directions
+    double origin[3];
+};
+
+// Turned about the fixed x, y and z axes (degrees, in that order).
+Frame turned(double a, double b, double c, double x, double y, double z)
+{
+    double ra = a * pi / 180, rb = b * pi / 180, rc = c * pi / 180;
+    double rx[3][3] = {{1, 0, 0}, {0, cos(ra), sin(ra)}, {0, -sin(ra), cos(ra)}};
+    double ry[3][3] = {{cos(rb), 0, -sin(rb)}, {0, 1, 0}, {sin(rb), 0, cos(rb)}};
+    double rz[3][3] = {{cos(rc), sin(rc), 0}, {-sin(rc), cos(rc), 0}, {0, 0, 1}};
+    double xy[3][3] = {};
+    Frame f = {{}, {x, y, z}};
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            for (int k = 0; k < 3; k++)
+                xy[i][j] += rx[i][k] * ry[k][j];
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            for (int k = 0; k < 3; k++)
+                f.axes[i][j] += xy[i][k] * rz[k][j];
+    return f;
+}
+
+// A uniformly random orientation (unit quaternion) at a random origin.
+Frame random_frame(std::mt19937_64 &random)
+{
+    std::normal_distribution<double> normal;
+    std::uniform_real_distribution<double> place(-1000, 1000);
+    double w = normal(random), x = normal(random), y = normal(random), z = normal(random);
+    double n = std::sqrt(w * w + x * x + y * y + z * z);
+    w /= n, x /= n, y /= n, z /= n;
+    Frame f = {{{1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y)},
+                {2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x)},
+                {2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y)}},
+               {place(random), place(random), place(random)}};
+    return f;
+}
+
+std::string vec(const double v[3])
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "[%.17g, %.17g, %.17g]", v[0], v[1], v[2]);
+    return text;
+}
+
+std::string scene_with(const Frame &f)
+{
+    return R"({ "current": "TOP", "models": [
+        { "name": "LAYOUT", "type": "part", "features": [ { "type": "csys", "name": "CS0" } ] },
+        { "name": "BRACKET", "type": "part", "features": [ { "type": "csys", "name": "CS0" } ] },
+        { "name": "TOP", "type": "assembly", "features": [
+            { "type": "component", "model": "LAYOUT" },
+            { "type": "component", "model": "BRACKET", "position": { "origin": )" +
+           vec(f.origin) + R"(, "x_axis": )" + vec(f.axes[0]) + R"(, "y_axis": )" +
+           vec(f.axes[1]) + "} } ] } ] }";
+}
+
+struct Shift {
+    ProError status = PRO_TK_GENERAL_ERROR;
+    double origin = INFINITY;   // largest difference of an origin coordinate
+    double axes = INFINITY;     // largest difference of an axis component
+};
+
+// Places BRACKET (#2 of TOP) with rounding off; how far it moved.
+Shift place(const Frame &f, const std::string &script)
+{
+    Shift shift;
+    std::string error;
+    EXPECT_TRUE(load_scene_text(scene_with(f), "fixed.json", error)) << error;
+    Transform before, after;
+    EXPECT_TRUE(component_position("TOP", 2, before));
+    EXPECT_TRUE(open_script(script, error)) << error;
+    ProMdl top = model_handle(*find_model("TOP"));
+    testing::internal::CaptureStdout();
+    shift.status = place_packaged_component(&top, 0);
+    std::string transcript = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(transcript.find("not freed"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("redefined component"), std::string::npos) << transcript;
+    EXPECT_TRUE(component_position("TOP", 2, after));
+    shift.origin = shift.axes = 0;
+    for (int i = 0; i < 3; i++) {
+        shift.origin = std::max(shift.origin, std::fabs(after.rows[3][i] - before.rows[3][i]));
+        for (int j = 0; j < 3; j++)
+            shift.axes = std::max(shift.axes, std::fabs(after.rows[i][j] - before.rows[i][j]));
+    }
+    return shift;
+}
+
+// Below the threshold the x axis lies within c < 1e-4 of the z direction (exactly on it is
+// exact again).
+bool below_threshold(const Frame &f)
+{
+    return std::hypot(f.axes[0][0], f.axes[0][1]) < 1e-4;
+}
+
+struct PlacementFixed : testing::Test {
+    std::string script = testing::TempDir() + "placement_fixed_pick.txt";
+    double saved_step = rounding_step;
+    void SetUp() override
+    {
+        std::ofstream(script) << "pick BRACKET\n";
+        session().text_dir = TEXT_DIR;
+        rounding_step = 0.1;   // no rounding
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(report_alive_objects(), 0) << "host objects left alive";
+        rounding_step = saved_step;
+        std::remove(script.c_str());
+    }
+};
+
+// Just above the threshold: the y turn 1.01e-4 rad short of +-90 degrees.
+const double above = 90 - 1.01e-4 * 180 / pi;
+
+TEST_F(PlacementFixed, TableOfOrientations)
+{
+    const struct {
+        const char *what;
+        double a, b, c;
+    } cases[] = {
+        {"identity", 0, 0, 0},
+        {"general", 25, -40, 130},
+        {"+90 about y", 0, 90, 0},
+        {"-90 about y", 0, -90, 0},
+        {"+90 about y after x", 30, 90, 0},
+        {"+90 about y, then z", 0, 90, 45},
+        {"-90 about y between x and z", -60, -90, 120},
+        {"-90 about y between half turns", 180, -90, 180},
+        {"half turn about x", 180, 0, 0},
+        {"half turn about y", 0, 180, 0},
+        {"half turn about z", 0, 0, 180},
+        {"half turns about x and z", 180, 0, 180},
+        {"half turn about z after y", 0, 45, 180},
+        {"tiny about x", 1e-7, 0, 0},
+        {"tiny about y", 0, 1e-7, 0},
+        {"tiny about z", 0, 0, 1e-7},
+        {"tiny about all", 3e-6, -2e-6, 1e-6},
+        {"just above the threshold", 0, above, 0},
+        {"just above the threshold, negative", 0, -above, 0},
+        {"just above the threshold, turned", 35, above, -70},
+        {"just above the threshold, half turns", 180, -above, 180},
+        {"just above the threshold, tiny turns", 1e-5, above, -1e-5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Frame f = turned(c.a, c.b, c.c, 120.5, -40.25, 1e3 / 3);
+        Shift shift = place(f, script);
+        EXPECT_EQ(shift.status, PRO_TK_NO_ERROR);
+        EXPECT_LE(shift.origin, 1e-9);
+        EXPECT_LE(shift.axes, 1e-7);
+    }
+}
+
+TEST_F(PlacementFixed, TenThousandRandomOrientations)
+{
+    std::mt19937_64 random(20261215);
+    int placed = 0;
+    double worst_axes = 0, worst_origin = 0;
+    for (int n = 0; n < 10000; n++) {
+        Frame f = random_frame(random);
+        Shift shift = place(f, script);
+        ASSERT_EQ(shift.status, PRO_TK_NO_ERROR) << "orientation " << n;
+        placed++;
+        worst_origin = std::max(worst_origin, shift.origin);
+        if (!below_threshold(f))
+            worst_axes = std::max(worst_axes, shift.axes);
+        else
+            EXPECT_LE(shift.axes, 1e-4) << "orientation " << n;
+    }
+    EXPECT_EQ(placed, 10000);
+    EXPECT_LE(worst_origin, 1e-9);
+    EXPECT_LE(worst_axes, 1e-7);
+}
+
+// Just below the threshold the y turn is taken as exactly +-90 degrees: the component may
+// then turn, but by no more than 1e-4 in any axis component, and it does not move.
+TEST_F(PlacementFixed, JustBelowTheThresholdAxesMoveAtMostOneTenThousandth)
+{
+    const double offsets[] = {1e-9, 1e-6, 5e-5, 9.9e-5};   // radians short of +-90 degrees
+    const double others[][2] = {{0, 0}, {30, -50}, {180, 180}, {-120, 10}};
+    double worst = 0;
+    for (double off : offsets)
+        for (double sign : {1.0, -1.0})
+            for (const auto &other : others) {
+                SCOPED_TRACE(testing::Message() << off << " " << sign << " " << other[0]);
+                Frame f = turned(other[0], sign * (90 - off * 180 / pi), other[1], 7, 8, 9);
+                ASSERT_TRUE(below_threshold(f));
+                Shift shift = place(f, script);
+                EXPECT_EQ(shift.status, PRO_TK_NO_ERROR);
+                EXPECT_LE(shift.origin, 1e-9);
+                EXPECT_LE(shift.axes, 1e-4);
+                worst = std::max(worst, shift.axes);
+            }
+    EXPECT_GT(worst, 1e-7);   // the bound is needed: such frames do not stay put exactly
+}
+
+}  // namespace
