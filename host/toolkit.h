@@ -329,7 +329,8 @@ PRO_API ProError ProTreetoolRefresh(ProMdl model);
 /* ---- messages and line input ----------------------------------------------------------- */
 
 /* Shows the text that key stands for in the message file (a file name in the add-in's text
- * directory), with arg (may be null) put in for its first argument mark. */
+ * directory), with arg (may be null) put in for its first argument mark; arg itself is shown
+ * as given, % signs included. PRO_TK_E_NOT_FOUND for an unreadable file or an unknown key. */
 PRO_API ProError ProMessageDisplay(const wchar_t *file, const char *key, const char *arg);
 /* Reads one line from the user into buffer, at most max_len - 1 characters (a longer answer
  * is cut there) and a terminator. PRO_TK_NO_ERROR when a text was read; PRO_TK_GENERAL_ERROR
@@ -352,14 +353,18 @@ typedef int (*uiCmdCmdActFn)(void);
 typedef uiCmdAccessState (*uiCmdAccessFn)(uiCmdAccessMode mode);
 
 /* A menu in the menubar labelled by label_key of msg_file, beside neighbor (after it when
- * after is true). */
+ * after is true). PRO_TK_E_FOUND when the name is taken; PRO_TK_E_NOT_FOUND when the label
+ * cannot be read from msg_file. */
 PRO_API ProError ProMenubarMenuAdd(const char *menu, const char *label_key, const char *neighbor,
                                    ProBoolean after, const wchar_t *msg_file);
 /* Registers a command; its id goes to *id. PRO_TK_E_FOUND when the name is taken. */
 PRO_API ProError ProCmdActionAdd(const char *name, uiCmdCmdActFn action, uiCmdPriority priority,
                                  uiCmdAccessFn access, ProBoolean allow_in_non_active_window,
                                  ProBoolean allow_in_accessory_window, uiCmdCmdId *id);
-/* A push button running command in a menubar menu. */
+/* A push button running command in a menubar menu, beside the button neighbor ("": at the
+ * end when after is true, else first). PRO_TK_E_NOT_FOUND for an unknown menu or neighbor or
+ * an unreadable label or help key; PRO_TK_E_FOUND when the button name is taken;
+ * PRO_TK_BAD_INPUTS for an unknown command. */
 PRO_API ProError ProMenubarmenuPushbuttonAdd(const char *menu, const char *button,
                                              const char *label_key, const char *help_key,
                                              const char *neighbor, ProBoolean after,
@@ -374,19 +379,25 @@ typedef int ProMenuType;
 enum { PRO_MENU_MAIN = 0 };
 
 /* Reads a menu file (in the menus directory of the add-in's text directory); the menu's id
- * goes to *id. */
+ * goes to *id. A menu is read once: registering it again answers its id and keeps its
+ * bindings and active states. PRO_TK_E_NOT_FOUND when the file cannot be read;
+ * PRO_TK_GENERAL_ERROR when it is malformed or defines another menu. */
 PRO_API ProError ProMenuFileRegister(const char *menu, const char *file, int *id);
 /* Binds a button of a registered menu; the button named like the menu itself is the menu's
  * exit action. PRO_TK_E_NOT_FOUND for an unknown menu or button. */
 PRO_API ProError ProMenubuttonActionSet(const char *menu, const char *button,
                                         ProMenubuttonAction action, ProAppData data, int value);
-/* Shows a registered menu on top of those open. */
+/* Shows a registered menu on top of those open: PRO_TK_E_NOT_FOUND when it is not
+ * registered, PRO_TK_BAD_CONTEXT when it is open already. */
 PRO_API ProError ProMenuCreate(ProMenuType type, const char *menu, int *id);
+/* PRO_TK_E_NOT_FOUND for an unknown menu or button. */
 PRO_API ProError ProMenubuttonActivate(const char *menu, const char *button);
 PRO_API ProError ProMenubuttonDeactivate(const char *menu, const char *button);
-/* Runs the top open menu until it is deleted; *action gets the last action's result. */
+/* Runs the top open menu (menu "" or its name) until it is deleted; *action gets the last
+ * action's result. PRO_TK_BAD_CONTEXT when no menu is open or the top one runs already. */
 PRO_API ProError ProMenuProcess(const char *menu, int *action);
-/* As button actions: close the menu being processed / keep it open. */
+/* As button actions: close the menu being processed / keep it open. Called directly, they
+ * act on the innermost menu being processed: PRO_TK_BAD_CONTEXT when there is none. */
 PRO_API int ProMenuDelete(void);
 PRO_API int ProMenuHold(void);
 

@@ -5,6 +5,7 @@
 #include "platform.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -58,12 +59,17 @@ Menu *processed_menu()
     return nullptr;
 }
 
-void show_menu(const Menu &menu)
+std::string menu_line(const Menu &menu)
 {
     std::string line = "menu " + utf8(menu.file.name) + ":";
     for (const MenuButton &button : menu.file.buttons)
         line += " " + utf8(button.name) + (button.active ? "" : "*");
-    transcript_line(line);
+    return line;
+}
+
+void show_menu(const Menu &menu)
+{
+    transcript_line(menu_line(menu));
 }
 
 // After each user act: host objects the add-in allocated and did not free.
@@ -382,7 +388,9 @@ extern "C" PRO_API ProError ProMenuProcess(const char *menu, int *action)
     top.processing = true;
     show_menu(top);
     int result = 0;
-    while (!top.deleted) {
+    for (bool first = true; !top.deleted; first = false) {
+        if (session().interactive && !first)   // a person sees the buttons before each pick
+            std::fprintf(stderr, "%s\n", menu_line(top).c_str());
         Act act;
         bool ended = !next_act(Waiting::Menu, act);
         int closed_before = ui.menus_closed;
