@@ -7,7 +7,7 @@ extern "C" int app_start(int argc, char *argv[], const char *version, const char
                          wchar_t error_text[80])
 {
     ProError status;
-    uiCmdCmdId command_id;
+    uiCmdCmdId command_id = 0;   /* stays 0 (no command) when the registration fails */
 
     (void)argc, (void)argv, (void)version, (void)build, (void)error_text;
 
