@@ -1,7 +1,8 @@
 # make test: install what is missing (Debian, as root), configure, build, run every test.
-# make demo: the same set-up, then an example session (DEMO=folder with scene.json, script.txt).
+# make demo: the same set-up, then an example session (DEMO=folder with scene.json, script.txt);
+# the models as the session left them go to $(BUILD)/demo.saved.json.
 BUILD ?= build
-DEMO ?= examples/shell
+DEMO ?= examples/placement
 PACKAGES = cmake g++ make libgtest-dev nlohmann-json3-dev libcli11-dev pkg-config
 
 .PHONY: all deps build test demo sanitize accept clean
@@ -24,7 +25,8 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure
 
 demo: build
-	$(BUILD)/hostsim --scene $(DEMO)/scene.json --script $(DEMO)/script.txt
+	$(BUILD)/hostsim --scene $(DEMO)/scene.json --script $(DEMO)/script.txt \
+	    --save $(BUILD)/demo.saved.json
 
 # Every test again in build-san, under AddressSanitizer and UndefinedBehaviorSanitizer.
 SANITIZE = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
