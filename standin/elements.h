@@ -37,15 +37,15 @@ struct ElementState {
 };
 
 // ---- the host's own access to trees (no call counting) ---------------------------------------
-ElementRec *element_of(ProElement handle);
-ValueRec *value_of(ProValue handle);
-ProElement element_handle(Serial serial);
+PRO_API ElementRec *element_of(ProElement handle);
+PRO_API ValueRec *value_of(ProValue handle);
+PRO_API ProElement element_handle(Serial serial);
 // New elements and values made by the host itself (for trees it hands out).
-ProElement new_element(ProElemId id, ProElement parent = nullptr);
-void set_value(ProElement element, const ProValueData &data, bool owns_selection = false);
-void free_element(Serial serial);
+PRO_API ProElement new_element(ProElemId id, ProElement parent = nullptr);
+PRO_API void set_value(ProElement element, const ProValueData &data, bool owns_selection = false);
+PRO_API void free_element(Serial serial);
 // The first child of parent with this id, or null.
-ProElement child_element(ProElement parent, ProElemId id);
-std::vector<ProElement> child_elements(ProElement parent);
+PRO_API ProElement child_element(ProElement parent, ProElemId id);
+PRO_API std::vector<ProElement> child_elements(ProElement parent);
 
 #endif

@@ -97,8 +97,8 @@ PRO_API bool csys_position(const std::string &model, const std::string &csys, Tr
 PRO_API bool resolve_all(ModelState &state, std::string &error);
 // Gives a new csys feature (not yet in model.features, about to be appended) its item id and
 // ProCsys handle.
-void give_csys_item(ModelState &state, Model &model, Feature &f);
+PRO_API void give_csys_item(ModelState &state, Model &model, Feature &f);
 // Upper-case ASCII letters, everything else unchanged.
-std::string upper_ascii(std::string text);
+PRO_API std::string upper_ascii(std::string text);
 
 #endif

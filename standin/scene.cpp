@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <nlohmann/json.hpp>
 
@@ -83,8 +84,49 @@ Transform position(const json &j, const std::string &where)
     return frame(vec3(j["origin"], where + ".origin"), x, y);
 }
 
+// Per model, the first csys of each name and the first active component of each model, made
+// when first asked for so that every reference by name is found in constant time.
+class Names {
+public:
+    explicit Names(const ModelState &state) : state_(state), tables_(state.models.size()) {}
+
+    int csys(const Model &model, const std::string &name) { return find(tables(model).csys, upper_ascii(name)); }
+    int component(const Model &model, std::size_t placed) { return find(tables(model).component, placed); }
+
+private:
+    struct Tables {
+        std::unordered_map<std::string, int> csys;
+        std::unordered_map<std::size_t, int> component;
+    };
+    const ModelState &state_;
+    std::vector<std::unique_ptr<Tables>> tables_;
+
+    template <class Map, class Key>
+    static int find(const Map &map, const Key &key)
+    {
+        auto it = map.find(key);
+        return it == map.end() ? 0 : it->second;
+    }
+
+    const Tables &tables(const Model &model)
+    {
+        std::unique_ptr<Tables> &t = tables_[state_.by_serial.at(model.serial)];
+        if (!t) {
+            t = std::make_unique<Tables>();
+            for (const Feature &f : model.features) {
+                if (f.kind == FeatureKind::Csys && f.has_name)
+                    t->csys.emplace(upper_ascii(f.name), f.id);
+                if (f.kind == FeatureKind::Component && !f.suppressed)
+                    t->component.emplace(f.model, f.id);
+            }
+        }
+        return *t;
+    }
+};
+
 // A reference to a feature of a model by name or "#ID".
-int feature_ref(const Model &model, const json &j, FeatureKind kind, const std::string &where)
+int feature_ref(Names &names, const Model &model, const json &j, FeatureKind kind,
+                const std::string &where)
 {
     std::string ref = text(j, where);
     const char *what = kind == FeatureKind::Csys ? "coordinate system" : "component";
@@ -94,10 +136,9 @@ int feature_ref(const Model &model, const json &j, FeatureKind kind, const std::
         auto it = model.by_id.find(static_cast<int>(id));
         if (*end == 0 && it != model.by_id.end() && model.features[it->second].kind == kind)
             return static_cast<int>(id);
-    } else {
-        for (const Feature &f : model.features)
-            if (f.kind == kind && f.has_name && upper_ascii(f.name) == upper_ascii(ref))
-                return f.id;
+    } else if (kind == FeatureKind::Csys) {
+        if (int id = names.csys(model, ref))
+            return id;
     }
     refuse(where, std::string("no ") + what + " \"" + ref + "\" in " + model.name);
 }
@@ -120,22 +161,17 @@ struct Loader {
     }
 
     // A path segment: a component of `m` by model name (the first active one) or "#ID".
-    int path_component(std::size_t m, const json &j, const std::string &where)
+    int path_component(Names &names, std::size_t m, const json &j, const std::string &where)
     {
         const Model &model = next.models[m];
         std::string ref = text(j, where);
         if (ref.size() > 1 && ref[0] == '#')
-            return feature_ref(model, j, FeatureKind::Component, where);
-        const Feature *found = nullptr;
-        for (const Feature &f : model.features)
-            if (f.kind == FeatureKind::Component &&
-                next.models[f.model].name == upper_ascii(ref) && !f.suppressed) {
-                found = &f;
-                break;
-            }
-        if (!found)
+            return feature_ref(names, model, j, FeatureKind::Component, where);
+        auto placed = next.by_name.find(upper_ascii(ref));
+        int id = placed == next.by_name.end() ? 0 : names.component(model, placed->second);
+        if (!id)
             refuse(where, "no active component \"" + ref + "\" in " + model.name);
-        return found->id;
+        return id;
     }
 
     void read_models(const json &models)
@@ -190,12 +226,13 @@ struct Loader {
             Feature f;
             if (j.contains("id")) {
                 f.id = j["id"].get<int>();
-            } else {
+            } else {   // one more than the last id, passing over ids given further on
                 do
                     ++counter;
                 while (given.count(counter));
                 f.id = counter;
             }
+            counter = std::max(counter, f.id);
             if (j.contains("name")) {
                 f.name = name(j["name"], at + ".name");
                 f.has_name = true;
@@ -253,12 +290,13 @@ struct Loader {
         }
     }
 
-    void read_offset(Feature &f, const Model &model, const json &j, const std::string &where)
+    void read_offset(Names &names, Feature &f, const Model &model, const json &j,
+                     const std::string &where)
     {
         allow_keys(j, where, {"from", "moves"});
         if (!j.contains("from"))
             refuse(where, "\"from\" is missing");
-        f.from = feature_ref(model, j["from"], FeatureKind::Csys, where + ".from");
+        f.from = feature_ref(names, model, j["from"], FeatureKind::Csys, where + ".from");
         if (!j.contains("moves"))
             return;
         if (!j["moves"].is_array())
@@ -280,7 +318,8 @@ struct Loader {
         }
     }
 
-    void read_constraints(Feature &f, std::size_t m, const json &j, const std::string &where)
+    void read_constraints(Names &names, Feature &f, std::size_t m, const json &j,
+                          const std::string &where)
     {
         if (!j.is_array())
             refuse(where, "an array is expected");
@@ -293,7 +332,7 @@ struct Loader {
             if (!c.contains("component_csys") || !c.contains("assembly_csys"))
                 refuse(at, "\"component_csys\" and \"assembly_csys\" are needed");
             Constraint constraint;
-            constraint.component_csys = feature_ref(next.models[f.model], c["component_csys"],
+            constraint.component_csys = feature_ref(names, next.models[f.model], c["component_csys"],
                                                     FeatureKind::Csys, at + ".component_csys");
             const json &side = c["assembly_csys"];
             std::string side_at = at + ".assembly_csys";
@@ -305,14 +344,14 @@ struct Loader {
                 if (!side["path"].is_array() || side["path"].size() > PRO_MAX_ASSEMBLY_LEVEL)
                     refuse(side_at + ".path", "an array of at most 25 components is expected");
                 for (std::size_t p = 0; p < side["path"].size(); ++p) {
-                    int id = path_component(owner, side["path"][p],
+                    int id = path_component(names, owner, side["path"][p],
                                             side_at + ".path[" + std::to_string(p) + "]");
                     constraint.assembly_csys.path.push_back(id);
                     owner = next.models[owner].features[next.models[owner].by_id.at(id)].model;
                 }
             }
             constraint.assembly_csys.csys =
-                feature_ref(next.models[owner], side["csys"], FeatureKind::Csys, side_at + ".csys");
+                feature_ref(names, next.models[owner], side["csys"], FeatureKind::Csys, side_at + ".csys");
             f.constraints.push_back(std::move(constraint));
         }
     }
@@ -359,12 +398,13 @@ struct Loader {
             if (scene["models"][m].contains("features"))
                 read_features(m, scene["models"][m]["features"],
                               "models[" + std::to_string(m) + "].features", pending);
+        Names names(next);
         for (const Pending &p : pending) {
             Feature &f = next.models[p.model].features[p.feature];
             if (f.kind == FeatureKind::Csys)
-                read_offset(f, next.models[p.model], *p.j, p.where);
+                read_offset(names, f, next.models[p.model], *p.j, p.where);
             else
-                read_constraints(f, p.model, *p.j, p.where);
+                read_constraints(names, f, p.model, *p.j, p.where);
         }
         check_containment();
         std::string error;
@@ -393,31 +433,30 @@ std::string place_of(const std::string &json_text, const std::string &what)
 
 saved_json position_json(const Transform &t)
 {
-    return {{"origin", t.origin()}, {"x_axis", t.axis(0)}, {"y_axis", t.axis(1)}};
+    saved_json j;
+    j["origin"] = t.origin();
+    j["x_axis"] = t.axis(0);
+    j["y_axis"] = t.axis(1);
+    return j;
 }
 
 // A feature reference as the loader reads it back: the name when that finds it, else "#ID".
-std::string ref_of(const Model &model, int id)
+std::string ref_of(Names &names, const Model &model, int id)
 {
     const Feature &target = model.features[model.by_id.at(id)];
-    if (target.has_name)
-        for (const Feature &f : model.features)
-            if (f.kind == target.kind && f.has_name &&
-                upper_ascii(f.name) == upper_ascii(target.name))
-                return f.id == id ? target.name : "#" + std::to_string(id);
+    if (target.has_name && names.csys(model, target.name) == id)
+        return target.name;
     return "#" + std::to_string(id);
 }
 
-std::string path_ref(const ModelState &state, const Model &owner, int id)
+std::string path_ref(Names &names, const ModelState &state, const Model &owner, int id)
 {
-    const Feature &target = owner.features[owner.by_id.at(id)];
-    for (const Feature &f : owner.features)
-        if (f.kind == FeatureKind::Component && f.model == target.model && !f.suppressed)
-            return f.id == id ? state.models[target.model].name : "#" + std::to_string(id);
-    return "#" + std::to_string(id);
+    std::size_t placed = owner.features[owner.by_id.at(id)].model;
+    return names.component(owner, placed) == id ? state.models[placed].name : "#" + std::to_string(id);
 }
 
-saved_json feature_json(const ModelState &state, const Model &model, const Feature &f)
+saved_json feature_json(Names &names, const ModelState &state, const Model &model,
+                        const Feature &f)
 {
     static const char *moves[] = {"move_x", "move_y", "move_z", "rotate_x", "rotate_y", "rotate_z"};
     saved_json j;
@@ -432,7 +471,7 @@ saved_json feature_json(const ModelState &state, const Model &model, const Featu
             saved_json list = saved_json::array();
             for (const Move &m : f.moves)
                 list.push_back({{moves[static_cast<int>(m.kind)], m.value}});
-            j["offset"] = {{"from", ref_of(model, f.from)}, {"moves", list}};
+            j["offset"] = {{"from", ref_of(names, model, f.from)}, {"moves", list}};
         } else {
             j["position"] = position_json(f.position);
         }
@@ -446,15 +485,15 @@ saved_json feature_json(const ModelState &state, const Model &model, const Featu
                 saved_json path = saved_json::array();
                 const Model *owner = &model;
                 for (int id : c.assembly_csys.path) {
-                    path.push_back(path_ref(state, *owner, id));
+                    path.push_back(path_ref(names, state, *owner, id));
                     owner = &state.models[owner->features[owner->by_id.at(id)].model];
                 }
                 list.push_back({{"type", "csys"},
-                                {"component_csys", ref_of(state.models[f.model], c.component_csys)},
+                                {"component_csys", ref_of(names, state.models[f.model], c.component_csys)},
                                 {"assembly_csys",
-                                 {{"path", path}, {"csys", ref_of(*owner, c.assembly_csys.csys)}}}});
+                                 {{"path", path}, {"csys", ref_of(names, *owner, c.assembly_csys.csys)}}}});
             }
-            j["constraints"] = list;
+            j["constraints"] = std::move(list);
         }
     }
     if (f.kind != FeatureKind::Other)
@@ -462,39 +501,32 @@ saved_json feature_json(const ModelState &state, const Model &model, const Featu
     return j;
 }
 
-// One value as compact text: ", " between items, ": " after keys.
-std::string compact(const saved_json &j)
+// Indented text in which every array or object that fits on one line is kept on one line.
+// Each value is written once, its children before it, so the work stays linear.
+std::string layout(const saved_json &j, std::size_t indent)
 {
-    std::string out;
-    if (j.is_array() || j.is_object()) {
-        out = j.is_array() ? "[" : "{";
-        bool first = true;
-        for (auto it = j.begin(); it != j.end(); ++it, first = false)
-            out += (first ? "" : ", ") + (j.is_object() ? saved_json(it.key()).dump() + ": " : "") +
-                   compact(it.value());
-        return out + (j.is_array() ? "]" : "}");
+    if (!j.is_array() && !j.is_object())
+        return j.dump();
+    std::vector<std::string> items;
+    bool one_line = true;
+    std::size_t width = indent + 2;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        std::string item = (j.is_object() ? saved_json(it.key()).dump() + ": " : "") +
+                           layout(it.value(), indent + 2);
+        one_line = one_line && item.find('\n') == std::string::npos;
+        width += item.size() + 2;
+        items.push_back(std::move(item));
     }
-    return j.dump();
-}
-
-// Indented, with every value that fits on a line kept on one line.
-void print(const saved_json &j, int indent, std::string &out)
-{
-    std::string one_line = compact(j);
-    if ((!j.is_array() && !j.is_object()) || j.empty() || indent + one_line.size() <= 100) {
-        out += one_line;
-        return;
+    const char *open = j.is_array() ? "[" : "{", *close = j.is_array() ? "]" : "}";
+    std::string out = open;
+    if (one_line && width <= 100) {
+        for (std::size_t i = 0; i < items.size(); ++i)
+            out += (i ? ", " : "") + items[i];
+        return out + close;
     }
-    std::string pad(indent + 2, ' ');
-    out += j.is_array() ? "[\n" : "{\n";
-    bool first = true;
-    for (auto it = j.begin(); it != j.end(); ++it, first = false) {
-        out += (first ? "" : ",\n") + pad;
-        if (j.is_object())
-            out += saved_json(it.key()).dump() + ": ";
-        print(it.value(), indent + 2, out);
-    }
-    out += "\n" + std::string(indent, ' ') + (j.is_array() ? "]" : "}");
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out += (i ? ",\n" : "\n") + std::string(indent + 2, ' ') + items[i];
+    return out + "\n" + std::string(indent, ' ') + close;
 }
 
 }  // namespace
@@ -549,20 +581,19 @@ std::string scene_text()
     if (state.current >= 0)
         scene["current"] = state.models[state.current].name;
     saved_json models = saved_json::array();
+    Names names(state);
     for (const Model &model : state.models) {
         saved_json features = saved_json::array();
         for (const Feature &f : model.features)
-            features.push_back(feature_json(state, model, f));
+            features.push_back(feature_json(names, state, model, f));
         saved_json entry;
         entry["name"] = model.name;
         entry["type"] = model.type == PRO_PART ? "part" : "assembly";
-        entry["features"] = features;
-        models.push_back(entry);
+        entry["features"] = std::move(features);
+        models.push_back(std::move(entry));
     }
-    scene["models"] = models;
-    std::string out;
-    print(scene, 0, out);
-    return out + "\n";
+    scene["models"] = std::move(models);
+    return layout(scene, 0) + "\n";
 }
 
 bool save_scene(const std::string &path, std::string &error)

@@ -38,7 +38,7 @@ const Feature *segment_component(const Model &owner, const std::string &segment)
     if (bracket != std::string::npos && segment.back() == ']') {
         char *end = nullptr;
         wanted = std::strtol(segment.c_str() + bracket + 1, &end, 10);
-        if (*end != ']' || wanted < 1)
+        if (end != &segment.back() || wanted < 1)
             return nullptr;
         name = segment.substr(0, bracket);
     }
@@ -182,7 +182,7 @@ PRO_API ProError ProSelect(const char *option, int max_count, ProSelection *, Pr
         Pick pick;
         if (!find_pick(*top, act.text, pick)) {
             std::string why = "no component " + act.text + " in " + top->name;
-            if (!session().interactive)
+            if (!misfits_passed_over())
                 script_error(act, why);
             std::fprintf(stderr, "%s\n", why.c_str());
             continue;

@@ -23,9 +23,9 @@ struct SelectionState {
     Serial next_serial = 1;
 };
 
-SelectionRec *selection_of(ProSelection handle);
-ProSelection new_selection(const ProAsmcomppath *path, const ProModelitem &item,
+PRO_API SelectionRec *selection_of(ProSelection handle);
+PRO_API ProSelection new_selection(const ProAsmcomppath *path, const ProModelitem &item,
                            SelectionOwner owner);
-void free_selection(ProSelection handle);
+PRO_API void free_selection(ProSelection handle);
 
 #endif

@@ -1,0 +1,84 @@
+// Helpers of the stand-in model's tests: scenes from strings, model handles by name, the
+// model's saved text (to see that a refused operation changed nothing) and positions.
+#ifndef TESTS_UNIT_MODEL_FIXTURE_H
+#define TESTS_UNIT_MODEL_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "session.h"
+
+inline void load(const std::string &json)
+{
+    std::string error;
+    ASSERT_TRUE(load_scene_text(json, "test.json", error)) << error;
+}
+
+inline ProMdl mdl(const std::string &name)
+{
+    Model *m = find_model(name);
+    EXPECT_NE(m, nullptr) << name;
+    return m ? model_handle(*m) : nullptr;
+}
+
+inline ProFeature feature(const std::string &model, int id)
+{
+    return {PRO_FEATURE, id, mdl(model)};
+}
+
+// The csys item of a csys feature, as a visit would hand it out.
+inline ProGeomitem csys_item(const std::string &model, int feature_id)
+{
+    Model *m = find_model(model);
+    return {PRO_CSYS, m ? find_feature(*m, feature_id)->item_id : 0, mdl(model)};
+}
+
+inline Transform position_of(const std::string &assembly, int feature_id)
+{
+    Transform t;
+    EXPECT_TRUE(component_position(assembly, feature_id, t)) << assembly << " #" << feature_id;
+    return t;
+}
+
+inline void expect_near(const Transform &actual, const Transform &expected, double tolerance = 1e-9)
+{
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(actual.rows[i][k], expected.rows[i][k], tolerance) << "row " << i << " column " << k;
+}
+
+// The contract's example scene with a sub-assembly added: TOP holds ASM_CS (#1), LAYOUT (#2),
+// BRACKET packaged (#3), a suppressed BRACKET (#4) and SUB (#5), which holds BOLT (#2).
+inline const char *example_scene()
+{
+    return R"({
+  "current": "TOP",
+  "models": [
+    { "name": "LAYOUT", "type": "part",
+      "features": [ { "type": "csys", "name": "CS0" } ] },
+    { "name": "BRACKET", "type": "part",
+      "features": [ { "type": "csys", "name": "CS0" },
+                    { "type": "other", "name": "EXTRUDE1" } ] },
+    { "name": "BOLT", "type": "part",
+      "features": [ { "type": "csys", "name": "CS0" } ] },
+    { "name": "SUB", "type": "assembly",
+      "features": [ { "type": "csys", "name": "CS0" },
+                    { "type": "component", "model": "BOLT",
+                      "position": { "origin": [0, 10, 0], "x_axis": [1, 0, 0], "y_axis": [0, 1, 0] } } ] },
+    { "name": "TOP", "type": "assembly",
+      "features": [
+        { "type": "csys", "name": "ASM_CS" },
+        { "type": "component", "model": "LAYOUT" },
+        { "type": "component", "model": "BRACKET",
+          "position": { "origin": [120.5, -40, 15], "x_axis": [0, 1, 0], "y_axis": [-1, 0, 0] } },
+        { "type": "component", "model": "BRACKET", "status": "suppressed" },
+        { "type": "component", "model": "SUB",
+          "position": { "origin": [100, 0, 0], "x_axis": [0, 1, 0], "y_axis": [-1, 0, 0] } }
+      ] }
+  ]
+})";
+}
+
+#endif

@@ -1,0 +1,309 @@
+// Scene files: broken scenes refused with the file and the place named and nothing changed,
+// constraint resolution through component paths, the save/load round trip, and scale.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "model_fixture.h"
+
+namespace {
+
+struct BrokenScene {
+    const char *name;
+    const char *json;
+    const char *message;
+};
+
+class BrokenScenes : public testing::TestWithParam<BrokenScene> {};
+
+TEST_P(BrokenScenes, AreRefusedNamingFileAndPlaceAndChangeNothing)
+{
+    load(example_scene());
+    std::string before = scene_text();
+    std::string error;
+    EXPECT_FALSE(load_scene_text(GetParam().json, "broken.json", error));
+    EXPECT_EQ(error, GetParam().message);
+    EXPECT_EQ(scene_text(), before);
+}
+
+#define PART(name, features) "{\"name\": \"" name "\", \"type\": \"part\", \"features\": [" features "]}"
+#define ASM(name, features) "{\"name\": \"" name "\", \"type\": \"assembly\", \"features\": [" features "]}"
+#define SCENE(models) "{\"models\": [" models "]}"
+#define CS0 "{\"type\": \"csys\", \"name\": \"CS0\"}"
+
+INSTANTIATE_TEST_SUITE_P(
+    Scene, BrokenScenes,
+    testing::Values(
+        BrokenScene{"bad_json", "{\"models\": [\n  {\"name\": \"A\",, }\n]}",
+                    "broken.json: invalid JSON at line 2, column 16: syntax error while parsing "
+                    "object key - unexpected ','; expected string literal"},
+        BrokenScene{"number_too_big", SCENE(PART("A", "{\"type\": \"csys\", \"name\": \"CS0\",\n"
+                                                     "\"position\": {\"origin\": [1e400, 0, 0], "
+                                                     "\"x_axis\": [1, 0, 0], \"y_axis\": [0, 1, 0]}}")),
+                    "broken.json: invalid JSON at line 2, column 25: number overflow parsing '1e400'"},
+        BrokenScene{"no_models", "{\"current\": \"A\"}", "broken.json: the scene: \"models\" is missing"},
+        BrokenScene{"unknown_key", SCENE(PART("A", "{\"type\": \"csys\", \"name\": \"CS0\", \"postion\": {}}")),
+                    "broken.json: models[0].features[0]: unknown key \"postion\""},
+        BrokenScene{"bad_model_type", SCENE("{\"name\": \"A\", \"type\": \"drawing\"}"),
+                    "broken.json: models[0].type: \"part\" or \"assembly\" is expected"},
+        BrokenScene{"name_too_long", SCENE(PART("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "")),
+                    "broken.json: models[0].name: a name of 1 to 31 characters is expected"},
+        BrokenScene{"duplicate_model_name", SCENE(PART("A", "") "," PART("a", "")),
+                    "broken.json: models[1].name: a second model named A"},
+        BrokenScene{"duplicate_feature_id",
+                    SCENE(PART("A", "{\"type\": \"other\", \"id\": 3}, {\"type\": \"other\", \"id\": 3}")),
+                    "broken.json: models[0].features[1].id: a second feature with id 3"},
+        BrokenScene{"id_not_positive", SCENE(PART("A", "{\"type\": \"other\", \"id\": 0}")),
+                    "broken.json: models[0].features[0].id: a positive whole number is expected"},
+        BrokenScene{"unknown_component_model", SCENE(ASM("TOP", "{\"type\": \"component\", \"model\": \"NONE\"}")),
+                    "broken.json: models[0].features[0].model: unknown model \"NONE\""},
+        BrokenScene{"component_in_a_part", SCENE(PART("A", "") "," PART("B", "{\"type\": \"component\", \"model\": \"A\"}")),
+                    "broken.json: models[1].features[0]: a part holds no components"},
+        BrokenScene{"assembly_holds_itself",
+                    SCENE(ASM("TOP", "{\"type\": \"component\", \"model\": \"SUB\"}") ","
+                          ASM("SUB", "{\"type\": \"component\", \"model\": \"TOP\"}")),
+                    "broken.json: models[1]: SUB contains itself through TOP"},
+        BrokenScene{"axes_not_at_right_angles",
+                    SCENE(PART("A", "{\"type\": \"csys\", \"name\": \"CS0\", \"position\": {\"origin\": [0, 0, 0], "
+                                    "\"x_axis\": [1, 0, 0], \"y_axis\": [0.001, 1, 0]}}")),
+                    "broken.json: models[0].features[0].position: the axes are not unit length and at "
+                    "right angles"},
+        BrokenScene{"axis_not_unit",
+                    SCENE(PART("A", "{\"type\": \"csys\", \"name\": \"CS0\", \"position\": {\"origin\": [0, 0, 0], "
+                                    "\"x_axis\": [2, 0, 0], \"y_axis\": [0, 1, 0]}}")),
+                    "broken.json: models[0].features[0].position: the axes are not unit length and at "
+                    "right angles"},
+        BrokenScene{"origin_not_a_number",
+                    SCENE(PART("A", "{\"type\": \"csys\", \"name\": \"CS0\", \"position\": {\"origin\": [0, \"1\", 0], "
+                                    "\"x_axis\": [1, 0, 0], \"y_axis\": [0, 1, 0]}}")),
+                    "broken.json: models[0].features[0].position.origin[1]: a number is expected"},
+        BrokenScene{"offset_from_unknown_csys",
+                    SCENE(PART("A", "{\"type\": \"csys\", \"name\": \"CS1\", \"offset\": {\"from\": \"CS9\"}}")),
+                    "broken.json: models[0].features[0].offset.from: no coordinate system \"CS9\" in A"},
+        BrokenScene{"unknown_move",
+                    SCENE(PART("A", CS0 ", {\"type\": \"csys\", \"name\": \"CS1\", \"offset\": {\"from\": \"CS0\", "
+                                    "\"moves\": [{\"move_x\": 1}, {\"turn_x\": 5}]}}")),
+                    "broken.json: models[0].features[1].offset.moves[1]: unknown move \"turn_x\""},
+        BrokenScene{"offset_cycle",
+                    SCENE(PART("A", "{\"type\": \"csys\", \"name\": \"CS1\", \"offset\": {\"from\": \"CS2\"}},"
+                                    "{\"type\": \"csys\", \"name\": \"CS2\", \"offset\": {\"from\": \"CS1\"}}")),
+                    "broken.json: models[0].features[1]: offset forms a cycle"},
+        BrokenScene{"constraint_to_unknown_csys",
+                    SCENE(PART("P", CS0) "," ASM("TOP", CS0 ", {\"type\": \"component\", \"model\": \"P\", "
+                                  "\"constraints\": [{\"type\": \"csys\", \"component_csys\": \"CS0\", "
+                                  "\"assembly_csys\": {\"path\": [], \"csys\": \"CS7\"}}]}")),
+                    "broken.json: models[1].features[1].constraints[0].assembly_csys.csys: no coordinate "
+                    "system \"CS7\" in TOP"},
+        BrokenScene{"constraint_path_names_no_component",
+                    SCENE(PART("P", CS0) "," ASM("TOP", "{\"type\": \"component\", \"model\": \"P\", "
+                                  "\"constraints\": [{\"type\": \"csys\", \"component_csys\": \"CS0\", "
+                                  "\"assembly_csys\": {\"path\": [\"Q\"], \"csys\": \"CS0\"}}]}")),
+                    "broken.json: models[1].features[0].constraints[0].assembly_csys.path[0]: no active "
+                    "component \"Q\" in TOP"},
+        BrokenScene{"constraint_cycle",
+                    SCENE(PART("P", CS0) "," PART("Q", CS0) ","
+                          ASM("TOP", "{\"type\": \"component\", \"model\": \"P\", \"constraints\": [{\"type\": \"csys\", "
+                                     "\"component_csys\": \"CS0\", \"assembly_csys\": {\"path\": [\"Q\"], \"csys\": \"CS0\"}}]},"
+                                     "{\"type\": \"component\", \"model\": \"Q\", \"constraints\": [{\"type\": \"csys\", "
+                                     "\"component_csys\": \"CS0\", \"assembly_csys\": {\"path\": [\"P\"], \"csys\": \"CS0\"}}]}")),
+                    "broken.json: models[2].features[1]: constraint forms a cycle"},
+        BrokenScene{"constraint_through_itself",
+                    SCENE(PART("P", CS0) "," ASM("TOP", "{\"type\": \"component\", \"model\": \"P\", "
+                                  "\"constraints\": [{\"type\": \"csys\", \"component_csys\": \"CS0\", "
+                                  "\"assembly_csys\": {\"path\": [\"#1\"], \"csys\": \"CS0\"}}]}")),
+                    "broken.json: models[1].features[0]: constraint forms a cycle"},
+        BrokenScene{"unknown_current", "{\"current\": \"NONE\", \"models\": [" PART("A", "") "]}",
+                    "broken.json: current: unknown model \"NONE\""}),
+    [](const testing::TestParamInfo<BrokenScene> &info) { return std::string(info.param.name); });
+
+TEST(Scene, UnreadableFileIsRefused)
+{
+    std::string error;
+    EXPECT_FALSE(load_scene("/nonexistent/scene.json", error));
+    EXPECT_EQ(error, "/nonexistent/scene.json: cannot be read");
+}
+
+// Ids given or numbered in order around the given ones; names kept; model names upper-cased.
+TEST(Scene, IdsNamesAndDefaults)
+{
+    load(SCENE(PART("layout", "{\"type\": \"other\"}, {\"type\": \"csys\", \"name\": \"cs0\", \"id\": 1},"
+                              "{\"type\": \"other\", \"name\": \"EXTRUDE1\", \"status\": \"suppressed\"}")));
+    Model *m = find_model("LAYOUT");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->name, "LAYOUT");
+    ASSERT_EQ(m->features.size(), 3u);
+    EXPECT_EQ(m->features[0].id, 2);
+    EXPECT_EQ(m->features[1].id, 1);
+    EXPECT_EQ(m->features[1].name, "cs0");
+    EXPECT_EQ(m->features[2].id, 3);
+    EXPECT_TRUE(m->features[2].suppressed);
+    EXPECT_EQ(session().models.current, -1);
+}
+
+// A component constrained through a two-level path: the csys CS1 of BOLT, placed at (0, 10, 0)
+// in SUB, which sits at (100, 0, 0) turned 90 degrees about z in TOP.
+TEST(Scene, ConstraintThroughATwoLevelPath)
+{
+    load(R"({"current": "TOP", "models": [
+      {"name": "BOLT", "type": "part", "features": [
+         {"type": "csys", "name": "CS0"},
+         {"type": "csys", "name": "CS1", "position": {"origin": [1, 2, 3], "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}}]},
+      {"name": "SUB", "type": "assembly", "features": [
+         {"type": "component", "model": "BOLT", "position": {"origin": [0, -10, 0], "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}},
+         {"type": "component", "model": "BOLT", "position": {"origin": [0, 10, 0], "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}}]},
+      {"name": "NUT", "type": "part", "features": [
+         {"type": "csys", "name": "CS0", "position": {"origin": [0, 0, 5], "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}}]},
+      {"name": "TOP", "type": "assembly", "features": [
+         {"type": "component", "model": "SUB", "position": {"origin": [100, 0, 0], "x_axis": [0, 1, 0], "y_axis": [-1, 0, 0]}},
+         {"type": "component", "model": "NUT", "constraints": [{"type": "csys", "component_csys": "CS0",
+            "assembly_csys": {"path": ["SUB", "#2"], "csys": "CS1"}}]},
+         {"type": "component", "model": "NUT", "constraints": [{"type": "csys", "component_csys": "CS0",
+            "assembly_csys": {"path": ["SUB", "BOLT"], "csys": "CS1"}}]}]}]})");
+    // CS1 lies at (1, 12, 3) in SUB, so at (100 - 12, 1, 3) in TOP with SUB's axes; NUT's own
+    // csys sits 5 above its origin, which therefore lies at (88, 1, -2).
+    expect_near(position_of("TOP", 2), frame({88, 1, -2}, {0, 1, 0}, {-1, 0, 0}));
+    // "BOLT" is the first active BOLT of SUB, the one at (0, -10, 0)
+    expect_near(position_of("TOP", 3), frame({108, 1, -2}, {0, 1, 0}, {-1, 0, 0}));
+}
+
+// The contract's order of offset moves reaches a scene too, and an offset may build on another
+// offset that comes later in the features.
+TEST(Scene, OffsetFromALaterCsys)
+{
+    load(SCENE(PART("A", "{\"type\": \"csys\", \"name\": \"CS2\", \"offset\": {\"from\": \"CS1\", \"moves\": [{\"move_z\": 1}]}},"
+                         "{\"type\": \"csys\", \"name\": \"CS1\", \"offset\": {\"from\": \"CS0\", \"moves\": "
+                         "[{\"rotate_x\": 90}, {\"move_y\": 2}]}}," CS0)));
+    Transform cs2;
+    ASSERT_TRUE(csys_position("A", "CS2", cs2));
+    // CS1: y turned onto z, origin (0, 2, 0); CS2: one along CS1's z, which is -y
+    expect_near(cs2, frame({0, 1, 0}, {1, 0, 0}, {0, 0, 1}));
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void expect_round_trip(const std::string &json, const std::string &where)
+{
+    SCOPED_TRACE(where);
+    std::string error;
+    ASSERT_TRUE(load_scene_text(json, where, error)) << error;
+    std::string saved = scene_text();
+    std::vector<std::vector<std::pair<int, std::string>>> before;
+    for (const Model &m : session().models.models) {
+        before.emplace_back();
+        for (const Feature &f : m.features)
+            before.back().push_back({f.id, f.name + (f.suppressed ? "/s" : "")});
+    }
+    ASSERT_TRUE(load_scene_text(saved, "saved.json", error)) << error;
+    EXPECT_EQ(scene_text(), saved);
+    std::size_t i = 0;
+    for (const Model &m : session().models.models) {
+        std::size_t k = 0;
+        for (const Feature &f : m.features) {
+            EXPECT_EQ(f.id, before[i][k].first);
+            EXPECT_EQ(f.name + (f.suppressed ? "/s" : ""), before[i][k].second);
+            ++k;
+        }
+        ++i;
+    }
+}
+
+// Load, save, load gives the same model: every scene the project ships, and one whose
+// references only an id can tell apart (two csys of one name, two components of one model).
+TEST(Scene, RoundTrip)
+{
+    int scenes = 0;
+    for (const char *dir : {"examples", "tests/sessions"})
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(std::string(TEXT_DIR) + "/../" + dir))
+            if (entry.path().filename() == "scene.json" || entry.path().filename() == "expected.saved.json") {
+                std::string error, json = read_file(entry.path().string());
+                if (load_scene_text(json, entry.path().string(), error)) {   // some cases hold broken scenes
+                    expect_round_trip(json, entry.path().string());
+                    ++scenes;
+                }
+            }
+    EXPECT_GT(scenes, 0);
+    expect_round_trip(example_scene(), "example");
+    expect_round_trip(R"({"current": "TOP", "models": [
+      {"name": "P", "type": "part", "features": [
+         {"type": "csys", "name": "CS0"},
+         {"type": "csys", "name": "CS0", "position": {"origin": [1, 0, 0], "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}},
+         {"type": "csys", "name": "CS1", "offset": {"from": "#2", "moves": [{"rotate_z": 33.3}, {"move_x": 0.1}]}}]},
+      {"name": "TOP", "type": "assembly", "features": [
+         {"type": "component", "model": "P", "status": "suppressed"},
+         {"type": "component", "model": "P", "id": 7},
+         {"type": "component", "model": "P", "position": {"origin": [5, 0, 0], "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}},
+         {"type": "component", "model": "P", "name": "THIRD", "constraints": [{"type": "csys", "component_csys": "#2",
+            "assembly_csys": {"path": ["#8"], "csys": "#2"}}]}]}]})",
+                      "duplicates");
+    Transform t;
+    ASSERT_TRUE(component_position("TOP", 9, t));
+    EXPECT_NEAR(t.origin()[0], 5, 1e-12);   // its CS0 #2 onto #8's CS0 #2: same offset, so #8's place
+}
+
+TEST(Scene, SaveWritesTheFileAndRefusesAnUnwritablePlace)
+{
+    load(example_scene());
+    std::string path = testing::TempDir() + "saved_scene.json", error;
+    ASSERT_TRUE(save_scene(path, error)) << error;
+    EXPECT_EQ(read_file(path), scene_text());
+    EXPECT_FALSE(save_scene("/nonexistent/dir/out.json", error));
+    EXPECT_EQ(error, "/nonexistent/dir/out.json: cannot be written");
+}
+
+TEST(Scene, MakeCurrent)
+{
+    load(example_scene());
+    std::string error;
+    ASSERT_TRUE(make_current("bracket", error));
+    ProMdl current = nullptr;
+    ASSERT_EQ(ProMdlCurrentGet(&current), PRO_TK_NO_ERROR);
+    EXPECT_EQ(current, mdl("BRACKET"));
+    EXPECT_FALSE(make_current("NONE", error));
+    EXPECT_EQ(error, "no model NONE in session");
+}
+
+ProError count_feature(ProFeature *, ProError, ProAppData data)
+{
+    ++*static_cast<int *>(data);
+    return PRO_TK_NO_ERROR;
+}
+
+// 100,000 components, half of them constrained to the layout part that comes last (so a look-up
+// that scans would be quadratic), load, visit and save well within a generous bound of processor
+// time (a quadratic step would need some 10^10 steps here; the machine may be shared).
+TEST(Scene, HundredThousandComponentsStayLinear)
+{
+    const int n = 100000;
+    std::string json = "{\"current\": \"TOP\", \"models\": [" PART("LAYOUT", CS0) "," PART("P", CS0)
+                       ", {\"name\": \"TOP\", \"type\": \"assembly\", \"features\": [";
+    for (int i = 0; i < n; ++i)
+        json += i % 2 ? "{\"type\": \"component\", \"model\": \"P\", \"constraints\": [{\"type\": \"csys\", "
+                        "\"component_csys\": \"CS0\", \"assembly_csys\": {\"path\": [\"LAYOUT\"], \"csys\": \"CS0\"}}]},"
+                      : "{\"type\": \"component\", \"model\": \"P\", \"position\": {\"origin\": [1, 2, 3], "
+                        "\"x_axis\": [1, 0, 0], \"y_axis\": [0, 1, 0]}},";
+    json += "{\"type\": \"component\", \"model\": \"LAYOUT\", \"position\": {\"origin\": [7, 0, 0], "
+            "\"x_axis\": [1, 0, 0], \"y_axis\": [0, 1, 0]}}]}]}";
+    std::clock_t start = std::clock();
+    load(json);
+    int visited = 0;
+    ASSERT_EQ(ProSolidFeatVisit(mdl("TOP"), count_feature, nullptr, &visited), PRO_TK_NO_ERROR);
+    EXPECT_EQ(visited, n + 1);
+    EXPECT_EQ(position_of("TOP", 2).origin()[0], 7);
+    std::string saved = scene_text();
+    double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+    EXPECT_LT(seconds, 60.0);
+    EXPECT_NE(saved.find("\"path\": [\"LAYOUT\"]"), std::string::npos);
+    load("{\"models\": []}");
+}
+
+}  // namespace
