@@ -102,7 +102,7 @@ bool next_act(Waiting what, Act &act)
         if (fits(what, act.verb))
             return true;
         std::string why = "the host is waiting for " + std::string(waiting_for(what));
-        if (!interactive)
+        if (!misfits_passed_over())
             script_error(act, why);
         std::fprintf(stderr, "%s\n", why.c_str());
     }

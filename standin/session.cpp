@@ -1,8 +1,11 @@
-// The one session object, the transcript and the call counter shared by every host area.
+// The one session object, the transcript, and the call counter with its fault plan shared by
+// every host area.
 #include "session.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 Session &session()
 {
@@ -34,7 +37,39 @@ std::string format_number(double v, int decimals)
     return s;
 }
 
-bool call_fails(const char *, int &)
+namespace {
+
+// A host frees what it is handed back; a release that failed could only leak.
+bool is_release(const char *name)
 {
+    static const char *const releases[] = {"ProElementFree", "ProElempathFree", "ProSelectionFree",
+                                           "ProValueFree"};
+    for (const char *release : releases)
+        if (std::strcmp(name, release) == 0)
+            return true;
     return false;
+}
+
+}  // namespace
+
+bool call_fails(const char *name, int &status, const void *site)
+{
+    FaultPlan &plan = session().faults;
+    long number = is_release(name) ? 0 : ++plan.calls;
+    bool fails = number > 0 && plan.first > 0 &&
+                 (number == plan.first || (plan.onwards && number > plan.first));
+    if (plan.logging) {
+        auto offset = static_cast<long long>(reinterpret_cast<std::uintptr_t>(site) -
+                                             reinterpret_cast<std::uintptr_t>(plan.anchor));
+        plan.log.push_back({number, name, offset, fails});
+    }
+    if (fails)
+        status = plan.status;
+    return fails;
+}
+
+bool misfits_passed_over()
+{
+    const Session &s = session();
+    return s.interactive || s.faults.first > 0;
 }

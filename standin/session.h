@@ -14,6 +14,29 @@
 #include "elements.h"
 #include "selection.h"
 
+// One toolkit call the add-in made: its number in the fault plan (0 for a release, which is
+// never failed), its name, the call site as an offset from the add-in's user_initialize_plus,
+// and whether the plan failed it.
+struct CallRecord {
+    long number;
+    const char *name;
+    long long site;
+    bool failed;
+};
+
+// A fault plan (hostsim --fail-call, --fail-from): the add-in's toolkit calls are numbered from
+// 1 as they come, releases of host objects (the four ...Free calls) left out; call `first`
+// answers `status` without doing anything, and with `onwards` so does every later one.
+struct FaultPlan {
+    long first = 0;                 // 0: no call fails
+    bool onwards = false;
+    int status = -1;                // PRO_TK_GENERAL_ERROR
+    long calls = 0;                 // numbered calls so far
+    const void *anchor = nullptr;   // the add-in's user_initialize_plus, for call sites
+    bool logging = false;           // keep a record of every call
+    std::vector<CallRecord> log;
+};
+
 struct Session {
     std::string text_dir;      // the add-in's text directory (message files, menus/)
     bool interactive = false;  // acts come from a person at a terminal
@@ -24,6 +47,7 @@ struct Session {
     ModelState models;         // standin/model.cpp, standin/scene.cpp
     ElementState elements;     // standin/elements.cpp
     SelectionState selections; // standin/selection.cpp
+    FaultPlan faults;          // standin/session.cpp
 };
 
 STANDIN_API Session &session();
@@ -48,16 +72,21 @@ STANDIN_API bool next_act(Waiting what, Act &act);
 STANDIN_API bool open_script(const std::string &path, std::string &error);
 // An act that does not fit what the host asks for: message to stderr, exit status 2.
 [[noreturn]] STANDIN_API void script_error(const Act &act, const std::string &why);
+// Whether such an act is told on stderr and passed over instead: with a person at the
+// terminal, and under a fault plan, where a failed call may leave the host waiting for
+// something other than what the script goes on with.
+STANDIN_API bool misfits_passed_over();
 
 // ---- every toolkit call ---------------------------------------------------------------------
 // Each exported call (but the two string conversions) starts with TOOLKIT_CALL: it counts the
-// call and, when a fault plan says so, makes it fail at once with the planned status.
-bool call_fails(const char *name, int &status);
-#define TOOLKIT_CALL(name)                         \
-    do {                                           \
-        int injected_status_;                      \
-        if (call_fails(name, injected_status_))    \
-            return injected_status_;               \
+// call and, when a fault plan says so, makes it fail at once with the planned status. The
+// return address is the caller's call site.
+bool call_fails(const char *name, int &status, const void *site);
+#define TOOLKIT_CALL(name)                                                     \
+    do {                                                                       \
+        int injected_status_;                                                  \
+        if (call_fails(name, injected_status_, __builtin_return_address(0)))  \
+            return injected_status_;                                           \
     } while (0)
 
 // ---- ledger: host objects the add-in allocated and has not freed ---------------------

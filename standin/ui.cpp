@@ -102,10 +102,11 @@ int run_binding(Menu &menu, const MenuButton &binding)
     return result;
 }
 
-// An act the host cannot take: a person is told and asked again, a script ends.
+// An act the host cannot take: a person is told and asked again (so is a script under a
+// fault plan); otherwise a script ends.
 void refuse(const Act &act, const std::string &why)
 {
-    if (!session().interactive)
+    if (!misfits_passed_over())
         script_error(act, why);
     std::fprintf(stderr, "%s\n", why.c_str());
 }
