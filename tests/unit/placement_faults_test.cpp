@@ -1,0 +1,128 @@
+// The placement when host calls fail: each call of a whole placement made to fail in turn
+// leaves no host object alive, and a selection that cannot be allocated ends the constraint
+// before any tree is built.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "addin.h"
+#include "session.h"
+
+namespace {
+
+const char *const scene = R"({ "current": "TOP", "models": [
+    { "name": "LAYOUT", "type": "part", "features": [ { "type": "csys", "name": "CS0" } ] },
+    { "name": "BRACKET", "type": "part", "features": [ { "type": "csys", "name": "CS0" } ] },
+    { "name": "TOP", "type": "assembly", "features": [
+        { "type": "component", "model": "LAYOUT" },
+        { "type": "component", "model": "BRACKET", "position": { "origin": [1, 2, 3],
+          "x_axis": [0, 1, 0], "y_axis": [0, 0, 1] } } ] } ] })";
+
+struct PlacementFaults : testing::Test {
+    std::string script = testing::TempDir() + "placement_faults_pick.txt";
+    std::string transcript;
+    void SetUp() override
+    {
+        std::ofstream(script) << "pick BRACKET\n";
+        session().text_dir = TEXT_DIR;
+    }
+    void TearDown() override
+    {
+        session().faults = FaultPlan();
+        std::remove(script.c_str());
+    }
+    // A fresh scene and fault plan: call `failing` (0: none) fails, every call is logged.
+    ProMdl fresh(long failing)
+    {
+        std::string error;
+        EXPECT_TRUE(load_scene_text(scene, "faults.json", error)) << error;
+        EXPECT_TRUE(open_script(script, error)) << error;
+        session().faults = FaultPlan();
+        session().faults.first = failing;
+        session().faults.logging = true;
+        return model_handle(*find_model("TOP"));
+    }
+    ProError run(ProError (*step)(ProMdl top))
+    {
+        ProMdl top = fresh(0);
+        testing::internal::CaptureStdout();
+        ProError status = step(top);
+        transcript = testing::internal::GetCapturedStdout();
+        return status;
+    }
+    // The names of the logged calls from the one numbered `from` on.
+    std::vector<std::string> calls_from(long from)
+    {
+        std::vector<std::string> names;
+        for (const CallRecord &call : session().faults.log)
+            if (call.number >= from)
+                names.push_back(call.name);
+        return names;
+    }
+};
+
+ProError whole_placement(ProMdl top)
+{
+    return place_packaged_component(&top, 0);
+}
+
+TEST_F(PlacementFaults, EveryFailingCallLeavesNothingAlive)
+{
+    ASSERT_EQ(run(whole_placement), PRO_TK_NO_ERROR);
+    long calls = session().faults.calls;
+    ASSERT_GT(calls, 20);
+    for (long k = 1; k <= calls; k++) {
+        SCOPED_TRACE(testing::Message() << "call " << k);
+        ProMdl top = fresh(k);
+        testing::internal::CaptureStdout();
+        place_packaged_component(&top, 0);
+        int alive = report_alive_objects();
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(alive, 0) << out;
+    }
+}
+
+// Either selection of the constraint cannot be allocated: no tree is built, nothing is
+// redefined, the failure message is shown alone and nothing stays alive.
+TEST_F(PlacementFaults, SelectionThatCannotBeAllocatedEndsTheConstraint)
+{
+    auto constrain = [](ProMdl top) {
+        ProAsmcomp bracket = {PRO_FEATURE, 2, top};
+        return place_on_new_csys(top, &bracket, L"CS0");
+    };
+    ASSERT_EQ(run(constrain), PRO_TK_NO_ERROR);
+    std::vector<long> allocations;
+    for (const CallRecord &call : session().faults.log)
+        if (std::string(call.name) == "ProSelectionAlloc")
+            allocations.push_back(call.number);
+    ASSERT_EQ(allocations.size(), 2u);
+
+    for (long failing : allocations) {
+        SCOPED_TRACE(testing::Message() << "call " << failing);
+        ProMdl top = fresh(failing);
+        std::string before = scene_text();
+        ProAsmcomp bracket = {PRO_FEATURE, 2, top};
+        testing::internal::CaptureStdout();
+        ProError status = place_on_new_csys(top, &bracket, L"CS0");
+        int alive = report_alive_objects();
+        transcript = testing::internal::GetCapturedStdout();
+        EXPECT_NE(status, PRO_TK_NO_ERROR);
+        EXPECT_EQ(alive, 0);
+        EXPECT_EQ(scene_text(), before);
+        std::vector<std::string> later = calls_from(failing + 1);
+        for (const char *never : {"ProElementAlloc", "ProFeatureRedefine"})
+            EXPECT_EQ(std::count(later.begin(), later.end(), never), 0) << never;
+        EXPECT_NE(transcript.find("message: パッケージ構成部品を座標CS0へ配置失敗しました."),
+                  std::string::npos)
+            << transcript;
+        EXPECT_EQ(transcript.find("message: ", transcript.find("message: ") + 1),
+                  std::string::npos)
+            << "one message only: " << transcript;
+    }
+}
+
+}  // namespace
