@@ -45,14 +45,18 @@ ProError build_element_tree(ElementSpec *rows, int row_count, ProElement *tree)
     return PRO_TK_NO_ERROR;
 }
 
+/* A path the host did not take is not looked up: an empty path would lead to the root. */
 ProError get_element(ProElement tree, ProElempathItem *item, ProElement *element)
 {
     ProElempath path = nullptr;
     ProError status;
 
-    ProElempathAlloc(&path);
-    ProElempathDataSet(path, item, 1);
-    status = ProElemtreeElementGet(tree, path, element);
-    ProElempathFree(&path);
+    status = ProElempathAlloc(&path);
+    if (status == PRO_TK_NO_ERROR)
+        status = ProElempathDataSet(path, item, 1);
+    if (status == PRO_TK_NO_ERROR)
+        status = ProElemtreeElementGet(tree, path, element);
+    if (path != nullptr)
+        ProElempathFree(&path);
     return status;
 }

@@ -89,7 +89,8 @@ static void show_values(const char *format, double a, double b, double c)
 }
 
 /* Reads a component feature's element tree: fails, with nothing written, when its initial
- * position cannot be read as a transform. */
+ * position cannot be read as a transform; fails too when its constraint list can be neither
+ * found nor told missing. */
 ProError read_component_placement(ProAsmcomp *component, PlacementValues *values, int *packaged)
 {
     ProElement tree = nullptr;
@@ -127,10 +128,13 @@ ProError read_placement_tree(ProElement tree, PlacementValues *values, int *pack
         show_values("(Rx,Ry,Rz)=(%8.5f %8.5f %8.5f)\n", values->rx, values->ry, values->rz);
     show_values("( X, Y, Z)=(%8.5f %8.5f %8.5f)\n", values->x, values->y, values->z);
 
-    *packaged = 0;
-    if (get_element(tree, constraints_path, &element) != PRO_TK_NO_ERROR) {
-        *packaged = 1;
+    /* Only a constraint list the tree does not hold marks the component as packaged; a
+     * lookup that failed otherwise says nothing about it and fails the reading. */
+    status = get_element(tree, constraints_path, &element);
+    if (status != PRO_TK_NO_ERROR && status != PRO_TK_E_NOT_FOUND)
+        return status;
+    *packaged = status == PRO_TK_E_NOT_FOUND;
+    if (*packaged)
         show_text("選択した構成部品は無拘束のパッケージ状態です.\n");
-    }
     return PRO_TK_NO_ERROR;
 }
