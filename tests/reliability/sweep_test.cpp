@@ -1,0 +1,242 @@
+// The fault sweep: every toolkit call a session makes fails in turn, once alone and once with
+// every later call, and each run must still end cleanly: no crash, no sanitizer report, no
+// host object left alive, and a saved model that is the model before the session, the fully
+// placed model, or the model with only the new layout coordinate system added. The sweep also
+// proves it reached every call site of the host in the add-in's sources.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <set>
+
+#include "hostsim_run.h"
+
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+struct SweepCase {
+    const char *what;
+    const char *folder;   // scene.json and script.txt, from the checkout
+};
+
+const SweepCase sweep_cases[] = {
+    {"start-up and unload", "tests/sessions/unload_only"},
+    {"demo menu, a part current", "tests/sessions/menu_part"},
+    {"name settings", "tests/sessions/names_edit"},
+    {"rounding menu", "tests/sessions/rounding_choices"},
+    {"placement: a part placed", "tests/sessions/place_rotated"},
+    {"placement: at the assembly's own orientation", "tests/sessions/place_identity"},
+    {"placement: names set, a sub-assembly placed", "tests/reliability/sessions/names_then_subassembly"},
+    {"placement: a constrained component", "tests/sessions/place_constrained"},
+    {"placement: the pick quit", "tests/sessions/place_quit"},
+    {"placement: a pick refused, then quit", "tests/sessions/place_subassembly_pick"},
+    {"placement: no layout part", "tests/sessions/place_layout_missing"},
+    {"placement: the layout component suppressed", "tests/sessions/place_layout_suppressed"},
+    {"placement: no base csys", "tests/sessions/place_no_base_csys"},
+    {"placement: the base csys differs in case", "tests/sessions/place_base_csys_case"},
+    {"placement: the base csys suppressed", "tests/sessions/place_base_csys_suppressed"},
+    {"placement: two base csys", "tests/sessions/place_two_base_csys"},
+    {"placement: no csys in the component", "tests/sessions/place_component_no_csys"},
+    {"placement: the layout part picked", "tests/sessions/place_layout_itself"},
+};
+
+struct Call {
+    long number;
+    std::string name;
+    long long site;
+    bool failed;
+};
+
+std::vector<Call> read_call_log(const std::string &path)
+{
+    std::vector<Call> calls;
+    std::istringstream lines(read_text(path));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        Call call{};
+        std::string mark;
+        words >> call.number >> call.name >> call.site >> mark;
+        call.failed = mark == "failed";
+        calls.push_back(call);
+    }
+    return calls;
+}
+
+long numbered_calls(const std::vector<Call> &calls)
+{
+    long n = 0;
+    for (const Call &call : calls)
+        n = std::max(n, call.number);
+    return n;
+}
+
+// The model before with every part the session changed taken from the placed model: the state
+// a placement keeps when its constraint failed after the layout coordinate system was made.
+json with_new_layout_csys(const json &before, const json &placed)
+{
+    json result = before;
+    for (json &model : result["models"])
+        for (const json &changed : placed["models"])
+            if (changed["name"] == model["name"] && changed["type"] == "part")
+                model = changed;
+    return result;
+}
+
+// Host calls written in the add-in's sources, by name (the string conversions, which are not
+// counted calls, left out), from the code with its comments and string literals removed.
+std::map<std::string, int> call_sites_in_sources()
+{
+    std::map<std::string, int> sites;
+    const std::regex noise(R"(/\*[\s\S]*?\*/|//[^\n]*|"(\\.|[^"\\])*"|'(\\.|[^'\\])*')");
+    const std::regex call(R"(\b(Pro[A-Z][A-Za-z]*)\s*\()");
+    for (const char *folder : {"shell", "placement"})
+        for (const auto &entry : fs::directory_iterator(fs::path(SOURCE_DIR) / folder)) {
+            std::string code = std::regex_replace(read_text(entry.path()), noise, " ");
+            for (std::sregex_iterator it(code.begin(), code.end(), call), end; it != end; ++it) {
+                std::string name = (*it)[1];
+                if (name != "ProStringToWstring" && name != "ProWstringToString")
+                    ++sites[name];
+            }
+        }
+    return sites;
+}
+
+struct Outcomes {
+    int before = 0, placed = 0, csys_only = 0;
+};
+
+struct Coverage {
+    std::map<std::string, std::set<long long>> reached, failed;
+    void add(const std::vector<Call> &calls)
+    {
+        for (const Call &call : calls) {
+            reached[call.name].insert(call.site);
+            if (call.failed)
+                failed[call.name].insert(call.site);
+        }
+    }
+};
+
+std::string describe(const json &model)
+{
+    std::string text = model.dump();
+    return text.size() > 1500 ? text.substr(0, 1500) + "..." : text;
+}
+
+}  // namespace
+
+TEST(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
+{
+    // A folder of this run's own; FAULT_SWEEP_ONLY=TEXT sweeps only the sessions whose folder
+    // holds TEXT (the check of every call site then stays out).
+    fs::path work = fs::path(testing::TempDir()) / ("fault_sweep." + std::to_string(getpid()));
+    fs::create_directories(work);
+    const char *only = std::getenv("FAULT_SWEEP_ONLY");
+    const std::string saved = (work / "saved.json").string(), log = (work / "calls.txt").string();
+    Coverage coverage;
+    long total_runs = 0;
+
+    for (const SweepCase &c : sweep_cases) {
+        if (only && !std::strstr(c.folder, only))
+            continue;
+        SCOPED_TRACE(c.what);
+        const fs::path folder = fs::path(SOURCE_DIR) / c.folder;
+        const std::vector<std::string> session = {"--scene", (folder / "scene.json").string(),
+                                                  "--script", (folder / "script.txt").string(),
+                                                  "--strict", "--save", saved, "--call-log", log};
+
+        // The model before the session: loaded, the add-in started and unloaded, saved.
+        RunResult run = run_hostsim({"--scene", (folder / "scene.json").string(), "--script",
+                                     "/dev/null", "--save", saved}, work.string());
+        ASSERT_TRUE(run.exited && run.status == 0) << run.err;
+        const json before = json::parse(read_text(saved));
+
+        run = run_hostsim(session, work.string());
+        ASSERT_TRUE(run.exited && run.status == 0) << run.err;
+        const json placed = json::parse(read_text(saved));
+        const json csys_only = with_new_layout_csys(before, placed);
+        const std::vector<Call> clean = read_call_log(log);
+        coverage.add(clean);
+        const long n = numbered_calls(clean);
+        ASSERT_GT(n, 0);
+
+        Outcomes outcomes;
+        for (const char *mode : {"--fail-call", "--fail-from"})
+            for (long k = 1; k <= n; ++k) {
+                std::string failing = clean[0].name;
+                for (const Call &call : clean)
+                    if (call.number == k)
+                        failing = call.name;
+                std::string where = std::string(mode) + " " + std::to_string(k) + " (" + failing + ")";
+                std::remove(saved.c_str());
+                std::vector<std::string> args = session;
+                args.insert(args.end(), {mode, std::to_string(k)});
+                run = run_hostsim(args, work.string());
+                ++total_runs;
+
+                ASSERT_TRUE(run.exited) << where << ": killed by signal " << run.status << "\n"
+                                        << run.err;
+                EXPECT_FALSE(sanitizer_report(run.err)) << where << "\n" << run.err;
+                EXPECT_EQ(run.out.find("host: not freed by the add-in"), std::string::npos)
+                    << where << "\n" << run.out;
+                ASSERT_EQ(run.status, 0) << where << "\n" << run.err;
+
+                std::vector<Call> calls = read_call_log(log);
+                coverage.add(calls);
+                bool fired = false;
+                for (const Call &call : calls)
+                    fired = fired || (call.number == k && call.failed && call.name == failing);
+                EXPECT_TRUE(fired) << where << ": the planned call did not fail";
+
+                ASSERT_TRUE(file_exists(saved)) << where;
+                json model = json::parse(read_text(saved));
+                if (model == before)
+                    ++outcomes.before;
+                else if (model == placed)
+                    ++outcomes.placed;
+                else if (model == csys_only)
+                    ++outcomes.csys_only;
+                else
+                    ADD_FAILURE() << where << ": a fourth state of the model\n"
+                                  << describe(model) << "\ntranscript:\n" << run.out;
+            }
+        std::cout << "[ sweep    ] " << c.folder << ": " << n << " calls, " << 2 * n
+                  << " runs ending " << outcomes.before << " as before, " << outcomes.csys_only
+                  << " with the new csys only, " << outcomes.placed << " placed" << std::endl;
+    }
+
+    fs::remove_all(work);
+    if (only)
+        return;
+
+    // Every call site of the add-in's sources: failed at least once by the sweep, or for the
+    // releases (never failed) reached at least once. Call sites are told apart by their
+    // return address in the add-in, so each written call counts once in an unoptimised build.
+    const std::map<std::string, int> sources = call_sites_in_sources();
+    const std::set<std::string> releases = {"ProElementFree", "ProElempathFree",
+                                            "ProSelectionFree", "ProValueFree"};
+    int sites = 0;
+    for (const auto &[name, count] : sources) {
+        const auto &seen = releases.count(name) ? coverage.reached[name] : coverage.failed[name];
+        EXPECT_EQ(int(seen.size()), count)
+            << name << ": " << count << " call sites in the add-in, " << seen.size()
+            << (releases.count(name) ? " reached" : " failed") << " by the sweep";
+        sites += count;
+    }
+    for (const auto &[name, seen] : coverage.reached)
+        EXPECT_TRUE(sources.count(name)) << name << " is called but not found in the sources";
+    std::cout << "[ sweep    ] " << total_runs << " faulted runs over " << std::size(sweep_cases)
+              << " sessions; " << sites << " call sites of " << sources.size()
+              << " host functions, each reached" << std::endl;
+    RecordProperty("faulted_runs", int(total_runs));
+}
