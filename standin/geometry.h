@@ -17,6 +17,7 @@ struct Transform {
     const Vec3 &axis(int i) const { return rows[i]; }
     const Vec3 &origin() const { return rows[3]; }
     bool operator==(const Transform &o) const { return rows == o.rows; }
+    bool operator!=(const Transform &o) const { return rows != o.rows; }
 };
 
 // One move of an offset, about or along a fixed axis of the frame it starts from.
