@@ -57,16 +57,25 @@ ProError create_layout_csys(PlacementValues *values, ProFeature *new_feature)
     return status;
 }
 
-/* The first coordinate-system feature of exactly the wanted name ends the visit, found. */
+/* The first coordinate-system feature of exactly the wanted name ends the visit, found. A
+ * feature whose type or name cannot be read ends it too, with that failure: passing over it
+ * could take a later feature of the same name for the base. */
 ProError match_csys_feature(ProFeature *feature, ProError, ProAppData data)
 {
     ProFeattype type = 0;
     ProName name = L"";
+    ProError status;
 
-    ProFeatureTypeGet(feature, &type);
+    status = ProFeatureTypeGet(feature, &type);
+    if (status != PRO_TK_NO_ERROR)
+        return status;
     if (type != csys_search.feature_type)
         return PRO_TK_NO_ERROR;
-    ProModelitemNameGet(feature, name);
+    status = ProModelitemNameGet(feature, name);
+    if (status == PRO_TK_E_NOT_FOUND)
+        return PRO_TK_NO_ERROR;   /* a feature without a name */
+    if (status != PRO_TK_NO_ERROR)
+        return status;
     if (wcscmp(name, csys_search.name) != 0)
         return PRO_TK_NO_ERROR;
     ProFeatureGeomitemVisit(feature, csys_search.item_type, take_geomitem, nullptr, data);

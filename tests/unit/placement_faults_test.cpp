@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+
+#include <unistd.h>
 #include <vector>
 
 #include "addin.h"
@@ -23,7 +25,10 @@ const char *const scene = R"({ "current": "TOP", "models": [
           "x_axis": [0, 1, 0], "y_axis": [0, 0, 1] } } ] } ] })";
 
 struct PlacementFaults : testing::Test {
-    std::string script = testing::TempDir() + "placement_faults_pick.txt";
+    // One pick, in a file of this test process's own (tests may run side by side).
+    std::string script = testing::TempDir() + "placement_faults_" +
+                         testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                         std::to_string(getpid()) + ".txt";
     std::string transcript;
     void SetUp() override
     {
@@ -122,6 +127,45 @@ TEST_F(PlacementFaults, SelectionThatCannotBeAllocatedEndsTheConstraint)
         EXPECT_EQ(transcript.find("message: ", transcript.find("message: ") + 1),
                   std::string::npos)
             << "one message only: " << transcript;
+    }
+}
+
+// Two base coordinate systems of the wanted name, the first at the layout part's origin: when
+// the type or the name of the first cannot be read, the second must not be taken for the base.
+TEST_F(PlacementFaults, UnreadableBaseCsysIsNotPassedOver)
+{
+    const char *const two_bases = R"({ "current": "TOP", "models": [
+        { "name": "LAYOUT", "type": "part", "features": [ { "type": "csys", "name": "CS0" },
+            { "type": "csys", "name": "CS0", "position": { "origin": [100, 0, 0],
+              "x_axis": [0, 1, 0], "y_axis": [-1, 0, 0] } } ] },
+        { "name": "TOP", "type": "assembly", "features": [] } ] })";
+    PlacementValues values = {7, 8, 9, 0, 0, 0};
+    for (const char *failing : {"ProFeatureTypeGet", "ProModelitemNameGet"}) {
+        SCOPED_TRACE(failing);
+        std::string error;
+        ASSERT_TRUE(load_scene_text(two_bases, "bases.json", error)) << error;
+        session().faults = FaultPlan();
+        session().faults.logging = true;
+        ProFeature created = {};
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(create_layout_csys(&values, &created), PRO_TK_NO_ERROR);
+        testing::internal::GetCapturedStdout();
+        long first = 0;
+        for (const CallRecord &call : session().faults.log)
+            if (first == 0 && std::string(call.name) == failing)
+                first = call.number;
+        ASSERT_GT(first, 0);
+
+        ASSERT_TRUE(load_scene_text(two_bases, "bases.json", error)) << error;
+        std::string before = scene_text();
+        session().faults = FaultPlan();
+        session().faults.first = first;
+        testing::internal::CaptureStdout();
+        ProError status = create_layout_csys(&values, &created);
+        transcript = testing::internal::GetCapturedStdout();
+        EXPECT_NE(status, PRO_TK_NO_ERROR);
+        EXPECT_EQ(scene_text(), before) << transcript;
+        EXPECT_EQ(report_alive_objects(), 0);
     }
 }
 

@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+#include <unistd.h>
+
 #include "addin.h"
 #include "session.h"
 
@@ -115,7 +117,10 @@ bool below_threshold(const Frame &f)
 }
 
 struct PlacementFixed : testing::Test {
-    std::string script = testing::TempDir() + "placement_fixed_pick.txt";
+    // One pick, in a file of this test process's own (tests may run side by side).
+    std::string script = testing::TempDir() + "placement_fixed_" +
+                         testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                         std::to_string(getpid()) + ".txt";
     double saved_step = rounding_step;
     void SetUp() override
     {
