@@ -3,6 +3,7 @@
 #include "session.h"
 #include "platform.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -144,9 +145,11 @@ extern "C" PRO_API ProError ProMessageStringRead(int max_len, wchar_t *buffer)
     Act act;
     if (!next_act(Waiting::Text, act) || act.verb == "cancel")
         return PRO_TK_USER_ABORT;
-    if (act.text.empty())
-        return PRO_TK_GENERAL_ERROR;
+    // A wide text ends at its first zero: an answer that starts with one is an empty answer.
     std::wstring answer = utf8_to_wide(act.text);
+    answer.resize(std::min(answer.find(L'\0'), answer.size()));
+    if (answer.empty())
+        return PRO_TK_GENERAL_ERROR;
     if (answer.size() > size_t(max_len - 1))
         answer.resize(max_len - 1);
     std::wmemcpy(buffer, answer.c_str(), answer.size() + 1);
