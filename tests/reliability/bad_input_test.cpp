@@ -1,0 +1,149 @@
+// The runner on broken input: each broken scene, script, registration file or option ends
+// hostsim with status 2 and a message on standard error that names the file and the place (or
+// the option), and nothing is saved.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "hostsim_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char *const good_scene = R"({ "current": "TOP", "models": [
+  { "name": "LAYOUT", "type": "part", "features": [ { "type": "csys", "name": "CS0" } ] },
+  { "name": "BRACKET", "type": "part", "features": [ { "type": "csys", "name": "CS0" } ] },
+  { "name": "TOP", "type": "assembly", "features": [
+    { "type": "component", "model": "LAYOUT" },
+    { "type": "component", "model": "BRACKET", "position": { "origin": [1, 2, 3],
+      "x_axis": [1, 0, 0], "y_axis": [0, 1, 0] } } ] } ] })";
+
+// In scene, script and registry texts, @DEMO@, @TEXT@ and @TOOLKIT@ stand for the add-in built
+// here, the checkout's text folder and the stand-in library. A null scene is the good one, a
+// null registry hostsim's default; args are added as they stand, and "@SAVE@" is the save target.
+struct BadInput {
+    const char *name;
+    const char *scene;
+    const char *script;
+    const char *registry;
+    std::vector<std::string> args;
+    const char *message;   // expected in standard error
+};
+
+const std::vector<std::string> saving = {"--save", "@SAVE@"};
+
+const BadInput bad_inputs[] = {
+    // scenes
+    {"scene_missing", "@NONE@", "", nullptr, saving, "scene.json: cannot be read"},
+    {"scene_bad_json", "{\"models\": [\n  {\"name\": \"A\",, }\n]}", "", nullptr, saving,
+     "scene.json: invalid JSON at line 2, column 16"},
+    {"scene_number_overflow",
+     R"({"models": [{"name": "A", "type": "part", "features": [{"type": "csys", "name": "C",
+        "position": {"origin": [1e999, 0, 0], "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}}]}]})",
+     "", nullptr, saving, "scene.json: invalid JSON at line 2, column"},
+    {"scene_assembly_holds_itself",
+     R"({"models": [{"name": "A", "type": "assembly", "features": [
+        {"type": "component", "model": "A"}]}]})",
+     "", nullptr, saving, "scene.json"},
+    {"scene_axes_not_orthonormal",
+     R"({"models": [{"name": "A", "type": "part", "features": [{"type": "csys", "name": "C",
+        "position": {"origin": [0, 0, 0], "x_axis": [1, 0, 0], "y_axis": [1, 0, 0]}}]}]})",
+     "", nullptr, saving, "scene.json: models[0].features[0].position"},
+    // scripts
+    {"script_missing", nullptr, "@NONE@", nullptr, saving, "cannot read script"},
+    {"script_act_at_the_wrong_time", nullptr, "menubar tMenuBar demo\npick BRACKET\n", nullptr,
+     saving, "script.txt:2: pick BRACKET: the host is waiting for a menu button"},
+    {"script_unknown_verb", nullptr, "# first\njump now\n", nullptr, saving,
+     "script.txt:2: jump now: the host is waiting for a menubar command"},
+    {"script_unknown_menubar_button", nullptr, "menubar tMenuBar nothing\n", nullptr, saving,
+     "script.txt:1: menubar tMenuBar nothing: no such menubar button"},
+    {"script_unknown_menu_button", nullptr, "menubar tMenuBar demo\nmenu NOTHING\n", nullptr,
+     saving, "script.txt:2: menu NOTHING: menu demo has no button NOTHING"},
+    {"script_unknown_pick", nullptr, "menubar tMenuBar demo\nmenu 拘束配置.\npick NOTHERE\n",
+     nullptr, saving, "script.txt:3: pick NOTHERE: no component NOTHERE in TOP"},
+    {"script_unknown_model", nullptr, "current NOTHERE\n", nullptr, saving,
+     "script.txt:1: current NOTHERE: no model NOTHERE in session"},
+    // registration files
+    {"registry_missing", nullptr, "", "@NONE@", saving, "cannot read registration file"},
+    {"registry_unknown_entry", nullptr, "", "library @DEMO@\ncolour red\ntext_dir @TEXT@\n",
+     saving, "demo.reg:2: unknown entry colour"},
+    {"registry_without_text_dir", nullptr, "", "library @DEMO@\n", saving,
+     "demo.reg: needs a library and a text_dir line"},
+    {"registry_library_not_a_library", nullptr, "", "library scene.json\ntext_dir @TEXT@\n",
+     saving, "cannot load"},
+    {"registry_library_without_entries", nullptr, "", "library @TOOLKIT@\ntext_dir @TEXT@\n",
+     saving, "lacks user_initialize_plus or user_terminate_plus"},
+    // options
+    {"fault_plan_not_a_number", nullptr, "", nullptr, {"--fail-call", "x", "--save", "@SAVE@"},
+     "--fail-call x: expected K or K:STATUS"},
+    {"fault_plan_call_zero", nullptr, "", nullptr, {"--fail-from", "0", "--save", "@SAVE@"},
+     "--fail-from 0: expected K or K:STATUS"},
+    {"fault_plan_bad_status", nullptr, "", nullptr, {"--fail-call", "3:-1x", "--save", "@SAVE@"},
+     "--fail-call 3:-1x: expected K or K:STATUS"},
+    {"save_into_a_missing_folder", nullptr, "", nullptr, {"--save", "@NONE@/out.json"},
+     "out.json: cannot be written"},
+};
+
+std::string filled(std::string text, const fs::path &work)
+{
+    const std::pair<std::string, std::string> marks[] = {
+        {"@DEMO@", DEMO_LIBRARY}, {"@TEXT@", SOURCE_DIR "/text"}, {"@TOOLKIT@", TOOLKIT_LIBRARY},
+        {"@SAVE@", (work / "saved.json").string()}, {"@NONE@", (work / "none").string()}};
+    for (const auto &[mark, value] : marks)
+        for (size_t at; (at = text.find(mark)) != std::string::npos;)
+            text.replace(at, mark.size(), value);
+    return text;
+}
+
+void PrintTo(const BadInput &bad, std::ostream *out)
+{
+    *out << bad.name;
+}
+
+class BadInputs : public testing::TestWithParam<BadInput> {};
+
+}  // namespace
+
+TEST_P(BadInputs, EndWithTheirMessageAndStatusTwoAndNothingSaved)
+{
+    const BadInput &bad = GetParam();
+    fs::path work = fs::path(testing::TempDir()) /
+                    ("bad_input." + std::string(bad.name) + "." + std::to_string(getpid()));
+    fs::remove_all(work);
+    fs::create_directories(work);
+    // A text of "@NONE@" stands for a file that is not there.
+    auto file = [&work](const char *name, const char *text) {
+        fs::path path = work / name;
+        if (std::string(text) == "@NONE@")
+            return (work / "none" / name).string();
+        std::ofstream(path, std::ios::binary) << filled(text, work);
+        return path.string();
+    };
+    std::vector<std::string> args = {"--scene", file("scene.json", bad.scene ? bad.scene : good_scene),
+                                     "--script", file("script.txt", bad.script)};
+    if (bad.registry)
+        args.insert(args.end(), {"--addin", file("demo.reg", bad.registry)});
+    for (const std::string &arg : bad.args)
+        args.push_back(filled(arg, work));
+
+    RunResult run = run_hostsim(args, work.string());
+    EXPECT_TRUE(run.exited) << "killed by signal " << run.status;
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(bad.message), std::string::npos)
+        << "expected: " << bad.message << "\nstandard error: " << run.err;
+    EXPECT_FALSE(sanitizer_report(run.err)) << run.err;
+    EXPECT_FALSE(file_exists((work / "saved.json").string())) << "a scene was saved";
+    EXPECT_FALSE(file_exists((work / "saved.json.part").string())) << "a part of a scene was left";
+    fs::remove_all(work);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, BadInputs, testing::ValuesIn(bad_inputs),
+                         [](const testing::TestParamInfo<BadInput> &info) {
+                             return std::string(info.param.name);
+                         });
