@@ -3,9 +3,12 @@
 # the models as the session left them go to $(BUILD)/demo.saved.json.
 BUILD ?= build
 DEMO ?= examples/placement
-PACKAGES = cmake g++ make libgtest-dev nlohmann-json3-dev libcli11-dev pkg-config
+PACKAGES = cmake g++ make libgtest-dev nlohmann-json3-dev libcli11-dev pkg-config \
+           clang libclang-rt-14-dev
+FUZZ_TARGETS = scene script name
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test demo sanitize accept clean
+.PHONY: all deps build test demo sanitize fuzz-build fuzz fuzz-replay accept clean
 
 all: build
 
@@ -21,25 +24,51 @@ build: deps
 	cmake -S . -B $(BUILD)
 	cmake --build $(BUILD) -j2
 
+# Every test, then every test again under the sanitizers, then the fuzz corpora replayed.
 test: build
 	cd $(BUILD) && ctest --output-on-failure
+	$(MAKE) sanitize fuzz-replay
 
 demo: build
 	$(BUILD)/hostsim --scene $(DEMO)/scene.json --script $(DEMO)/script.txt \
 	    --save $(BUILD)/demo.saved.json
 
-# Every test again in build-san, under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every test again in build-san, under AddressSanitizer (leak checking on) and
+# UndefinedBehaviorSanitizer; any report ends its process with a failure status, and a session
+# case fails on any standard error it did not expect.
 SANITIZE = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 sanitize: deps
 	cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$(SANITIZE)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE)" -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE)" \
 	    -DCMAKE_MODULE_LINKER_FLAGS="$(SANITIZE)"
 	cmake --build build-san -j2
-	cd build-san && ctest --output-on-failure
+	cd build-san && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	    ctest --output-on-failure
+
+# The fuzz targets (fuzz/, clang and libFuzzer) in build-fuzz.
+fuzz-build: deps
+	cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build-fuzz -j2
+
+# Each target for FUZZ_SECONDS, its new inputs kept in build-fuzz/corpus, findings in
+# build-fuzz/findings.
+fuzz: fuzz-build
+	for t in $(FUZZ_TARGETS); do \
+	    mkdir -p build-fuzz/corpus/$$t build-fuzz/findings || exit 1; \
+	    build-fuzz/fuzz_$$t build-fuzz/corpus/$$t fuzz/corpus/$$t -max_total_time=$(FUZZ_SECONDS) \
+	        -close_fd_mask=3 -print_final_stats=1 -artifact_prefix=build-fuzz/findings/$$t- \
+	        || exit 1; \
+	done
+
+# Every input of the committed corpora run once.
+fuzz-replay: fuzz-build
+	for t in $(FUZZ_TARGETS); do \
+	    build-fuzz/fuzz_$$t -close_fd_mask=3 fuzz/corpus/$$t/* || exit 1; \
+	done
 
 # After review: make accept CASES="names_edit menu_part"
 accept:
 	tests/accept $(CASES)
 
 clean:
-	rm -rf $(BUILD) build-san
+	rm -rf $(BUILD) build-san build-fuzz
