@@ -25,8 +25,8 @@ const char *const scene = R"({ "current": "TOP", "models": [
     std::abort();
 }
 
-// Whole EUC-JP characters: ASCII, 0x8E + one byte A1-DF, 0x8F + two bytes A1-FE, or two bytes
-// A1-FE.
+// Whole EUC-JP characters: ASCII and the C1 controls (80-8D, 90-9F) alone, 0x8E + one byte
+// A1-DF, 0x8F + two bytes A1-FE, or two bytes A1-FE.
 bool whole_characters(const std::string &text)
 {
     auto in = [&text](size_t i, unsigned lo, unsigned hi) {
@@ -34,7 +34,7 @@ bool whole_characters(const std::string &text)
     };
     for (size_t i = 0; i < text.size();) {
         unsigned char c = text[i];
-        if (c < 0x80)
+        if (c < 0x8E || (c >= 0x90 && c <= 0x9F))
             i += 1;
         else if (c == 0x8E && in(i + 1, 0xA1, 0xDF))
             i += 2;
