@@ -574,26 +574,28 @@ bool load_scene(const std::string &path, std::string &error)
     return load_scene_text(text, path, error);
 }
 
+// Written piece by piece: one feature at a time goes through the JSON library, so a scene of
+// any size costs no more than its features.
 std::string scene_text()
 {
     const ModelState &state = session().models;
-    saved_json scene;
-    if (state.current >= 0)
-        scene["current"] = state.models[state.current].name;
-    saved_json models = saved_json::array();
     Names names(state);
-    for (const Model &model : state.models) {
-        saved_json features = saved_json::array();
-        for (const Feature &f : model.features)
-            features.push_back(feature_json(names, state, model, f));
-        saved_json entry;
-        entry["name"] = model.name;
-        entry["type"] = model.type == PRO_PART ? "part" : "assembly";
-        entry["features"] = std::move(features);
-        models.push_back(std::move(entry));
+    std::string out = "{\n";
+    if (state.current >= 0)
+        out += "  \"current\": " + saved_json(state.models[state.current].name).dump() + ",\n";
+    out += "  \"models\": [";
+    for (std::size_t m = 0; m < state.models.size(); ++m) {
+        const Model &model = state.models[m];
+        out += std::string(m ? "," : "") + "\n    {\n      \"name\": " + saved_json(model.name).dump() +
+               ",\n      \"type\": \"" + (model.type == PRO_PART ? "part" : "assembly") +
+               "\",\n      \"features\": [";
+        for (std::size_t i = 0; i < model.features.size(); ++i)
+            out += std::string(i ? "," : "") + "\n        " +
+                   layout(feature_json(names, state, model, model.features[i]), 8);
+        out += model.features.empty() ? "]\n    }" : "\n      ]\n    }";
     }
-    scene["models"] = std::move(models);
-    return layout(scene, 0) + "\n";
+    out += state.models.empty() ? "]\n}\n" : "\n  ]\n}\n";
+    return out;
 }
 
 bool save_scene(const std::string &path, std::string &error)

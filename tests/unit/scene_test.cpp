@@ -278,12 +278,11 @@ ProError count_feature(ProFeature *, ProError, ProAppData data)
     return PRO_TK_NO_ERROR;
 }
 
-// 100,000 components, half of them constrained to the layout part that comes last (so a look-up
-// that scans would be quadratic), load, visit and save well within a generous bound of processor
-// time (a quadratic step would need some 10^10 steps here; the machine may be shared).
-TEST(Scene, HundredThousandComponentsStayLinear)
+// Processor time to load a scene of n components, half of them constrained to the layout
+// part that comes last (so a look-up that scans would make the work quadratic), visit its
+// features and save it.
+double load_visit_save(int n)
 {
-    const int n = 100000;
     std::string json = "{\"current\": \"TOP\", \"models\": [" PART("LAYOUT", CS0) "," PART("P", CS0)
                        ", {\"name\": \"TOP\", \"type\": \"assembly\", \"features\": [";
     for (int i = 0; i < n; ++i)
@@ -296,14 +295,24 @@ TEST(Scene, HundredThousandComponentsStayLinear)
     std::clock_t start = std::clock();
     load(json);
     int visited = 0;
-    ASSERT_EQ(ProSolidFeatVisit(mdl("TOP"), count_feature, nullptr, &visited), PRO_TK_NO_ERROR);
+    EXPECT_EQ(ProSolidFeatVisit(mdl("TOP"), count_feature, nullptr, &visited), PRO_TK_NO_ERROR);
     EXPECT_EQ(visited, n + 1);
-    EXPECT_EQ(position_of("TOP", 2).origin()[0], 7);
+    EXPECT_EQ(position_of("TOP", 2).origin()[0], 7);   // placed through the last component
     std::string saved = scene_text();
     double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
-    EXPECT_LT(seconds, 60.0);
     EXPECT_NE(saved.find("\"path\": [\"LAYOUT\"]"), std::string::npos);
     load("{\"models\": []}");
+    return seconds;
+}
+
+// 100,000 components load, visit and save within a generous bound of processor time (the
+// machine may be shared and the build instrumented), and four times the components cost about
+// four times the time, far from the sixteen times of quadratic work.
+TEST(Scene, HundredThousandComponentsStayLinear)
+{
+    double quarter = load_visit_save(25000), full = load_visit_save(100000);
+    EXPECT_LT(full, 120.0);
+    EXPECT_LT(full, 8 * std::max(quarter, 0.05)) << "25,000: " << quarter << " s, 100,000: " << full << " s";
 }
 
 }  // namespace
