@@ -48,11 +48,14 @@ bool whole_characters(const std::string &text)
     return true;
 }
 
-// What the field must hold after the answer `line` (a "type" act's text): the answer the host
-// hands over (blanks around it dropped, at most 31 characters, up to a zero), in EUC-JP and
-// upper-cased when it fits 31 bytes; otherwise, or for an empty answer, the value it had.
+// What the field must hold after the answer `line` (the rest of a "type" act's line): the
+// answer the host hands over (a final '\r' and the blanks around it dropped, at most 31
+// characters, up to a zero), in EUC-JP and upper-cased when it fits 31 bytes; otherwise, or
+// for an empty answer, the value it had.
 std::string expected_field(std::string line, const std::string &old)
 {
+    if (!line.empty() && line.back() == '\r')   // a script line may end in "\r\n"
+        line.pop_back();
     size_t begin = line.find_first_not_of(" \t");
     line = begin == std::string::npos ? "" : line.substr(begin, line.find_last_not_of(" \t") - begin + 1);
     std::wstring wide = utf8_to_wide(line);
@@ -73,15 +76,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
 {
-    // Up to four answers, one a line ('\r' before a line break is part of the line end).
+    // Up to four answers, one a line.
     std::string input(reinterpret_cast<const char *>(data), size), acts;
     std::string lines[4];
     size_t at = 0;
     for (std::string &line : lines) {
         size_t end = std::min(input.find('\n', at), input.size());
         line = input.substr(std::min(at, input.size()), end - std::min(at, input.size()));
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
         acts += "type " + line + "\n";
         at = end + 1;
     }
