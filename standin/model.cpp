@@ -97,7 +97,7 @@ bool csys_position(const std::string &model_name, const std::string &csys, Trans
     if (!model)
         return false;
     for (const Feature &f : model->features)
-        if (f.kind == FeatureKind::Csys && f.has_name && f.name == csys) {
+        if (f.kind == FeatureKind::Csys && f.has_name && upper_ascii(f.name) == upper_ascii(csys)) {
             position = f.resolved;
             return true;
         }

@@ -90,7 +90,8 @@ PRO_API ProMdl model_handle(const Model &model);
 PRO_API Feature *find_feature(Model &model, int id);
 // A component's resolved position in its owning assembly, by feature id.
 PRO_API bool component_position(const std::string &assembly, int feature_id, Transform &position);
-// A csys's resolved position in its model, by feature name (first in feature order).
+// A csys's resolved position in its model, by feature name (the first in feature order, ASCII
+// case ignored as in scene references).
 PRO_API bool csys_position(const std::string &model, const std::string &csys, Transform &position);
 // Resolves every position in dependency order; on failure (a reference that cannot be
 // resolved, a cycle) nothing changes and error says why.

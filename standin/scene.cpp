@@ -3,7 +3,10 @@
 #include "session.h"
 #include "platform.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>

@@ -2,7 +2,9 @@
 // picked component and asks the add-in's filter before handing the pick out.
 #include "session.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
