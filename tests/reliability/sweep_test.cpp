@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <regex>
@@ -145,6 +146,7 @@ TEST(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
     const std::string saved = (work / "saved.json").string(), log = (work / "calls.txt").string();
     Coverage coverage;
     long total_runs = 0;
+    std::ostringstream report;   // also left in fault_sweep_report.txt beside the test
 
     for (const SweepCase &c : sweep_cases) {
         if (only && !std::strstr(c.folder, only))
@@ -210,14 +212,16 @@ TEST(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
                     ADD_FAILURE() << where << ": a fourth state of the model\n"
                                   << describe(model) << "\ntranscript:\n" << run.out;
             }
-        std::cout << "[ sweep    ] " << c.folder << ": " << n << " calls, " << 2 * n
-                  << " runs ending " << outcomes.before << " as before, " << outcomes.csys_only
-                  << " with the new csys only, " << outcomes.placed << " placed" << std::endl;
+        report << c.folder << ": " << n << " calls, " << 2 * n << " runs ending "
+               << outcomes.before << " as before, " << outcomes.csys_only
+               << " with the new csys only, " << outcomes.placed << " placed\n";
     }
 
     fs::remove_all(work);
-    if (only)
+    if (only) {
+        std::cout << report.str();
         return;
+    }
 
     // Every call site of the add-in's sources: failed at least once by the sweep, or for the
     // releases (never failed) reached at least once. Call sites are told apart by their
@@ -235,8 +239,9 @@ TEST(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
     }
     for (const auto &[name, seen] : coverage.reached)
         EXPECT_TRUE(sources.count(name)) << name << " is called but not found in the sources";
-    std::cout << "[ sweep    ] " << total_runs << " faulted runs over " << std::size(sweep_cases)
-              << " sessions; " << sites << " call sites of " << sources.size()
-              << " host functions, each reached" << std::endl;
+    report << total_runs << " faulted runs over " << std::size(sweep_cases) << " sessions; "
+           << sites << " call sites of " << sources.size() << " host functions\n";
+    std::cout << report.str();
+    std::ofstream("fault_sweep_report.txt") << report.str();
     RecordProperty("faulted_runs", int(total_runs));
 }
