@@ -1,15 +1,18 @@
 #!/bin/sh
 # Installs what the Windows build and its tests need on a Debian machine: the i686 mingw-w64
-# cross compiler and a 32-bit Wine. Where the kernel cannot start 32-bit programs itself, it
-# also registers qemu's i386 user-mode emulator for them (binfmt_misc), so Wine runs anyway,
-# only slower. Does nothing when all is there. Installing needs root and apt-get; without them
+# cross compiler and Wine able to run 32-bit programs (wine32 with its preloader, and wine64 so
+# that the Wine prefix is a 64-bit one, as on the Windows machines the add-in meets, and is made
+# quickly). Where the kernel cannot start 32-bit programs itself, it also registers qemu's i386
+# user-mode emulator for them (binfmt_misc), so Wine runs anyway, only slower. Does nothing when all is there. Installing needs root and apt-get; without them
 # it says what is missing and exits 1. Whatever could not be had is skipped later with a line
 # saying so (tools/windows-build, tests/windows/wine-prefix).
 set -e
 
 have() { command -v "$1" >/dev/null 2>&1; }
 cross_ok() { have i686-w64-mingw32-g++-posix; }
-wine_ok() { have wine && dpkg -s wine32:i386 >/dev/null 2>&1; }
+wine_ok() {
+    have wine && dpkg -s wine32:i386 wine32-preloader:i386 wine64 >/dev/null 2>&1
+}
 i386_runs() { /usr/lib/wine/wine --version >/dev/null 2>&1; }
 say() { echo "install-windows-deps: $*" >&2; }
 
@@ -26,7 +29,7 @@ if ! cross_ok || ! wine_ok; then
     dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
     apt-get update -q
     apt-get install -y -q --no-install-recommends g++-mingw-w64-i686-posix \
-        binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386
+        binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 wine32-preloader:i386 wine64
 fi
 
 if ! i386_runs; then

@@ -1,6 +1,9 @@
 // Prints what the toolkit's narrow/wide conversions make of a table of texts, in a form that
 // does not depend on the size of wchar_t (code points, surrogate pairs joined), so that the
 // Linux and the Windows build can be held to one expected listing (conversions.expected).
+// With --known-differences it prints instead the few characters whose mapping differs between
+// iconv's EUC-JP table and code page 20932 (conversions.linux.expected and
+// conversions.windows.expected; docs/windows.md).
 #include "toolkit.h"
 
 #include <cstdio>
@@ -41,14 +44,23 @@ const WideCase wide_cases[] = {
     {"ASCII", {'C', 'S', '0'}},
     {"hiragana and kanji", {0x3042, 0x6F22, 0x5B57}},
     {"half-width katakana", {0xFF71, 0xFF9F}},
-    {"wave dash and fullwidth tilde", {0x301C, 0xFF5E}},
+    {"wave dash", {0x301C}},
     {"minus sign and fullwidth hyphen-minus", {0x2212, 0xFF0D}},
-    {"yen sign and fullwidth yen sign", {0x00A5, 0xFFE5}},
+    {"fullwidth yen sign", {0xFFE5}},
     {"e acute (no best fit to e)", {0x00E9}},
     {"circled digit one", {0x2460}},
     {"outside the BMP (a surrogate pair on Windows)", {0x1F600, 'A'}},
     {"lone high surrogate", {0xD800, 'A'}},
     {"replacement character", {0xFFFD}},
+};
+
+const NarrowCase narrow_differences[] = {
+    {"JIS X 0212 tilde", "\x8F\xA2\xB7"},
+};
+
+const WideCase wide_differences[] = {
+    {"fullwidth tilde", {0xFF5E}},
+    {"yen sign", {0x00A5}},
 };
 
 std::wstring wide_text(const std::vector<char32_t> &code_points)
@@ -93,17 +105,16 @@ std::string bytes_of(const std::string &narrow)
     return out;
 }
 
-}  // namespace
-
-int main()
+template <size_t N, size_t M>
+void print_table(const NarrowCase (&narrow_table)[N], const WideCase (&wide_table)[M])
 {
-    for (const NarrowCase &c : narrow_cases) {
+    for (const NarrowCase &c : narrow_table) {
         std::vector<wchar_t> wide(c.euc.size() + 1, L'#');
         ProStringToWstring(wide.data(), c.euc.c_str());
         std::printf("narrow %s:%s ->%s\n", c.what, bytes_of(c.euc).c_str(),
                     code_points_of(wide.data()).c_str());
     }
-    for (const WideCase &c : wide_cases) {
+    for (const WideCase &c : wide_table) {
         std::wstring wide = wide_text(c.code_points);
         std::string narrow(3 * wide.size() + 1, '#');
         ProWstringToString(&narrow[0], wide.c_str());
@@ -111,5 +122,15 @@ int main()
         std::printf("wide %s:%s ->%s\n", c.what, code_points_of(wide.c_str()).c_str(),
                     bytes_of(narrow).c_str());
     }
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--known-differences") == 0)
+        print_table(narrow_differences, wide_differences);
+    else
+        print_table(narrow_cases, wide_cases);
     return 0;
 }
