@@ -8,7 +8,7 @@ PACKAGES = cmake g++ make libgtest-dev nlohmann-json3-dev libcli11-dev pkg-confi
 FUZZ_TARGETS = scene script name
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test demo sanitize fuzz-build fuzz fuzz-replay accept clean
+.PHONY: all deps build test demo sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
 
 all: build
 
@@ -24,9 +24,20 @@ build: deps
 	cmake -S . -B $(BUILD)
 	cmake --build $(BUILD) -j2
 
-# Every test, then every test again under the sanitizers, then the fuzz corpora replayed.
-test: build
+# The 32-bit Windows build (mingw-w64) in $(WIN_BUILD): demo.dll, toolkit.dll, hostsim.exe.
+WIN_BUILD ?= build-win
+windows: deps
+	tools/windows-build $(WIN_BUILD)
+
+# The release bundle in dist/: demo.dll, text/, demo.reg (README: Installing the add-in).
+dist: windows
+	tools/make-dist $(WIN_BUILD) dist
+
+# Every test, the Windows build's under Wine, then every test again under the sanitizers,
+# then the fuzz corpora replayed.
+test: build windows
 	cd $(BUILD) && ctest --output-on-failure
+	tools/windows-test $(WIN_BUILD)
 	$(MAKE) sanitize fuzz-replay
 
 demo: build
@@ -71,4 +82,4 @@ accept:
 	tests/accept $(CASES)
 
 clean:
-	rm -rf $(BUILD) build-san build-fuzz
+	rm -rf $(BUILD) build-san build-fuzz $(WIN_BUILD) dist
