@@ -68,7 +68,8 @@ void show_menubar()
                          wide_to_utf8(euc_to_wide(button.name)).c_str());
 }
 
-// "K" or "K:STATUS": the K-th toolkit call (from 1) fails, with STATUS or PRO_TK_GENERAL_ERROR.
+// "K" or "K:STATUS": the K-th toolkit call (from 1) fails, with STATUS (not PRO_TK_NO_ERROR) or
+// PRO_TK_GENERAL_ERROR.
 void plan_fault(const std::string &option, const std::string &text, bool onwards)
 {
     FaultPlan &plan = session().faults;
@@ -80,11 +81,12 @@ void plan_fault(const std::string &option, const std::string &text, bool onwards
             throw std::invalid_argument(text);
         if (colon != std::string::npos) {
             plan.status = std::stoi(text.substr(colon + 1), &used);
-            if (used != text.size() - colon - 1)
+            if (used != text.size() - colon - 1 || plan.status == PRO_TK_NO_ERROR)
                 throw std::invalid_argument(text);
         }
     } catch (const std::exception &) {
-        fail(option + " " + text + ": expected K or K:STATUS, K a call number from 1");
+        fail(option + " " + text +
+             ": expected K or K:STATUS, K a call number from 1, STATUS an error status");
     }
     plan.onwards = onwards;
 }

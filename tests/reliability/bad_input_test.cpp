@@ -86,6 +86,8 @@ const BadInput bad_inputs[] = {
      "--fail-from 0: expected K or K:STATUS"},
     {"fault_plan_bad_status", nullptr, "", nullptr, {"--fail-call", "3:-1x", "--save", "@SAVE@"},
      "--fail-call 3:-1x: expected K or K:STATUS"},
+    {"fault_plan_status_no_error", nullptr, "", nullptr, {"--fail-call", "3:0", "--save", "@SAVE@"},
+     "--fail-call 3:0: expected K or K:STATUS"},
     {"save_into_a_missing_folder", nullptr, "", nullptr, {"--save", "@NONE@/out.json"},
      "out.json: cannot be written"},
 };
