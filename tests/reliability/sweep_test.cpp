@@ -27,6 +27,14 @@ namespace fs = std::filesystem;
 struct SweepCase {
     const char *what;
     const char *folder;   // scene.json and script.txt, from the checkout
+    // Also fail each call alone with the statuses that mean something to a visit (user abort,
+    // found, continue), besides the general error.
+    bool stop_statuses = false;
+};
+
+struct Plan {
+    const char *mode;
+    const char *status;   // ":STATUS" or "" for the general error
 };
 
 const SweepCase sweep_cases[] = {
@@ -34,7 +42,7 @@ const SweepCase sweep_cases[] = {
     {"demo menu, a part current", "tests/sessions/menu_part"},
     {"name settings", "tests/sessions/names_edit"},
     {"rounding menu", "tests/sessions/rounding_choices"},
-    {"placement: a part placed", "tests/sessions/place_rotated"},
+    {"placement: a part placed", "tests/sessions/place_rotated", true},
     {"placement: at the assembly's own orientation", "tests/sessions/place_identity"},
     {"placement: names set, a sub-assembly placed", "tests/reliability/sessions/names_then_subassembly"},
     {"placement: a constrained component", "tests/sessions/place_constrained"},
@@ -173,18 +181,25 @@ TEST(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
         ASSERT_GT(n, 0);
 
         Outcomes outcomes;
-        for (const char *mode : {"--fail-call", "--fail-from"})
+        std::vector<Plan> plans = {{"--fail-call", ""}, {"--fail-from", ""}};
+        if (c.stop_statuses)
+            plans.insert(plans.end(), {{"--fail-call", ":-3"}, {"--fail-call", ":-5"},
+                                       {"--fail-call", ":-7"}});
+        long runs = 0;
+        for (const Plan &plan : plans)
             for (long k = 1; k <= n; ++k) {
                 std::string failing = clean[0].name;
                 for (const Call &call : clean)
                     if (call.number == k)
                         failing = call.name;
-                std::string where = std::string(mode) + " " + std::to_string(k) + " (" + failing + ")";
+                std::string fault = std::to_string(k) + plan.status;
+                std::string where = std::string(plan.mode) + " " + fault + " (" + failing + ")";
                 std::remove(saved.c_str());
                 std::vector<std::string> args = session;
-                args.insert(args.end(), {mode, std::to_string(k)});
+                args.insert(args.end(), {plan.mode, fault});
                 run = run_hostsim(args, work.string());
                 ++total_runs;
+                ++runs;
 
                 ASSERT_TRUE(run.exited) << where << ": killed by signal " << run.status << "\n"
                                         << run.err;
@@ -212,7 +227,7 @@ TEST(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
                     ADD_FAILURE() << where << ": a fourth state of the model\n"
                                   << describe(model) << "\ntranscript:\n" << run.out;
             }
-        report << c.folder << ": " << n << " calls, " << 2 * n << " runs ending "
+        report << c.folder << ": " << n << " calls, " << runs << " runs ending "
                << outcomes.before << " as before, " << outcomes.csys_only
                << " with the new csys only, " << outcomes.placed << " placed\n";
     }
