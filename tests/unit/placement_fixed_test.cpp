@@ -14,35 +14,13 @@
 
 #include "addin.h"
 #include "session.h"
+#include "frames.h"
 
 namespace {
 
-const double pi = 3.14159265358979323846;
-
-struct Frame {
-    double axes[3][3];   // x, y, z axis directions
-    double origin[3];
-};
-
-// Turned about the fixed x, y and z axes (degrees, in that order).
-Frame turned(double a, double b, double c, double x, double y, double z)
-{
-    double ra = a * pi / 180, rb = b * pi / 180, rc = c * pi / 180;
-    double rx[3][3] = {{1, 0, 0}, {0, cos(ra), sin(ra)}, {0, -sin(ra), cos(ra)}};
-    double ry[3][3] = {{cos(rb), 0, -sin(rb)}, {0, 1, 0}, {sin(rb), 0, cos(rb)}};
-    double rz[3][3] = {{cos(rc), sin(rc), 0}, {-sin(rc), cos(rc), 0}, {0, 0, 1}};
-    double xy[3][3] = {};
-    Frame f = {{}, {x, y, z}};
-    for (int i = 0; i < 3; i++)
-        for (int j = 0; j < 3; j++)
-            for (int k = 0; k < 3; k++)
-                xy[i][j] += rx[i][k] * ry[k][j];
-    for (int i = 0; i < 3; i++)
-        for (int j = 0; j < 3; j++)
-            for (int k = 0; k < 3; k++)
-                f.axes[i][j] += xy[i][k] * rz[k][j];
-    return f;
-}
+using frames::Frame;
+using frames::pi;
+using frames::turned;
 
 // A uniformly random orientation (unit quaternion) at a random origin.
 Frame random_frame(std::mt19937_64 &random)
@@ -52,10 +30,10 @@ Frame random_frame(std::mt19937_64 &random)
     double w = normal(random), x = normal(random), y = normal(random), z = normal(random);
     double n = std::sqrt(w * w + x * x + y * y + z * z);
     w /= n, x /= n, y /= n, z /= n;
-    Frame f = {{{1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y)},
-                {2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x)},
-                {2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y)}},
-               {place(random), place(random), place(random)}};
+    Frame f = {{{1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y), 0},
+                {2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x), 0},
+                {2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y), 0},
+                {place(random), place(random), place(random), 1}}};
     return f;
 }
 
@@ -74,8 +52,8 @@ std::string scene_with(const Frame &f)
         { "name": "TOP", "type": "assembly", "features": [
             { "type": "component", "model": "LAYOUT" },
             { "type": "component", "model": "BRACKET", "position": { "origin": )" +
-           vec(f.origin) + R"(, "x_axis": )" + vec(f.axes[0]) + R"(, "y_axis": )" +
-           vec(f.axes[1]) + "} } ] } ] }";
+           vec(f.t[3]) + R"(, "x_axis": )" + vec(f.t[0]) + R"(, "y_axis": )" +
+           vec(f.t[1]) + "} } ] } ] }";
 }
 
 struct Shift {
@@ -113,7 +91,7 @@ Shift place(const Frame &f, const std::string &script)
 // exact again).
 bool below_threshold(const Frame &f)
 {
-    return std::hypot(f.axes[0][0], f.axes[0][1]) < 1e-4;
+    return std::hypot(f.t[0][0], f.t[0][1]) < 1e-4;
 }
 
 struct PlacementFixed : testing::Test {
