@@ -49,6 +49,19 @@ bool has_geometry(const Feature &f)
     return f.kind == FeatureKind::Csys && !f.suppressed;
 }
 
+// One item of a visit: the filter (if any) is asked first and PRO_TK_CONTINUE skips the item;
+// any other answer goes to the action as its status. True when the action's answer, left in
+// status, ends the visit.
+template <typename Item, typename Filter, typename Action>
+bool visit_ends(Item item, Filter filter, Action action, ProAppData data, ProError &status)
+{
+    ProError answer = filter ? filter(item, data) : PRO_TK_NO_ERROR;
+    if (answer == PRO_TK_CONTINUE)
+        return false;
+    status = action(item, answer, data);
+    return status != PRO_TK_NO_ERROR;
+}
+
 }  // namespace
 
 std::string upper_ascii(std::string text)
@@ -228,11 +241,8 @@ PRO_API ProError ProSolidFeatVisit(ProSolid solid, ProFeatureVisitAction action,
         if (!model || i >= model->features.size())
             return PRO_TK_NO_ERROR;
         ProFeature feature{PRO_FEATURE, model->features[i].id, solid};
-        ProError answer = filter ? filter(&feature, data) : PRO_TK_NO_ERROR;
-        if (answer == PRO_TK_CONTINUE)
-            continue;
-        ProError status = action(&feature, answer, data);
-        if (status != PRO_TK_NO_ERROR)
+        ProError status;
+        if (visit_ends(&feature, filter, action, data, status))
             return status;
     }
 }
@@ -250,12 +260,8 @@ PRO_API ProError ProSolidCsysVisit(ProSolid solid, ProCsysVisitAction action,
         const Feature &f = model->features[i];
         if (!has_geometry(f))
             continue;
-        ProCsys csys = csys_handle(f);
-        ProError answer = filter ? filter(csys, data) : PRO_TK_NO_ERROR;
-        if (answer == PRO_TK_CONTINUE)
-            continue;
-        ProError status = action(csys, answer, data);
-        if (status != PRO_TK_NO_ERROR)
+        ProError status;
+        if (visit_ends(csys_handle(f), filter, action, data, status))
             return status;
     }
 }
@@ -271,10 +277,8 @@ PRO_API ProError ProFeatureGeomitemVisit(ProFeature *feature, ProType item_type,
     if (item_type != PRO_CSYS || !has_geometry(*f))
         return PRO_TK_NO_ERROR;   // a csys feature's one item is the only geometry here
     ProGeomitem item{PRO_CSYS, f->item_id, feature->owner};
-    ProError answer = filter ? filter(&item, data) : PRO_TK_NO_ERROR;
-    if (answer == PRO_TK_CONTINUE)
-        return PRO_TK_NO_ERROR;
-    ProError status = action(&item, answer, data);
+    ProError status = PRO_TK_NO_ERROR;
+    visit_ends(&item, filter, action, data, status);
     return status;
 }
 
