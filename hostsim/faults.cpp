@@ -1,0 +1,41 @@
+// Fault plans from the command line, and the log of every toolkit call the add-in made.
+#include "hostsim.h"
+#include "session.h"
+
+#include <fstream>
+#include <stdexcept>
+
+// "K" or "K:STATUS": the K-th toolkit call (from 1) fails, with STATUS (not PRO_TK_NO_ERROR) or
+// PRO_TK_GENERAL_ERROR.
+void plan_fault(const std::string &option, const std::string &text, bool onwards)
+{
+    FaultPlan &plan = session().faults;
+    size_t colon = text.find(':');
+    try {
+        size_t used = 0;
+        plan.first = std::stol(text.substr(0, colon), &used);
+        if (used != (colon == std::string::npos ? text.size() : colon) || plan.first < 1)
+            throw std::invalid_argument(text);
+        if (colon != std::string::npos) {
+            plan.status = std::stoi(text.substr(colon + 1), &used);
+            if (used != text.size() - colon - 1 || plan.status == PRO_TK_NO_ERROR)
+                throw std::invalid_argument(text);
+        }
+    } catch (const std::exception &) {
+        fail(option + " " + text +
+             ": expected K or K:STATUS, K a call number from 1, STATUS an error status");
+    }
+    plan.onwards = onwards;
+}
+
+// One line a toolkit call: its number (0: a release, never failed), its name, its call site
+// as an offset from user_initialize_plus, and "failed" when the plan failed it.
+void write_call_log(const std::string &path)
+{
+    std::ofstream out(path);
+    for (const CallRecord &call : session().faults.log)
+        out << call.number << ' ' << call.name << ' ' << call.site << (call.failed ? " failed" : "")
+            << '\n';
+    if (!out)
+        fail("cannot write " + path);
+}

@@ -1,0 +1,30 @@
+// What the runner's modules share: its options, and the one way it gives up.
+#ifndef HOSTSIM_HOSTSIM_H
+#define HOSTSIM_HOSTSIM_H
+
+#include <string>
+
+struct Options {
+    std::string scene, script, save, registry;
+    std::string fail_call, fail_from, call_log;
+    bool strict = false, count_calls = false;
+};
+
+// Reads the command line (options.cpp); answers the exit status when the run ends here
+// (--help: 0, a bad option: 2), -1 when the session should run.
+int parse_options(int argc, char **argv, Options &options);
+
+// The add-in's registration file (registry.cpp): `library PATH` and `text_dir PATH`.
+struct Registry {
+    std::string library, text_dir;
+};
+Registry read_registry(const std::string &path);
+
+// Fault plans and the call log (faults.cpp).
+void plan_fault(const std::string &option, const std::string &text, bool onwards);
+void write_call_log(const std::string &path);
+
+// Tells why on standard error and ends hostsim with status 2 (after the transcript so far).
+[[noreturn]] void fail(const std::string &why);
+
+#endif

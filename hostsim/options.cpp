@@ -1,0 +1,31 @@
+// hostsim's command line.
+#include "hostsim.h"
+
+#include <CLI/CLI.hpp>
+
+int parse_options(int argc, char **argv, Options &options)
+{
+    options.registry = DEFAULT_REGISTRY;
+    CLI::App app("hostsim: runs the add-in in the stand-in host");
+    app.add_option("--scene", options.scene, "models in session (JSON)")->required();
+    app.add_option("--script", options.script, "the user's acts, one a line; - for standard input");
+    app.add_option("--save", options.save, "write the models here after the session");
+    app.add_option("--addin", options.registry, "registration file of the add-in");
+    app.add_flag("--strict", options.strict, "exit 3 when host objects leak");
+    app.add_option("--fail-call", options.fail_call,
+                   "K[:STATUS]: the add-in's K-th toolkit call fails");
+    app.add_option("--fail-from", options.fail_from,
+                   "K[:STATUS]: every toolkit call from the K-th fails")
+        ->excludes("--fail-call");
+    app.add_flag("--count-calls", options.count_calls, "tell the number of toolkit calls on stderr");
+    app.add_option("--call-log", options.call_log, "write every toolkit call of the add-in here");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError &e) {
+        app.exit(e);
+        return 2;
+    }
+    return -1;
+}

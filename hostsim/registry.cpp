@@ -1,0 +1,44 @@
+// The add-in's registration file: which library to load and where its texts are.
+#include "hostsim.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string directory_of(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+}  // namespace
+
+// `library PATH` and `text_dir PATH` lines, paths relative to the registration file.
+Registry read_registry(const std::string &path)
+{
+    std::ifstream in(path);
+    if (!in)
+        fail("cannot read registration file " + path);
+    Registry registry;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        std::istringstream words(line);
+        std::string key, value;
+        words >> key;
+        std::getline(words >> std::ws, value);
+        if (key.empty() || key[0] == '#')
+            continue;
+        if (!value.empty() && value[0] != '/')
+            value = directory_of(path) + "/" + value;
+        if (key == "library")
+            registry.library = value;
+        else if (key == "text_dir")
+            registry.text_dir = value;
+        else
+            fail(path + ":" + std::to_string(number) + ": unknown entry " + key);
+    }
+    if (registry.library.empty() || registry.text_dir.empty())
+        fail(path + ": needs a library and a text_dir line");
+    return registry;
+}
