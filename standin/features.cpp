@@ -170,6 +170,51 @@ void add_int(ProElement parent, ProElemId id, int value)
     set_value(new_element(id, parent), data);
 }
 
+// The path from `owner` down a constraint's assembly side; `end` is the model it reaches.
+ProAsmcomppath assembly_path(const Model &owner, const CsysRef &ref, const Model *&end)
+{
+    ProAsmcomppath path{};
+    path.owner = model_handle(owner);
+    for (int &id : path.ids)
+        id = -1;
+    end = &owner;
+    for (int id : ref.path) {
+        path.ids[path.count++] = id;
+        end = &models().models[end->features[end->by_id.at(id)].model];
+    }
+    return path;
+}
+
+// One constraint element: its type and the selections of its two coordinate systems.
+void add_constraint(ProElement list, const Model &owner, const Model &placed, const Constraint &c)
+{
+    ProElement one = new_element(PRO_E_COMP_CONSTRAINT, list);
+    add_int(one, PRO_E_COMP_CONSTR_TYPE, PRO_CONSTRAINT_CSYS);
+    const Feature &own = placed.features[placed.by_id.at(c.component_csys)];
+    add_selection(one, PRO_E_COMP_CONSTR_COMP_REF,
+                  tree_selection(nullptr, {PRO_CSYS, own.item_id, model_handle(placed)}));
+    const Model *end = nullptr;
+    ProAsmcomppath path = assembly_path(owner, c.assembly_csys, end);
+    const Feature &target = end->features[end->by_id.at(c.assembly_csys.csys)];
+    add_selection(one, PRO_E_COMP_CONSTR_ASM_REF,
+                  tree_selection(&path, {PRO_CSYS, target.item_id, model_handle(*end)}));
+}
+
+// A position as a transform value: the 4x3 rows and the fourth column (0, 0, 0, 1).
+void add_transform(ProElement parent, ProElemId id, const Transform &t)
+{
+    double matrix[4][4] = {};
+    for (int i = 0; i < 4; ++i) {
+        for (int k = 0; k < 3; ++k)
+            matrix[i][k] = t.rows[i][k];
+        matrix[i][3] = i == 3 ? 1 : 0;
+    }
+    ProValueData data{};
+    data.type = PRO_VALUE_TYPE_TRANSFORM;
+    data.v.t = matrix;
+    set_value(new_element(id, parent), data);
+}
+
 ProElement component_tree(const Model &owner, const Feature &f)
 {
     const Model &placed = models().models[f.model];
@@ -181,36 +226,10 @@ ProElement component_tree(const Model &owner, const Feature &f)
     set_value(new_element(PRO_E_COMP_MODEL, root), data);
     if (!f.constraints.empty()) {
         ProElement list = new_element(PRO_E_COMP_CONSTRAINTS, root);
-        for (const Constraint &c : f.constraints) {
-            ProElement one = new_element(PRO_E_COMP_CONSTRAINT, list);
-            add_int(one, PRO_E_COMP_CONSTR_TYPE, PRO_CONSTRAINT_CSYS);
-            const Feature &own = placed.features[placed.by_id.at(c.component_csys)];
-            add_selection(one, PRO_E_COMP_CONSTR_COMP_REF,
-                          tree_selection(nullptr, {PRO_CSYS, own.item_id, model_handle(placed)}));
-            ProAsmcomppath path{};
-            path.owner = model_handle(owner);
-            for (int &id : path.ids)
-                id = -1;
-            const Model *at = &owner;
-            for (int id : c.assembly_csys.path) {
-                path.ids[path.count++] = id;
-                at = &models().models[at->features[at->by_id.at(id)].model];
-            }
-            const Feature &target = at->features[at->by_id.at(c.assembly_csys.csys)];
-            add_selection(one, PRO_E_COMP_CONSTR_ASM_REF,
-                          tree_selection(&path, {PRO_CSYS, target.item_id, model_handle(*at)}));
-        }
+        for (const Constraint &c : f.constraints)
+            add_constraint(list, owner, placed, c);
     }
-    double matrix[4][4] = {};
-    for (int i = 0; i < 4; ++i) {
-        for (int k = 0; k < 3; ++k)
-            matrix[i][k] = f.resolved.rows[i][k];
-        matrix[i][3] = i == 3 ? 1 : 0;
-    }
-    data = {};
-    data.type = PRO_VALUE_TYPE_TRANSFORM;
-    data.v.t = matrix;
-    set_value(new_element(PRO_E_COMP_INIT_POS, root), data);
+    add_transform(root, PRO_E_COMP_INIT_POS, f.resolved);
     return root;
 }
 
@@ -265,6 +284,236 @@ std::string new_csys_name(const Model &model)
     return "CS" + std::to_string(n);
 }
 
+// Whether a selection's path, when it has one, leads from its owner down to `model`.
+bool path_reaches(const SelectionRec &s, const Model *model)
+{
+    return !s.has_path || s.path.count == 0 ||
+           walk(model_of(s.path.owner), s.path.ids, s.path.count) == model;
+}
+
+// ---- creating a coordinate system -----------------------------------------------------------
+
+// The root, its children, the feature type and the method of an offset csys tree.
+void check_csys_tree(ProElement tree, Refusal &refusal)
+{
+    if (element_of(tree)->id != PRO_E_FEATURE_TREE)
+        refusal.add(element_of(tree)->id, PRO_TK_BAD_INPUTS, "the tree's root is not element 386");
+    check_children(tree, {PRO_E_FEATURE_TYPE, PRO_E_CSYS_METHOD, PRO_E_CSYS_REFS, PRO_E_CSYS_MOVES},
+                   0, refusal);
+    child_int(tree, PRO_E_FEATURE_TYPE, PRO_FEAT_CSYS, refusal);
+    child_int(tree, PRO_E_CSYS_METHOD, PRO_CSYS_METHOD_OFFSET, refusal);
+}
+
+// The active csys of `model` the new one is offset from; null with the refusal noted.
+const Feature *read_base_csys(ProElement tree, const Model &model, Refusal &refusal)
+{
+    ProElement refs = child_element(tree, PRO_E_CSYS_REFS);
+    if (!refs) {
+        refusal.add(PRO_E_CSYS_REFS, PRO_TK_E_NOT_FOUND, "element 790 is missing");
+        return nullptr;
+    }
+    check_children(refs, {PRO_E_CSYS_REF}, 0, refusal);
+    const SelectionRec *s = child_selection(refs, PRO_E_CSYS_REF, refusal);
+    if (!s)
+        return nullptr;
+    const Feature *base = selected_csys(*s, model);
+    if (!base || !path_reaches(*s, &model)) {
+        refusal.add(PRO_E_CSYS_REF, PRO_TK_BAD_INPUTS,
+                    "element 801 does not select an active csys of " + model.name);
+        return nullptr;
+    }
+    return base;
+}
+
+// One move element: a known kind and a finite value; false with the refusal noted.
+bool read_move(ProElement move, Move &out, Refusal &refusal)
+{
+    check_children(move, {PRO_E_CSYS_MOVE_KIND, PRO_E_CSYS_MOVE_VALUE}, 0, refusal);
+    const ValueRec *kind = child_value(move, PRO_E_CSYS_MOVE_KIND, PRO_VALUE_TYPE_INT, refusal);
+    const ValueRec *value = child_value(move, PRO_E_CSYS_MOVE_VALUE, PRO_VALUE_TYPE_DOUBLE, refusal);
+    if (kind && (kind->data.v.i < PRO_CSYS_MOVE_X || kind->data.v.i > PRO_CSYS_ROTATE_Z))
+        return refusal.add(PRO_E_CSYS_MOVE_KIND, PRO_TK_BAD_INPUTS, "unknown move kind");
+    if (value && !std::isfinite(value->data.v.d))
+        return refusal.add(PRO_E_CSYS_MOVE_VALUE, PRO_TK_BAD_INPUTS, "a move value is not finite");
+    if (!kind || !value)
+        return false;
+    out = {static_cast<MoveKind>(kind->data.v.i), value->data.v.d};
+    return true;
+}
+
+// The moves of the tree, in order.
+std::vector<Move> read_moves(ProElement tree, Refusal &refusal)
+{
+    std::vector<Move> moves;
+    ProElement list = child_element(tree, PRO_E_CSYS_MOVES);
+    if (!list) {
+        refusal.add(PRO_E_CSYS_MOVES, PRO_TK_E_NOT_FOUND, "element 803 is missing");
+        return moves;
+    }
+    check_children(list, {}, PRO_E_CSYS_MOVE, refusal);
+    for (ProElement move : child_elements(list)) {
+        Move m;
+        if (element_of(move)->id == PRO_E_CSYS_MOVE && read_move(move, m, refusal))
+            moves.push_back(m);
+    }
+    return moves;
+}
+
+// One more than the largest feature id of the model.
+int next_feature_id(const Model &model)
+{
+    int id = 0;
+    for (const Feature &other : model.features)
+        id = std::max(id, other.id);
+    return id + 1;
+}
+
+// Appends the new csys to the model: the next feature id, the smallest free CS<n> name.
+const Feature &add_csys(Model &model, const Feature &base, const std::vector<Move> &moves,
+                        const Transform &resolved)
+{
+    Feature f;
+    f.kind = FeatureKind::Csys;
+    f.id = next_feature_id(model);
+    f.name = new_csys_name(model);
+    f.has_name = true;
+    f.offset = true;
+    f.from = base.id;
+    f.moves = moves;
+    f.resolved = resolved;
+    give_csys_item(models(), model, f);
+    model.by_id[f.id] = model.features.size();
+    model.features.push_back(f);
+    return model.features.back();
+}
+
+// ---- redefining a component -----------------------------------------------------------------
+
+// The root, its children, the feature type and (unless kept missing) the component's model.
+void check_component_tree(ProElement tree, const Model &placed, bool keep_missing,
+                          Refusal &refusal)
+{
+    if (element_of(tree)->id != PRO_E_FEATURE_TREE)
+        refusal.add(element_of(tree)->id, PRO_TK_BAD_INPUTS, "the tree's root is not element 386");
+    check_children(tree, {PRO_E_FEATURE_TYPE, PRO_E_COMP_MODEL, PRO_E_COMP_CONSTRAINTS,
+                          PRO_E_COMP_INIT_POS}, 0, refusal);
+    child_int(tree, PRO_E_FEATURE_TYPE, PRO_FEAT_COMPONENT, refusal);
+    const ValueRec *model_value =
+        child_value(tree, PRO_E_COMP_MODEL, PRO_VALUE_TYPE_POINTER, refusal, !keep_missing);
+    if (model_value && model_of(static_cast<ProMdl>(model_value->data.v.p)) != &placed)
+        refusal.add(PRO_E_COMP_MODEL, PRO_TK_BAD_INPUTS,
+                    "element 612 is not the component's model " + placed.name);
+}
+
+// The component's side of a constraint: an active csys of its model, selected without a path
+// or through the component itself. Leaves `csys` as it is when refused.
+void read_component_side(ProElement one, const Model &owner, const Feature &component,
+                         int &csys, Refusal &refusal)
+{
+    const SelectionRec *s = child_selection(one, PRO_E_COMP_CONSTR_COMP_REF, refusal);
+    if (!s)
+        return;
+    const Model &placed = models().models[component.model];
+    const Feature *own = selected_csys(*s, placed);
+    bool path_ok = !s->has_path || s->path.count == 0 ||
+                   (model_of(s->path.owner) == &owner && s->path.count == 1 &&
+                    s->path.ids[0] == component.id);
+    if (own && path_ok)
+        csys = own->id;
+    else
+        refusal.add(PRO_E_COMP_CONSTR_COMP_REF, PRO_TK_BAD_INPUTS,
+                    "element 608 does not select an active csys of " + placed.name);
+}
+
+// The assembly's side of a constraint: an active csys reached from the owning assembly, not
+// through the component itself. Leaves `ref` as it is when refused.
+void read_assembly_side(ProElement one, Model &owner, const Feature &component, CsysRef &ref,
+                        Refusal &refusal)
+{
+    const SelectionRec *s = child_selection(one, PRO_E_COMP_CONSTR_ASM_REF, refusal);
+    if (!s)
+        return;
+    ProAsmcomppath p = s->path;
+    if (!s->has_path) {
+        p.owner = s->item.owner;
+        p.count = 0;
+    }
+    bool from_owner = model_of(p.owner) == &owner;
+    Model *end = from_owner ? walk(&owner, p.ids, p.count) : nullptr;
+    const Feature *target = end ? selected_csys(*s, *end) : nullptr;
+    if (from_owner && p.count > 0 && p.ids[0] == component.id)
+        refusal.add(PRO_E_COMP_CONSTR_ASM_REF, PRO_TK_BAD_CONTEXT,
+                    "element 609 refers to the component itself");
+    else if (!target)
+        refusal.add(PRO_E_COMP_CONSTR_ASM_REF, PRO_TK_BAD_INPUTS,
+                    "element 609 does not select an active csys reached from " + owner.name);
+    else
+        ref = {std::vector<int>(p.ids, p.ids + p.count), target->id};
+}
+
+// The constraints the component gets: the tree's list; without one, none, or with
+// PRO_FEAT_CR_KEEP_MISSING the ones it has.
+std::vector<Constraint> read_constraints(ProElement tree, Model &owner, const Feature &component,
+                                         bool keep_missing, Refusal &refusal)
+{
+    ProElement list = child_element(tree, PRO_E_COMP_CONSTRAINTS);
+    if (!list)
+        return keep_missing ? component.constraints : std::vector<Constraint>{};
+    std::vector<Constraint> constraints;
+    check_children(list, {}, PRO_E_COMP_CONSTRAINT, refusal);
+    for (ProElement one : child_elements(list)) {
+        if (element_of(one)->id != PRO_E_COMP_CONSTRAINT)
+            continue;
+        check_children(one, {PRO_E_COMP_CONSTR_TYPE, PRO_E_COMP_CONSTR_COMP_REF,
+                             PRO_E_COMP_CONSTR_ASM_REF}, 0, refusal);
+        child_int(one, PRO_E_COMP_CONSTR_TYPE, PRO_CONSTRAINT_CSYS, refusal);
+        Constraint c;
+        read_component_side(one, owner, component, c.component_csys, refusal);
+        read_assembly_side(one, owner, component, c.assembly_csys, refusal);
+        constraints.push_back(c);
+    }
+    return constraints;
+}
+
+// The initial position the tree gives, a rigid transform; the component's own without one.
+Transform read_initial_position(ProElement tree, const Feature &component, Refusal &refusal)
+{
+    Transform position = component.resolved;
+    const ValueRec *v = child_value(tree, PRO_E_COMP_INIT_POS, PRO_VALUE_TYPE_TRANSFORM, refusal,
+                                    false);
+    if (!v || !v->has_matrix)
+        return position;
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 3; ++k)
+            position.rows[i][k] = v->matrix[i][k];
+    if (!is_rigid(position) || v->matrix[0][3] != 0 || v->matrix[1][3] != 0 ||
+        v->matrix[2][3] != 0 || v->matrix[3][3] != 1)
+        refusal.add(PRO_E_COMP_INIT_POS, PRO_TK_INVALID_MATRIX,
+                    "element 611 is not a rigid placement");
+    return position;
+}
+
+// Gives the component its constraints and position and resolves the models again; a
+// failure puts the component back as it was.
+bool apply_redefinition(Model &owner, Feature &component, const std::vector<Constraint> &constraints,
+                        const Transform &position, Refusal &refusal)
+{
+    Feature before = component;
+    component.constraints = constraints;
+    component.position = position;
+    std::string why;
+    if (!resolve_all(models(), why)) {
+        component = before;
+        return refusal.add(PRO_E_COMP_CONSTRAINTS, PRO_TK_BAD_CONTEXT,
+                           why.find("cycle") != std::string::npos ? "the constraints form a cycle"
+                                                                  : "the constraints cannot be met");
+    }
+    host_line("redefined component " + feature_label(owner, component) + ": moved " +
+              format_number(origin_distance(before.resolved, component.resolved)) + ", turned " +
+              format_number(turn_angle(before.resolved, component.resolved)) + " degrees");
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -295,55 +544,14 @@ PRO_API ProError ProFeatureCreate(ProSelection target, ProElement tree,
     Refusal refusal(errors);
     const SelectionRec *target_sel = selection_of(target);
     Model *model = target_sel ? target_model(*target_sel) : nullptr;
-    const ElementRec *root = element_of(tree);
     bool keep_missing = false;
-    if (!model || !root || !options_ok(options, option_count, keep_missing)) {
+    if (!model || !element_of(tree) || !options_ok(options, option_count, keep_missing)) {
         refusal.add(0, PRO_TK_BAD_INPUTS, "bad target, tree or options");
         return refusal.first;
     }
-    if (root->id != PRO_E_FEATURE_TREE)
-        refusal.add(root->id, PRO_TK_BAD_INPUTS, "the tree's root is not element 386");
-    check_children(tree, {PRO_E_FEATURE_TYPE, PRO_E_CSYS_METHOD, PRO_E_CSYS_REFS, PRO_E_CSYS_MOVES},
-                   0, refusal);
-    child_int(tree, PRO_E_FEATURE_TYPE, PRO_FEAT_CSYS, refusal);
-    child_int(tree, PRO_E_CSYS_METHOD, PRO_CSYS_METHOD_OFFSET, refusal);
-
-    const Feature *base = nullptr;
-    if (ProElement refs = child_element(tree, PRO_E_CSYS_REFS)) {
-        check_children(refs, {PRO_E_CSYS_REF}, 0, refusal);
-        if (const SelectionRec *s = child_selection(refs, PRO_E_CSYS_REF, refusal)) {
-            base = selected_csys(*s, *model);
-            bool path_ok = !s->has_path || s->path.count == 0 ||
-                           walk(model_of(s->path.owner), s->path.ids, s->path.count) == model;
-            if (!base || !path_ok)
-                refusal.add(PRO_E_CSYS_REF, PRO_TK_BAD_INPUTS,
-                            "element 801 does not select an active csys of " + model->name);
-        }
-    } else {
-        refusal.add(PRO_E_CSYS_REFS, PRO_TK_E_NOT_FOUND, "element 790 is missing");
-    }
-
-    std::vector<Move> moves;
-    if (ProElement list = child_element(tree, PRO_E_CSYS_MOVES)) {
-        check_children(list, {}, PRO_E_CSYS_MOVE, refusal);
-        for (ProElement move : child_elements(list)) {
-            if (element_of(move)->id != PRO_E_CSYS_MOVE)
-                continue;
-            check_children(move, {PRO_E_CSYS_MOVE_KIND, PRO_E_CSYS_MOVE_VALUE}, 0, refusal);
-            const ValueRec *kind = child_value(move, PRO_E_CSYS_MOVE_KIND, PRO_VALUE_TYPE_INT, refusal);
-            const ValueRec *value =
-                child_value(move, PRO_E_CSYS_MOVE_VALUE, PRO_VALUE_TYPE_DOUBLE, refusal);
-            if (kind && (kind->data.v.i < PRO_CSYS_MOVE_X || kind->data.v.i > PRO_CSYS_ROTATE_Z))
-                refusal.add(PRO_E_CSYS_MOVE_KIND, PRO_TK_BAD_INPUTS, "unknown move kind");
-            else if (value && !std::isfinite(value->data.v.d))
-                refusal.add(PRO_E_CSYS_MOVE_VALUE, PRO_TK_BAD_INPUTS, "a move value is not finite");
-            else if (kind && value)
-                moves.push_back({static_cast<MoveKind>(kind->data.v.i), value->data.v.d});
-        }
-    } else {
-        refusal.add(PRO_E_CSYS_MOVES, PRO_TK_E_NOT_FOUND, "element 803 is missing");
-    }
-
+    check_csys_tree(tree, refusal);
+    const Feature *base = read_base_csys(tree, *model, refusal);
+    std::vector<Move> moves = read_moves(tree, refusal);
     Transform resolved;
     if (!refusal.refused()) {
         resolved = compose(from_moves(moves), base->resolved);
@@ -354,21 +562,7 @@ PRO_API ProError ProFeatureCreate(ProSelection target, ProElement tree,
         host_line("creation of a csys in " + model->name + " refused: " + refusal.why);
         return refusal.first;
     }
-
-    Feature f;
-    f.kind = FeatureKind::Csys;
-    for (const Feature &other : model->features)
-        f.id = std::max(f.id, other.id);
-    ++f.id;
-    f.name = new_csys_name(*model);
-    f.has_name = true;
-    f.offset = true;
-    f.from = base->id;
-    f.moves = moves;
-    f.resolved = resolved;
-    give_csys_item(models(), *model, f);
-    model->by_id[f.id] = model->features.size();
-    model->features.push_back(f);
+    const Feature &f = add_csys(*model, *base, moves, resolved);
     if (feature)
         *feature = {PRO_FEATURE, f.id, model_handle(*model)};
     host_line("created csys " + f.name + " (#" + std::to_string(f.id) + ") in " + model->name);
@@ -390,95 +584,11 @@ PRO_API ProError ProFeatureRedefine(ProAsmcomppath *path, ProFeature *feature, P
         refusal.add(0, PRO_TK_BAD_INPUTS, "bad feature, path, tree or options");
         return refusal.first;
     }
-    const Model &placed = models().models[f->model];
-    if (element_of(tree)->id != PRO_E_FEATURE_TREE)
-        refusal.add(element_of(tree)->id, PRO_TK_BAD_INPUTS, "the tree's root is not element 386");
-    check_children(tree, {PRO_E_FEATURE_TYPE, PRO_E_COMP_MODEL, PRO_E_COMP_CONSTRAINTS,
-                          PRO_E_COMP_INIT_POS}, 0, refusal);
-    child_int(tree, PRO_E_FEATURE_TYPE, PRO_FEAT_COMPONENT, refusal);
-    const ValueRec *model_value =
-        child_value(tree, PRO_E_COMP_MODEL, PRO_VALUE_TYPE_POINTER, refusal, !keep_missing);
-    if (model_value && model_of(static_cast<ProMdl>(model_value->data.v.p)) != &placed)
-        refusal.add(PRO_E_COMP_MODEL, PRO_TK_BAD_INPUTS,
-                    "element 612 is not the component's model " + placed.name);
-
-    std::vector<Constraint> constraints = f->constraints;
-    ProElement list = child_element(tree, PRO_E_COMP_CONSTRAINTS);
-    if (list || !keep_missing)
-        constraints.clear();
-    if (list) {
-        check_children(list, {}, PRO_E_COMP_CONSTRAINT, refusal);
-        for (ProElement one : child_elements(list)) {
-            if (element_of(one)->id != PRO_E_COMP_CONSTRAINT)
-                continue;
-            check_children(one, {PRO_E_COMP_CONSTR_TYPE, PRO_E_COMP_CONSTR_COMP_REF,
-                                 PRO_E_COMP_CONSTR_ASM_REF}, 0, refusal);
-            child_int(one, PRO_E_COMP_CONSTR_TYPE, PRO_CONSTRAINT_CSYS, refusal);
-            Constraint c;
-            if (const SelectionRec *s = child_selection(one, PRO_E_COMP_CONSTR_COMP_REF, refusal)) {
-                const Feature *own = selected_csys(*s, placed);
-                bool path_ok = !s->has_path || s->path.count == 0 ||
-                               (model_of(s->path.owner) == owner && s->path.count == 1 &&
-                                s->path.ids[0] == f->id);
-                if (own && path_ok)
-                    c.component_csys = own->id;
-                else
-                    refusal.add(PRO_E_COMP_CONSTR_COMP_REF, PRO_TK_BAD_INPUTS,
-                                "element 608 does not select an active csys of " + placed.name);
-            }
-            if (const SelectionRec *s = child_selection(one, PRO_E_COMP_CONSTR_ASM_REF, refusal)) {
-                ProAsmcomppath p = s->path;
-                if (!s->has_path) {
-                    p.owner = s->item.owner;
-                    p.count = 0;
-                }
-                Model *end = model_of(p.owner) == owner ? walk(owner, p.ids, p.count) : nullptr;
-                const Feature *target = end ? selected_csys(*s, *end) : nullptr;
-                if (p.count > 0 && p.ids[0] == f->id && model_of(p.owner) == owner)
-                    refusal.add(PRO_E_COMP_CONSTR_ASM_REF, PRO_TK_BAD_CONTEXT,
-                                "element 609 refers to the component itself");
-                else if (!target)
-                    refusal.add(PRO_E_COMP_CONSTR_ASM_REF, PRO_TK_BAD_INPUTS,
-                                "element 609 does not select an active csys reached from " +
-                                    owner->name);
-                else
-                    c.assembly_csys = {std::vector<int>(p.ids, p.ids + p.count), target->id};
-            }
-            constraints.push_back(c);
-        }
-    }
-
-    Transform position = f->resolved;
-    if (const ValueRec *v = child_value(tree, PRO_E_COMP_INIT_POS, PRO_VALUE_TYPE_TRANSFORM,
-                                        refusal, false);
-        v && v->has_matrix) {
-        for (int i = 0; i < 4; ++i)
-            for (int k = 0; k < 3; ++k)
-                position.rows[i][k] = v->matrix[i][k];
-        if (!is_rigid(position) || v->matrix[0][3] != 0 || v->matrix[1][3] != 0 ||
-            v->matrix[2][3] != 0 || v->matrix[3][3] != 1)
-            refusal.add(PRO_E_COMP_INIT_POS, PRO_TK_INVALID_MATRIX,
-                        "element 611 is not a rigid placement");
-    }
-
-    if (!refusal.refused()) {
-        Feature before = *f;
-        f->constraints = constraints;
-        f->position = position;
-        std::string why;
-        if (!resolve_all(models(), why)) {
-            *f = before;
-            refusal.add(PRO_E_COMP_CONSTRAINTS, PRO_TK_BAD_CONTEXT,
-                        why.find("cycle") != std::string::npos ? "the constraints form a cycle"
-                                                               : "the constraints cannot be met");
-        } else {
-            host_line("redefined component " + feature_label(*owner, *f) + ": moved " +
-                      format_number(origin_distance(before.resolved, f->resolved)) +
-                      ", turned " + format_number(turn_angle(before.resolved, f->resolved)) +
-                      " degrees");
-            return PRO_TK_NO_ERROR;
-        }
-    }
+    check_component_tree(tree, models().models[f->model], keep_missing, refusal);
+    std::vector<Constraint> constraints = read_constraints(tree, *owner, *f, keep_missing, refusal);
+    Transform position = read_initial_position(tree, *f, refusal);
+    if (!refusal.refused() && apply_redefinition(*owner, *f, constraints, position, refusal))
+        return PRO_TK_NO_ERROR;
     host_line("redefinition of component " + feature_label(*owner, *f) + " refused: " +
               refusal.why);
     return refusal.first;
