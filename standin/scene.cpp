@@ -202,24 +202,110 @@ struct Loader {
         }
     }
 
+    // The ids the features give themselves, each once and positive; index by id.
+    static std::unordered_map<int, std::size_t> given_ids(const json &features,
+                                                          const std::string &where)
+    {
+        std::unordered_map<int, std::size_t> given;
+        for (std::size_t i = 0; i < features.size(); ++i) {
+            const json &j = features[i];
+            if (!j.is_object() || !j.contains("id"))
+                continue;
+            std::string at = where + "[" + std::to_string(i) + "].id";
+            if (!j["id"].is_number_integer() || j["id"].get<long long>() <= 0 ||
+                j["id"].get<long long>() > 2147483647)
+                refuse(at, "a positive whole number is expected");
+            if (!given.emplace(j["id"].get<int>(), i).second)
+                refuse(at, "a second feature with id " + std::to_string(j["id"].get<int>()));
+        }
+        return given;
+    }
+
+    // The name and status every feature may have.
+    static void read_name_and_status(const json &j, const std::string &at, Feature &f)
+    {
+        if (j.contains("name")) {
+            f.name = name(j["name"], at + ".name");
+            f.has_name = true;
+        }
+        if (j.contains("status")) {
+            std::string status = text(j["status"], at + ".status");
+            if (status != "active" && status != "suppressed")
+                refuse(at + ".status", "\"active\" or \"suppressed\" is expected");
+            f.suppressed = status == "suppressed";
+        }
+    }
+
+    // A csys: named, at a position or an offset (resolved once every feature is known).
+    void read_csys(std::size_t m, const json &j, const std::string &at, Feature &f,
+                   std::vector<Pending> &pending)
+    {
+        Model &model = next.models[m];
+        f.kind = FeatureKind::Csys;
+        if (!f.has_name)
+            refuse(at, "a csys needs a name");
+        if (j.contains("position") && j.contains("offset"))
+            refuse(at, "a csys has a position or an offset, not both");
+        if (j.contains("position"))
+            f.position = position(j["position"], at + ".position");
+        if (j.contains("offset")) {
+            f.offset = true;
+            pending.push_back({m, model.features.size(), &j["offset"], at + ".offset"});
+        }
+        give_csys_item(next, model, f);
+    }
+
+    // A component of an assembly: its model, packaged at a position or constrained (the
+    // constraints resolved once every feature is known).
+    void read_component(std::size_t m, const json &j, const std::string &at, Feature &f,
+                        std::vector<Pending> &pending)
+    {
+        const Model &model = next.models[m];
+        f.kind = FeatureKind::Component;
+        if (model.type != PRO_ASSEMBLY)
+            refuse(at, "a part holds no components");
+        if (!j.contains("model"))
+            refuse(at, "a component names its \"model\"");
+        f.model = model_index(text(j["model"], at + ".model"), at + ".model");
+        if (j.contains("position") && j.contains("constraints"))
+            refuse(at, "a component has a position or constraints, not both");
+        if (j.contains("position"))
+            f.position = position(j["position"], at + ".position");
+        if (j.contains("constraints"))
+            pending.push_back({m, model.features.size(), &j["constraints"], at + ".constraints"});
+    }
+
+    // The keys of its type and what they say; a key of another type is refused.
+    void read_typed(std::size_t m, const json &j, const std::string &at, Feature &f,
+                    std::vector<Pending> &pending)
+    {
+        if (!j.contains("type"))
+            refuse(at, "\"type\" is missing");
+        std::string type = text(j["type"], at + ".type");
+        auto forbid = [&](std::initializer_list<const char *> keys) {
+            for (const char *k : keys)
+                if (j.contains(k))
+                    refuse(at, "a " + type + " feature has no \"" + k + "\"");
+        };
+        if (type == "csys") {
+            forbid({"model", "constraints"});
+            read_csys(m, j, at, f, pending);
+        } else if (type == "component") {
+            forbid({"offset"});
+            read_component(m, j, at, f, pending);
+        } else if (type == "other") {
+            forbid({"position", "offset", "model", "constraints"});
+        } else {
+            refuse(at + ".type", "\"csys\", \"component\" or \"other\" is expected");
+        }
+    }
+
     void read_features(std::size_t m, const json &features, const std::string &where,
                        std::vector<Pending> &pending)
     {
-        Model &model = next.models[m];
         if (!features.is_array())
             refuse(where, "an array is expected");
-        std::unordered_map<int, std::size_t> given;   // explicit ids first
-        for (std::size_t i = 0; i < features.size(); ++i) {
-            const json &j = features[i];
-            if (j.is_object() && j.contains("id")) {
-                std::string at = where + "[" + std::to_string(i) + "].id";
-                if (!j["id"].is_number_integer() || j["id"].get<long long>() <= 0 ||
-                    j["id"].get<long long>() > 2147483647)
-                    refuse(at, "a positive whole number is expected");
-                if (!given.emplace(j["id"].get<int>(), i).second)
-                    refuse(at, "a second feature with id " + std::to_string(j["id"].get<int>()));
-            }
-        }
+        std::unordered_map<int, std::size_t> given = given_ids(features, where);
         int counter = 0;
         for (std::size_t i = 0; i < features.size(); ++i) {
             const json &j = features[i];
@@ -236,58 +322,9 @@ struct Loader {
                 f.id = counter;
             }
             counter = std::max(counter, f.id);
-            if (j.contains("name")) {
-                f.name = name(j["name"], at + ".name");
-                f.has_name = true;
-            }
-            if (j.contains("status")) {
-                std::string status = text(j["status"], at + ".status");
-                if (status != "active" && status != "suppressed")
-                    refuse(at + ".status", "\"active\" or \"suppressed\" is expected");
-                f.suppressed = status == "suppressed";
-            }
-            if (!j.contains("type"))
-                refuse(at, "\"type\" is missing");
-            std::string type = text(j["type"], at + ".type");
-            auto forbid = [&](std::initializer_list<const char *> keys) {
-                for (const char *k : keys)
-                    if (j.contains(k))
-                        refuse(at, "a " + type + " feature has no \"" + k + "\"");
-            };
-            if (type == "csys") {
-                forbid({"model", "constraints"});
-                f.kind = FeatureKind::Csys;
-                if (!f.has_name)
-                    refuse(at, "a csys needs a name");
-                if (j.contains("position") && j.contains("offset"))
-                    refuse(at, "a csys has a position or an offset, not both");
-                if (j.contains("position"))
-                    f.position = position(j["position"], at + ".position");
-                if (j.contains("offset")) {
-                    f.offset = true;
-                    pending.push_back({m, model.features.size(), &j["offset"], at + ".offset"});
-                }
-                give_csys_item(next, model, f);
-            } else if (type == "component") {
-                forbid({"offset"});
-                f.kind = FeatureKind::Component;
-                if (model.type != PRO_ASSEMBLY)
-                    refuse(at, "a part holds no components");
-                if (!j.contains("model"))
-                    refuse(at, "a component names its \"model\"");
-                f.model = model_index(text(j["model"], at + ".model"), at + ".model");
-                if (j.contains("position") && j.contains("constraints"))
-                    refuse(at, "a component has a position or constraints, not both");
-                if (j.contains("position"))
-                    f.position = position(j["position"], at + ".position");
-                if (j.contains("constraints"))
-                    pending.push_back({m, model.features.size(), &j["constraints"],
-                                       at + ".constraints"});
-            } else if (type == "other") {
-                forbid({"position", "offset", "model", "constraints"});
-            } else {
-                refuse(at + ".type", "\"csys\", \"component\" or \"other\" is expected");
-            }
+            read_name_and_status(j, at, f);
+            read_typed(m, j, at, f, pending);
+            Model &model = next.models[m];
             model.by_id[f.id] = model.features.size();
             model.features.push_back(std::move(f));
         }
