@@ -1,4 +1,5 @@
-// What hostsim and the unit tests reach inside the stand-in library besides the toolkit calls.
+// STANDIN_API marks what hostsim and the tests reach inside the stand-in library besides the
+// toolkit calls; those carry the toolkit's own PRO_API (host/toolkit.h) and nothing else does.
 #ifndef STANDIN_API_H
 #define STANDIN_API_H
 

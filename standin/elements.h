@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "toolkit.h"
+#include "api.h"
 #include "geometry.h"
 #include "handles.h"
 
@@ -37,15 +38,15 @@ struct ElementState {
 };
 
 // ---- the host's own access to trees (no call counting) ---------------------------------------
-PRO_API ElementRec *element_of(ProElement handle);
-PRO_API ValueRec *value_of(ProValue handle);
-PRO_API ProElement element_handle(Serial serial);
+STANDIN_API ElementRec *element_of(ProElement handle);
+STANDIN_API ValueRec *value_of(ProValue handle);
+STANDIN_API ProElement element_handle(Serial serial);
 // New elements and values made by the host itself (for trees it hands out).
-PRO_API ProElement new_element(ProElemId id, ProElement parent = nullptr);
-PRO_API void set_value(ProElement element, const ProValueData &data, bool owns_selection = false);
-PRO_API void free_element(Serial serial);
+STANDIN_API ProElement new_element(ProElemId id, ProElement parent = nullptr);
+STANDIN_API void set_value(ProElement element, const ProValueData &data, bool owns_selection = false);
+STANDIN_API void free_element(Serial serial);
 // The first child of parent with this id, or null.
-PRO_API ProElement child_element(ProElement parent, ProElemId id);
-PRO_API std::vector<ProElement> child_elements(ProElement parent);
+STANDIN_API ProElement child_element(ProElement parent, ProElemId id);
+STANDIN_API std::vector<ProElement> child_elements(ProElement parent);
 
 #endif

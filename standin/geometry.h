@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "toolkit.h"   // PRO_API: the tests reach these inside the library
+#include "api.h"   // STANDIN_API: hostsim and the tests reach these inside the library
 
 using Vec3 = std::array<double, 3>;
 
@@ -27,25 +27,25 @@ struct Move {
     double value;   // model units for moves, degrees for turns
 };
 
-PRO_API Vec3 cross(const Vec3 &a, const Vec3 &b);
-PRO_API double dot(const Vec3 &a, const Vec3 &b);
+STANDIN_API Vec3 cross(const Vec3 &a, const Vec3 &b);
+STANDIN_API double dot(const Vec3 &a, const Vec3 &b);
 
 // A frame from its origin and two axes (z = x cross y).
-PRO_API Transform frame(const Vec3 &origin, const Vec3 &x_axis, const Vec3 &y_axis);
+STANDIN_API Transform frame(const Vec3 &origin, const Vec3 &x_axis, const Vec3 &y_axis);
 // a then b: a point p of a's child frame is p * a * b in b's parent frame.
-PRO_API Transform compose(const Transform &a, const Transform &b);
-PRO_API Transform inverse(const Transform &t);
+STANDIN_API Transform compose(const Transform &a, const Transform &b);
+STANDIN_API Transform inverse(const Transform &t);
 // The moves applied in order, each about or along the fixed axes of the starting frame.
-PRO_API Transform from_moves(const std::vector<Move> &moves);
+STANDIN_API Transform from_moves(const std::vector<Move> &moves);
 
-PRO_API bool is_finite(const Transform &t);
+STANDIN_API bool is_finite(const Transform &t);
 // Axes of unit length and at right angles within 1e-9, right-handed, all numbers finite.
-PRO_API bool is_rigid(const Transform &t);
+STANDIN_API bool is_rigid(const Transform &t);
 // The x and y axes unit and at right angles within 1e-9 (what a position in a scene needs).
-PRO_API bool axes_orthonormal(const Vec3 &x_axis, const Vec3 &y_axis);
+STANDIN_API bool axes_orthonormal(const Vec3 &x_axis, const Vec3 &y_axis);
 
 // How far b lies from a: distance of the origins, and the angle (degrees) of the turn.
-PRO_API double origin_distance(const Transform &a, const Transform &b);
-PRO_API double turn_angle(const Transform &a, const Transform &b);
+STANDIN_API double origin_distance(const Transform &a, const Transform &b);
+STANDIN_API double turn_angle(const Transform &a, const Transform &b);
 
 #endif

@@ -1,7 +1,7 @@
 // The ledger: host objects the add-in allocated and has not freed, reported after each act.
 #include "session.h"
 
-PRO_API int report_alive_objects()
+STANDIN_API int report_alive_objects()
 {
     const Session &s = session();
     int trees = 0, values = 0, paths = static_cast<int>(s.elements.paths.size()), selections = 0;

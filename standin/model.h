@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit.h"
+#include "api.h"
 #include "geometry.h"
 #include "handles.h"
 
@@ -76,30 +77,30 @@ struct ModelState {
 
 // ---- scenes (standin/scene.cpp) -----------------------------------------------------------
 // A failed load leaves the models as they were; error names the file and where in it.
-PRO_API bool load_scene(const std::string &path, std::string &error);
-PRO_API bool load_scene_text(const std::string &json, const std::string &file_name,
-                             std::string &error);
-PRO_API bool save_scene(const std::string &path, std::string &error);
-PRO_API std::string scene_text();   // the models in the scene format, as save_scene writes them
-PRO_API bool make_current(const std::string &name, std::string &error);
+STANDIN_API bool load_scene(const std::string &path, std::string &error);
+STANDIN_API bool load_scene_text(const std::string &json, const std::string &file_name,
+                                 std::string &error);
+STANDIN_API bool save_scene(const std::string &path, std::string &error);
+STANDIN_API std::string scene_text();   // the models in the scene format, as save_scene writes them
+STANDIN_API bool make_current(const std::string &name, std::string &error);
 
 // ---- look-ups for the host's own code and tests (standin/model.cpp) ------------------------
-PRO_API Model *find_model(const std::string &name);    // ASCII case ignored
-PRO_API Model *model_of(ProMdl handle);                // null for a stale or foreign handle
-PRO_API ProMdl model_handle(const Model &model);
-PRO_API Feature *find_feature(Model &model, int id);
+STANDIN_API Model *find_model(const std::string &name);    // ASCII case ignored
+STANDIN_API Model *model_of(ProMdl handle);                // null for a stale or foreign handle
+STANDIN_API ProMdl model_handle(const Model &model);
+STANDIN_API Feature *find_feature(Model &model, int id);
 // A component's resolved position in its owning assembly, by feature id.
-PRO_API bool component_position(const std::string &assembly, int feature_id, Transform &position);
+STANDIN_API bool component_position(const std::string &assembly, int feature_id, Transform &position);
 // A csys's resolved position in its model, by feature name (the first in feature order, ASCII
 // case ignored as in scene references).
-PRO_API bool csys_position(const std::string &model, const std::string &csys, Transform &position);
+STANDIN_API bool csys_position(const std::string &model, const std::string &csys, Transform &position);
 // Resolves every position in dependency order; on failure (a reference that cannot be
 // resolved, a cycle) nothing changes and error says why.
-PRO_API bool resolve_all(ModelState &state, std::string &error);
+STANDIN_API bool resolve_all(ModelState &state, std::string &error);
 // Gives a new csys feature (not yet in model.features, about to be appended) its item id and
 // ProCsys handle.
-PRO_API void give_csys_item(ModelState &state, Model &model, Feature &f);
+STANDIN_API void give_csys_item(ModelState &state, Model &model, Feature &f);
 // Upper-case ASCII letters, everything else unchanged.
-PRO_API std::string upper_ascii(std::string text);
+STANDIN_API std::string upper_ascii(std::string text);
 
 #endif

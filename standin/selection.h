@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "toolkit.h"
+#include "api.h"
 #include "handles.h"
 
 enum class SelectionOwner { Addin, Pick, Tree };
@@ -23,9 +24,9 @@ struct SelectionState {
     Serial next_serial = 1;
 };
 
-PRO_API SelectionRec *selection_of(ProSelection handle);
-PRO_API ProSelection new_selection(const ProAsmcomppath *path, const ProModelitem &item,
-                           SelectionOwner owner);
-PRO_API void free_selection(ProSelection handle);
+STANDIN_API SelectionRec *selection_of(ProSelection handle);
+STANDIN_API ProSelection new_selection(const ProAsmcomppath *path, const ProModelitem &item,
+                                       SelectionOwner owner);
+STANDIN_API void free_selection(ProSelection handle);
 
 #endif
