@@ -127,3 +127,38 @@ double turn_angle(const Transform &a, const Transform &b)
     double c = std::clamp((trace - 1) / 2, -1.0, 1.0);
     return std::acos(c) * 180.0 / pi;
 }
+
+// The add-in's own arithmetic, step for step, so the numbers are the ones it shows: its value of
+// pi, the cosine of the y turn from the x axis's x and y components, clamped arccosines and the
+// signs taken from arcsines.
+TurnsAndMoves turns_and_moves(const Transform &position)
+{
+    const double addin_pi = 3.1415926536;
+    const double near_z_cosine = 0.0001;
+    auto degrees = [&](double radians) { return radians * 180.0 / addin_pi; };
+    auto unit = [](double v) { return std::clamp(v, -1.0, 1.0); };
+    const auto &t = position.rows;
+    TurnsAndMoves out{};
+    double c = std::sqrt(t[0][0] * t[0][0] + t[0][1] * t[0][1]);
+    out.near_z = !(c >= near_z_cosine);
+    Vec3 &r = out.turns;
+    if (!out.near_z) {
+        r[1] = degrees(std::acos(unit(c)));
+        if (-std::asin(t[0][2]) < 0)
+            r[1] = -r[1];
+        r[2] = degrees(std::acos(unit(t[0][0] / c)));
+        if (std::asin(unit(t[0][1] / c)) < 0)
+            r[2] = -r[2];
+        r[0] = degrees(std::acos(unit(t[2][2] / c)));
+        if (std::asin(unit(t[1][2] / c)) < 0)
+            r[0] = -r[0];
+    } else {
+        r[1] = t[0][2] > 0 ? 270.0 : 90.0;
+        r[2] = degrees(std::acos(unit(t[1][1])));
+        if (-std::asin(unit(t[1][0])) < 0)
+            r[2] = -r[2];
+        r[0] = 0.0;
+    }
+    out.moves = t[3];
+    return out;
+}

@@ -48,4 +48,15 @@ STANDIN_API bool axes_orthonormal(const Vec3 &x_axis, const Vec3 &y_axis);
 STANDIN_API double origin_distance(const Transform &a, const Transform &b);
 STANDIN_API double turn_angle(const Transform &a, const Transform &b);
 
+// A position as the add-in reports it when it reads a component's placement.
+struct TurnsAndMoves {
+    Vec3 turns;    // degrees, about the fixed x, y and z axes, in that order
+    Vec3 moves;    // the origin
+    bool near_z;   // the x axis lies within the add-in's threshold of the z direction
+};
+// The three turns (degrees, about the fixed x, y, z axes in that order) and three moves of a
+// component's position as the add-in computes and reports them (near_z: the x axis within the
+// add-in's near-z threshold, turns then as the add-in takes them: y 90 or 270, x 0).
+PRO_API TurnsAndMoves turns_and_moves(const Transform &position);
+
 #endif
