@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "addin.h"
+#include "shell.h"
 #include "fuzz_support.h"
 #include "platform.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "addin.h"
+#include "shell.h"
 #include "fuzz_support.h"
 
 namespace {

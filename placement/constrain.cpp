@@ -1,39 +1,47 @@
-/* Constraining the picked component: the layout part is found among the top assembly's
+/* Constraining a packaged component: the layout part is found among the top assembly's
  * components, the new coordinate system in it and the component's default coordinate system
  * by name, and the component is redefined so that the two coincide. */
 #include <stdio.h>
+#include <string.h>
 
-#include "addin.h"
-
-/* The top-assembly visit for the layout component: what it looks for and what it found. */
-typedef struct {
-    ProAsmcomppath path;
-    ProMdl model;
-    ProName name;
-} LayoutSearch;
-
-ProError active_component_filter(ProFeature *feature, ProAppData data);
-ProError match_layout_component(ProFeature *component, ProError status, ProAppData data);
+#include "placement.h"
+#include "shell.h"
 
 /* Constrains the component to the coordinate system new_name of the layout part and says
  * whether that worked, naming new_name. */
 ProError place_on_new_csys(ProAssembly top, ProAsmcomp *component, const wchar_t *new_name)
 {
+    ProName component_name;
+    ProError status;
+
+    status = component_csys_name(component, component_name);
+    if (status == PRO_TK_NO_ERROR)
+        status = constrain_to_csys(top, new_name, component_name, component);
+    show_placement_outcome(status, new_name);
+    return status;
+}
+
+/* The name of the component's default coordinate system, as set for its model's type. */
+ProError component_csys_name(ProAsmcomp *component, wchar_t name[PRO_NAME_SIZE])
+{
     ProMdl model = nullptr;
     ProMdlType type = 0;
-    ProName component_name;
-    char narrow_name[3 * PRO_NAME_SIZE + 1];
-    char text[256];
     ProError status;
 
     status = ProAsmcompMdlGet(component, &model);
     if (status == PRO_TK_NO_ERROR)
         status = ProMdlTypeGet(model, &type);
-    if (status == PRO_TK_NO_ERROR) {
-        ProStringToWstring(component_name, type == PRO_ASSEMBLY ? name_settings.subasm_csys_name
-                                                                : name_settings.part_csys_name);
-        status = constrain_to_csys(top, new_name, component_name, component);
-    }
+    if (status == PRO_TK_NO_ERROR)
+        ProStringToWstring(name, type == PRO_ASSEMBLY ? name_settings.subasm_csys_name
+                                                      : name_settings.part_csys_name);
+    return status;
+}
+
+/* Whether the component was placed on the coordinate system new_name. */
+void show_placement_outcome(ProError status, const wchar_t *new_name)
+{
+    char narrow_name[3 * PRO_NAME_SIZE + 1];
+    char text[256];
 
     ProWstringToString(narrow_name, new_name);
     if (status != PRO_TK_NO_ERROR)
@@ -41,15 +49,62 @@ ProError place_on_new_csys(ProAssembly top, ProAsmcomp *component, const wchar_t
     else
         snprintf(text, sizeof text, "パッケージ構成部品を座標%sへ配置成功しました.", narrow_name);
     show_text(text);
-    return status;
+}
+
+/* The new coordinate system is not in the layout part. */
+void show_new_csys_missing(void)
+{
+    char text[256];
+
+    snprintf(text, sizeof text, "%s.prtに新座標系が見つかりません.\n",
+             name_settings.layout_part_name);
+    show_text(text);
 }
 
 ProError constrain_to_csys(ProAssembly top, const wchar_t *assembly_name,
                            const wchar_t *component_name, ProAsmcomp *component)
 {
-    LayoutSearch search = {};
-    ProIdTable ids = {-1};
+    LayoutSearch layout;
     ProGeomitem assembly_csys;
+    ProError status;
+
+    status = find_layout_component(top, &layout);
+    if (status != PRO_TK_NO_ERROR)
+        return status;
+    if (find_csys_by_name(layout.model, assembly_name, &assembly_csys) != PRO_TK_NO_ERROR) {
+        show_new_csys_missing();
+        return PRO_TK_E_NOT_FOUND;
+    }
+    return constrain_component(&layout.path, &assembly_csys, component_name, component);
+}
+
+/* The first active component of the top assembly whose model has the layout part's name;
+ * when there is none, says so and fails. */
+ProError find_layout_component(ProAssembly top, LayoutSearch *layout)
+{
+    ProIdTable ids = {-1};
+    ProError status;
+
+    memset(layout, 0, sizeof *layout);
+    ProStringToWstring(layout->name, name_settings.layout_part_name);
+    /* The path is set right below whatever this answers: top itself, no component yet. */
+    (void)ProAsmcomppathInit(top, ids, 0, &layout->path);
+    layout->path.owner = top;
+    layout->path.count = 0;
+    status = ProSolidFeatVisit(top, match_layout_component, active_component_filter, layout);
+    if (status != PRO_TK_E_FOUND) {
+        show_layout_part_missing();
+        return PRO_TK_GENERAL_ERROR;
+    }
+    return PRO_TK_NO_ERROR;
+}
+
+/* Redefines the component so that its coordinate system component_name coincides with
+ * assembly_csys, a coordinate system of the layout component that layout_path leads to. */
+ProError constrain_component(ProAsmcomppath *layout_path, ProGeomitem *assembly_csys,
+                             const wchar_t *component_name, ProAsmcomp *component)
+{
+    ElementSpec rows[COMPONENT_CSYS_ROWS];
     ProGeomitem component_csys;
     ProMdl component_model = nullptr;
     ProElement tree = nullptr;
@@ -58,25 +113,6 @@ ProError constrain_to_csys(ProAssembly top, const wchar_t *assembly_name,
     char narrow_name[3 * PRO_NAME_SIZE + 1];
     char text[256];
     ProError status;
-
-    ProStringToWstring(search.name, name_settings.layout_part_name);
-    ProAsmcomppathInit(top, ids, 0, &search.path);
-    search.path.owner = top;
-    search.path.count = 0;
-    status = ProSolidFeatVisit(top, match_layout_component, active_component_filter, &search);
-    if (status != PRO_TK_E_FOUND) {
-        snprintf(text, sizeof text, "TOPアセンブリに%s.prtが見つかりません（抑制されているかも）.\n",
-                 name_settings.layout_part_name);
-        show_text(text);
-        return PRO_TK_GENERAL_ERROR;
-    }
-
-    if (find_csys_by_name(search.model, assembly_name, &assembly_csys) != PRO_TK_NO_ERROR) {
-        snprintf(text, sizeof text, "%s.prtに新座標系が見つかりません.\n",
-                 name_settings.layout_part_name);
-        show_text(text);
-        return PRO_TK_E_NOT_FOUND;
-    }
 
     status = ProAsmcompMdlGet(component, &component_model);
     if (status != PRO_TK_NO_ERROR)
@@ -88,23 +124,23 @@ ProError constrain_to_csys(ProAssembly top, const wchar_t *assembly_name,
         return PRO_TK_E_NOT_FOUND;
     }
 
-    component_csys_template[2].value.v.p = component_model;
-    component_csys_template[6].value.v.r = nullptr;
-    component_csys_template[7].value.v.r = nullptr;
-    status = ProSelectionAlloc(nullptr, &component_csys, &component_csys_template[6].value.v.r);
+    memcpy(rows, component_csys_template, sizeof rows);
+    rows[COMPONENT_MODEL_CELL].value.v.p = component_model;
+    status = ProSelectionAlloc(nullptr, &component_csys, &rows[COMPONENT_REF_CELL].value.v.r);
     if (status == PRO_TK_NO_ERROR)
-        status = ProSelectionAlloc(&search.path, &assembly_csys,
-                                   &component_csys_template[7].value.v.r);
+        status = ProSelectionAlloc(layout_path, assembly_csys,
+                                   &rows[ASSEMBLY_REF_CELL].value.v.r);
     if (status == PRO_TK_NO_ERROR)
-        status = build_element_tree(component_csys_template, 9, &tree);
+        status = build_element_tree(rows, sizeof rows / sizeof rows[0], &tree);
     if (status == PRO_TK_NO_ERROR)
         status = ProFeatureRedefine(nullptr, component, tree, options, 1, &errors);
 
     if (tree != nullptr)
         ProElementFree(&tree);
-    for (int row = 6; row <= 7; row++)
-        if (component_csys_template[row].value.v.r != nullptr)
-            ProSelectionFree(&component_csys_template[row].value.v.r);
+    if (rows[COMPONENT_REF_CELL].value.v.r != nullptr)
+        ProSelectionFree(&rows[COMPONENT_REF_CELL].value.v.r);
+    if (rows[ASSEMBLY_REF_CELL].value.v.r != nullptr)
+        ProSelectionFree(&rows[ASSEMBLY_REF_CELL].value.v.r);
     return status;
 }
 
@@ -126,18 +162,33 @@ ProError active_component_filter(ProFeature *feature, ProAppData)
     return PRO_TK_NO_ERROR;
 }
 
-/* The first component whose model has the wanted name ends the visit, found. */
+/* Whether the component places a model of the wanted name (ASCII case ignored); the model
+ * goes to model. */
+ProError is_layout_component(ProFeature *component, const wchar_t *wanted, ProMdl *model,
+                             int *matched)
+{
+    ProName name;
+    ProError status;
+
+    *matched = 0;
+    status = ProAsmcompMdlGet(component, model);
+    if (status == PRO_TK_NO_ERROR)
+        status = ProMdlNameGet(*model, name);
+    if (status == PRO_TK_NO_ERROR)
+        *matched = names_equal_nocase(name, wanted) == 0;
+    return status;
+}
+
+/* The first component whose model has the wanted name ends the visit, found; one whose model
+ * or name cannot be read is passed over. */
 ProError match_layout_component(ProFeature *component, ProError, ProAppData data)
 {
     LayoutSearch *search = (LayoutSearch *)data;
     ProMdl model = nullptr;
-    ProName name;
+    int matched = 0;
 
-    if (ProAsmcompMdlGet(component, &model) != PRO_TK_NO_ERROR)
-        return PRO_TK_NO_ERROR;
-    if (ProMdlNameGet(model, name) != PRO_TK_NO_ERROR)
-        return PRO_TK_NO_ERROR;
-    if (names_equal_nocase(name, search->name) != 0)
+    if (is_layout_component(component, search->name, &model, &matched) != PRO_TK_NO_ERROR ||
+        !matched)
         return PRO_TK_NO_ERROR;
     search->model = model;
     search->path.ids[search->path.count] = component->id;

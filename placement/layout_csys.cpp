@@ -1,9 +1,10 @@
 /* Creating the new coordinate system in the layout part: found by name, offset from the
  * layout part's base coordinate system by the (rounded) angles and offsets. */
-#include <math.h>
 #include <stdio.h>
+#include <string.h>
 
-#include "addin.h"
+#include "placement.h"
+#include "shell.h"
 
 /* What the feature visit of the layout part looks for; set just before each visit. */
 typedef struct {
@@ -14,46 +15,53 @@ typedef struct {
 
 static CsysFeatureSearch csys_search;
 
-ProError match_csys_feature(ProFeature *feature, ProError, ProAppData data);
-ProError take_geomitem(ProGeomitem *item, ProError, ProAppData data);
 
-/* Fails with a message when the layout part is not in session or lacks its base coordinate
- * system (a coordinate-system feature of that name without its coordinate system counts as
- * missing); fails without one when the feature cannot be made. */
-ProError create_layout_csys(PlacementValues *values, ProFeature *new_feature)
+/* The layout part's base coordinate system: fails with a message when the layout part is not
+ * in session or lacks it (a coordinate-system feature of that name without its coordinate
+ * system counts as missing). */
+ProError find_base_csys(ProGeomitem *base)
 {
     ProName layout_name;
     ProMdl layout = nullptr;
-    ProGeomitem base = {0, -1, nullptr};
-    ProSelection base_selection = nullptr;
     char text[256];
     ProError status;
 
     ProStringToWstring(layout_name, name_settings.layout_part_name);
     status = ProMdlInit(layout_name, PRO_PART, &layout);
     if (status != PRO_TK_NO_ERROR) {
-        snprintf(text, sizeof text, "TOPアセンブリに%s.prtが見つかりません（抑制されているかも）.\n",
-                 name_settings.layout_part_name);
-        show_text(text);
+        show_layout_part_missing();
         return status;
     }
 
     ProStringToWstring(csys_search.name, name_settings.layout_csys_name);
     csys_search.feature_type = PRO_FEAT_CSYS;
     csys_search.item_type = PRO_CSYS;
-    status = ProSolidFeatVisit(layout, match_csys_feature, nullptr, &base);
-    if (status != PRO_TK_E_FOUND || base.type != PRO_CSYS) {
+    base->type = 0;
+    status = ProSolidFeatVisit(layout, match_csys_feature, nullptr, base);
+    if (status != PRO_TK_E_FOUND || base->type != PRO_CSYS) {
         snprintf(text, sizeof text, "%s.prtに座標系%sが必要です.\n",
                  name_settings.layout_part_name, name_settings.layout_csys_name);
         show_text(text);
         return PRO_TK_GENERAL_ERROR;
     }
+    return PRO_TK_NO_ERROR;
+}
 
-    status = ProSelectionAlloc(nullptr, &base, &base_selection);
-    if (status != PRO_TK_NO_ERROR)
-        return status;
-    status = create_offset_csys(base_selection, values, new_feature);
-    ProSelectionFree(&base_selection);
+/* Fails with a message when the base coordinate system cannot be found; fails without one
+ * when the feature cannot be made. */
+ProError create_layout_csys(PlacementValues *values, ProFeature *new_feature)
+{
+    ProGeomitem base = {0, -1, nullptr};
+    ProSelection base_selection = nullptr;
+    ProError status;
+
+    status = find_base_csys(&base);
+    if (status == PRO_TK_NO_ERROR)
+        status = ProSelectionAlloc(nullptr, &base, &base_selection);
+    if (status == PRO_TK_NO_ERROR) {
+        status = create_offset_csys(base_selection, values, new_feature);
+        ProSelectionFree(&base_selection);
+    }
     return status;
 }
 
@@ -88,16 +96,12 @@ ProError take_geomitem(ProGeomitem *item, ProError, ProAppData data)
     return PRO_TK_E_FOUND;
 }
 
-static double rounded(double v)
-{
-    if (rounding_step < 0.5)
-        return v;
-    return floor(rounding_step * v + 0.5) / rounding_step;
-}
-
-/* Creates, in the model that owns base, a coordinate system offset from base. */
+/* Creates, in the model that owns base, a coordinate system offset from base by the values
+ * rounded as chosen. */
 ProError create_offset_csys(ProSelection base, PlacementValues *values, ProFeature *new_feature)
 {
+    ElementSpec rows[CSYS_OFFSET_ROWS];
+    PlacementValues cells;
     ProElement tree = nullptr;
     ProAsmcomppath path = {};
     ProModelitem item = {};
@@ -106,21 +110,26 @@ ProError create_offset_csys(ProSelection base, PlacementValues *values, ProFeatu
     ProErrorlist errors;
     ProError status;
 
-    csys_offset_template[4].value.v.r = base;
-    csys_offset_template[8].value.v.d = rounded(values->rx);
-    csys_offset_template[11].value.v.d = rounded(values->ry);
-    csys_offset_template[14].value.v.d = rounded(values->rz);
-    csys_offset_template[17].value.v.d = rounded(values->x);
-    csys_offset_template[20].value.v.d = rounded(values->y);
-    csys_offset_template[23].value.v.d = rounded(values->z);
+    memcpy(rows, csys_offset_template, sizeof rows);
+    round_values(values, &cells);
+    rows[CSYS_BASE_CELL].value.v.r = base;
+    rows[CSYS_RX_CELL].value.v.d = cells.rx;
+    rows[CSYS_RY_CELL].value.v.d = cells.ry;
+    rows[CSYS_RZ_CELL].value.v.d = cells.rz;
+    rows[CSYS_X_CELL].value.v.d = cells.x;
+    rows[CSYS_Y_CELL].value.v.d = cells.y;
+    rows[CSYS_Z_CELL].value.v.d = cells.z;
 
-    status = build_element_tree(csys_offset_template, 24, &tree);
+    status = build_element_tree(rows, sizeof rows / sizeof rows[0], &tree);
     if (status != PRO_TK_NO_ERROR)
         return status;
 
-    ProSelectionAsmcomppathGet(base, &path);
-    ProSelectionModelitemGet(base, &item);
-    ProMdlToModelitem(item.owner, &owner);
+    /* The target is the model that owns base, reached as the host reached base. These reads
+     * are not looked at: one that fails leaves its record empty, and the allocation or the
+     * creation then refuses the target. */
+    (void)ProSelectionAsmcomppathGet(base, &path);
+    (void)ProSelectionModelitemGet(base, &item);
+    (void)ProMdlToModelitem(item.owner, &owner);
     status = ProSelectionAlloc(&path, &owner, &target);
     if (status == PRO_TK_NO_ERROR)
         status = ProFeatureCreate(target, tree, nullptr, 0, new_feature, &errors);

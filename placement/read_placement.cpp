@@ -4,10 +4,8 @@
 #include <math.h>
 #include <stdio.h>
 
-#include "addin.h"
-
-#define PI 3.1415926536
-#define DEG(a) ((a) * 180.0 / PI)
+#include "placement.h"
+#include "shell.h"
 
 ProError select_packaged_component(ProAsmcomp *component)
 {
@@ -19,21 +17,22 @@ ProError select_packaged_component(ProAsmcomp *component)
 
     status = ProSelect("prt_or_asm", 1, nullptr, &functions, nullptr, nullptr, &selections,
                        &count);
-    if (status != PRO_TK_NO_ERROR)
-        return status;
-    ProSelectionAsmcomppathGet(selections[0], &path);
-    component->type = PRO_FEATURE;
-    component->id = path.ids[0];
-    component->owner = path.owner;
-    return PRO_TK_NO_ERROR;
+    if (status == PRO_TK_NO_ERROR) {
+        /* The host's own pick, taken by first_level_only: its path can be read. */
+        (void)ProSelectionAsmcomppathGet(selections[0], &path);
+        component->type = PRO_FEATURE;
+        component->id = path.ids[0];
+        component->owner = path.owner;
+    }
+    return status;
 }
 
 /* Only components placed directly in the top assembly may be picked. */
 ProError first_level_only(ProSelection selection, ProAppData)
 {
-    ProAsmcomppath path = {};
+    ProAsmcomppath path = {};   /* a path that cannot be read has count 0: refused */
 
-    ProSelectionAsmcomppathGet(selection, &path);
+    (void)ProSelectionAsmcomppathGet(selection, &path);
     return path.count == 1 ? PRO_TK_NO_ERROR : PRO_TK_CONTINUE;
 }
 
@@ -90,21 +89,25 @@ static void show_values(const char *format, double a, double b, double c)
 
 /* Reads a component feature's element tree: fails, with nothing written, when its initial
  * position cannot be read as a transform; fails too when its constraint list can be neither
- * found nor told missing. */
-ProError read_component_placement(ProAsmcomp *component, PlacementValues *values, int *packaged)
+ * found nor told missing. With SHOW_POSITION the position and the packaged notice are shown;
+ * failures are shown either way. */
+ProError read_component_placement(ProAsmcomp *component, PlacementValues *values, int *packaged,
+                                  int shown)
 {
     ProElement tree = nullptr;
     ProError status;
 
     status = ProFeatureElemtreeCreate(component, &tree);
-    if (status != PRO_TK_NO_ERROR)
-        return status;
-    status = read_placement_tree(tree, values, packaged);
-    ProElementFree(&tree);
+    if (status == PRO_TK_NO_ERROR) {
+        status = read_placement_tree(tree, values, packaged, shown);
+        ProElementFree(&tree);
+    }
     return status;
 }
 
-ProError read_placement_tree(ProElement tree, PlacementValues *values, int *packaged)
+/* The initial position as angles and offsets; regular is 0 when the angles are not worth
+ * showing. */
+static ProError read_position(ProElement tree, PlacementValues *values, int *regular)
 {
     ProElement element = nullptr;
     ProValue value = nullptr;
@@ -112,29 +115,53 @@ ProError read_placement_tree(ProElement tree, PlacementValues *values, int *pack
     ProError status;
 
     status = get_element(tree, init_pos_path, &element);
-    if (status != PRO_TK_NO_ERROR)
-        return status;
-    ProElementValueGet(element, &value);
-    status = ProValueDataGet(value, &data);
-    if (status != PRO_TK_NO_ERROR)
-        return status;
-    if (data.type != PRO_VALUE_TYPE_TRANSFORM)
-        return PRO_TK_INVALID_TYPE;
-    if (data.v.t == nullptr) {
-        show_text("座標の取得に失敗しました.");
-        return PRO_TK_GENERAL_ERROR;
+    if (status == PRO_TK_NO_ERROR) {
+        (void)ProElementValueGet(element, &value);   /* a value not had is told by the next call */
+        status = ProValueDataGet(value, &data);
     }
-    if (decompose_transform(data.v.t, values))
-        show_values("(Rx,Ry,Rz)=(%8.5f %8.5f %8.5f)\n", values->rx, values->ry, values->rz);
-    show_values("( X, Y, Z)=(%8.5f %8.5f %8.5f)\n", values->x, values->y, values->z);
+    if (status == PRO_TK_NO_ERROR && data.type != PRO_VALUE_TYPE_TRANSFORM)
+        status = PRO_TK_INVALID_TYPE;
+    if (status == PRO_TK_NO_ERROR && data.v.t == nullptr) {
+        show_text("座標の取得に失敗しました.");
+        status = PRO_TK_GENERAL_ERROR;
+    }
+    if (status == PRO_TK_NO_ERROR)
+        *regular = decompose_transform(data.v.t, values);
+    return status;
+}
 
-    /* Only a constraint list the tree does not hold marks the component as packaged; a
-     * lookup that failed otherwise says nothing about it and fails the reading. */
+/* Only a constraint list the tree does not hold marks the component as packaged; a lookup
+ * that failed otherwise says nothing about it and fails the reading, with its status shown. */
+static ProError read_packaged(ProElement tree, int *packaged)
+{
+    ProElement element = nullptr;
+    char text[256];
+    ProError status;
+
     status = get_element(tree, constraints_path, &element);
-    if (status != PRO_TK_NO_ERROR && status != PRO_TK_E_NOT_FOUND)
-        return status;
-    *packaged = status == PRO_TK_E_NOT_FOUND;
-    if (*packaged)
+    if (status == PRO_TK_NO_ERROR || status == PRO_TK_E_NOT_FOUND) {
+        *packaged = status == PRO_TK_E_NOT_FOUND;
+        return PRO_TK_NO_ERROR;
+    }
+    snprintf(text, sizeof text, "構成部品の拘束状態を読み取れません(状態%d).\n", status);
+    show_text(text);
+    return status;
+}
+
+ProError read_placement_tree(ProElement tree, PlacementValues *values, int *packaged, int shown)
+{
+    int regular = 0;
+    ProError status;
+
+    status = read_position(tree, values, &regular);
+    if (status == PRO_TK_NO_ERROR && shown == SHOW_POSITION) {
+        if (regular)
+            show_values("(Rx,Ry,Rz)=(%8.5f %8.5f %8.5f)\n", values->rx, values->ry, values->rz);
+        show_values("( X, Y, Z)=(%8.5f %8.5f %8.5f)\n", values->x, values->y, values->z);
+    }
+    if (status == PRO_TK_NO_ERROR)
+        status = read_packaged(tree, packaged);
+    if (status == PRO_TK_NO_ERROR && *packaged && shown == SHOW_POSITION)
         show_text("選択した構成部品は無拘束のパッケージ状態です.\n");
-    return PRO_TK_NO_ERROR;
+    return status;
 }

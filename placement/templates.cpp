@@ -1,6 +1,7 @@
 /* The two element trees the placement builds, as template tables: one row per element in
- * depth-first order. The run-time cells (zero at load) are written just before each build. */
-#include "addin.h"
+ * depth-first order. They stay as they are: each build copies its table and fills the copy's
+ * run-time cells (zero here). */
+#include "placement.h"
 
 #define NO_VALUE {-1, {.i = 0}}
 #define INT_VALUE(n) {PRO_VALUE_TYPE_INT, {.i = (n)}}
@@ -8,8 +9,8 @@
 #define SELECTION_CELL {PRO_VALUE_TYPE_SELECTION, {.r = nullptr}}
 
 /* A coordinate system offset from a base one: turns about x, y, z, then moves along x, y, z,
- * all about and along the base's axes. Cells: 4 base, 8/11/14 rx/ry/rz, 17/20/23 x/y/z. */
-ElementSpec csys_offset_template[24] = {
+ * all about and along the base's axes. Cells (placement.h): the base, rx, ry, rz, x, y, z. */
+const ElementSpec csys_offset_template[] = {
     {0, PRO_E_FEATURE_TREE, NO_VALUE},
     {1, PRO_E_FEATURE_TYPE, INT_VALUE(PRO_FEAT_CSYS)},
     {1, PRO_E_CSYS_METHOD, INT_VALUE(PRO_CSYS_METHOD_OFFSET)},
@@ -36,10 +37,10 @@ ElementSpec csys_offset_template[24] = {
     {3, PRO_E_CSYS_MOVE_VALUE, DOUBLE_CELL},
 };
 
-/* A component placed by one constraint that makes two coordinate systems coincide. Cells:
- * 2 the component's model, 6 its coordinate system, 7 the assembly-side one. The initial
- * position stays empty. */
-ElementSpec component_csys_template[9] = {
+/* A component placed by one constraint that makes two coordinate systems coincide. Cells
+ * (placement.h): the component's model, its coordinate system, the assembly-side one. The
+ * initial position stays empty. */
+const ElementSpec component_csys_template[] = {
     {0, PRO_E_FEATURE_TREE, NO_VALUE},
     {1, PRO_E_FEATURE_TYPE, INT_VALUE(PRO_FEAT_COMPONENT)},
     {1, PRO_E_COMP_MODEL, {PRO_VALUE_TYPE_POINTER, {.p = nullptr}}},

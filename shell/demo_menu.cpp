@@ -1,93 +1,99 @@
 /* The demo menu, its activation rule, and the nested rounding menu with its four choices. */
 #include <stdio.h>
 
-#include "addin.h"
+#include "placement.h"
+#include "shell.h"
 
 double rounding_step = 0.1;
 
-/* Stores the step and says what it means for the coordinate systems created from now on. */
-static int store_rounding(double step, const char *text)
+static int set_rounding_first(ProAppData data, int value);
+static int set_rounding_second(ProAppData data, int value);
+static int set_rounding_third(ProAppData data, int value);
+static int set_rounding_off(ProAppData data, int value);
+
+/* The four rounding choices in the order they are bound: the button, its action and int data
+ * (which the actions do not read), the step it stores and what it says about the coordinate
+ * systems created from then on. */
+static const struct {
+    const char *button;
+    ProMenubuttonAction action;
+    int value;
+    double step;
+    const char *message;
+} rounding_choices[] = {
+    { "小数点第一位.", set_rounding_first, 1, 1.0,
+      "作成される座標系は小数点第1位で四捨五入されます.\n" },
+    { "小数点第二位.", set_rounding_second, 2, 10.0,
+      "作成される座標系は小数点第2位で四捨五入されます.\n" },
+    { "小数点第三位.", set_rounding_third, 3, 100.0,
+      "作成される座標系は小数点第3位で四捨五入されます.\n" },
+    { "四捨五入なし.", set_rounding_off, 0, 0.1, "作成される座標系は四捨五入されません.\n" },
+};
+
+static int store_rounding(int choice)
 {
     char message[256];
 
-    rounding_step = step;
-    snprintf(message, sizeof message, "%s", text);
+    rounding_step = rounding_choices[choice].step;
+    snprintf(message, sizeof message, "%s", rounding_choices[choice].message);
     show_text(message);
     return 0;
 }
 
-static int set_rounding_first(ProAppData data, int value)
-{
-    (void)data, (void)value;
-    return store_rounding(1.0, "作成される座標系は小数点第1位で四捨五入されます.\n");
-}
+static int set_rounding_first(ProAppData, int) { return store_rounding(0); }
+static int set_rounding_second(ProAppData, int) { return store_rounding(1); }
+static int set_rounding_third(ProAppData, int) { return store_rounding(2); }
+static int set_rounding_off(ProAppData, int) { return store_rounding(3); }
 
-static int set_rounding_second(ProAppData data, int value)
-{
-    (void)data, (void)value;
-    return store_rounding(10.0, "作成される座標系は小数点第2位で四捨五入されます.\n");
-}
-
-static int set_rounding_third(ProAppData data, int value)
-{
-    (void)data, (void)value;
-    return store_rounding(100.0, "作成される座標系は小数点第3位で四捨五入されます.\n");
-}
-
-static int set_rounding_off(ProAppData data, int value)
-{
-    (void)data, (void)value;
-    return store_rounding(0.1, "作成される座標系は四捨五入されません.\n");
-}
-
-/* The three buttons that work only in an assembly. */
+/* The buttons that work only in an assembly, made active or inactive together. */
 static const char *const function_buttons[] = { "名前設定.", "四捨五入.", "拘束配置." };
 
+#define MENU_ACTION(f) ((ProMenubuttonAction)(void (*)(void))(f))
+
+/* The statuses of the menu calls are not looked at: a menu that cannot be set up or shown
+ * leaves nothing to undo, the host shows what it could, and the later calls are made all the
+ * same. */
 int open_demo_menu(void)
 {
-    ProError status;
-    ProMdl model = NULL;
+    ProMdl model = NULL;   /* no current model, or its type unread: not an assembly */
     ProMdlType type = 0;
     int menu_id;
     int action;
-    int i;
+    size_t i;
 
-    status = ProMdlCurrentGet(&model);
-    status = ProMdlTypeGet(model, &type);
-    status = ProMenuFileRegister("demo", "demo.mnu", &menu_id);
-    status = ProMenubuttonActionSet("demo", "demo", (ProMenubuttonAction)(void (*)(void))ProMenuDelete, NULL, 0);
-    status = ProMenubuttonActionSet("demo", "名前設定.", edit_names, NULL, 0);
-    status = ProMenubuttonActionSet("demo", "四捨五入.", open_rounding_menu, NULL, 0);
-    status = ProMenubuttonActionSet("demo", "拘束配置.", place_packaged_component, &model, 0);
-    status = ProMenubuttonActionSet("demo", "QUIT", (ProMenubuttonAction)(void (*)(void))ProMenuDelete, NULL, 0);
-    status = ProMenuCreate(PRO_MENU_MAIN, "demo", &menu_id);
-    for (i = 0; i < 3; i++) {
+    (void)ProMdlCurrentGet(&model);
+    (void)ProMdlTypeGet(model, &type);
+    (void)ProMenuFileRegister("demo", "demo.mnu", &menu_id);
+    (void)ProMenubuttonActionSet("demo", "demo", MENU_ACTION(ProMenuDelete), NULL, 0);
+    (void)ProMenubuttonActionSet("demo", "名前設定.", edit_names, NULL, 0);
+    (void)ProMenubuttonActionSet("demo", "四捨五入.", open_rounding_menu, NULL, 0);
+    (void)ProMenubuttonActionSet("demo", "拘束配置.", place_packaged_component, &model, 0);
+    (void)ProMenubuttonActionSet("demo", "QUIT", MENU_ACTION(ProMenuDelete), NULL, 0);
+    (void)ProMenuCreate(PRO_MENU_MAIN, "demo", &menu_id);
+    for (i = 0; i < sizeof function_buttons / sizeof function_buttons[0]; i++) {
         if (type == PRO_ASSEMBLY)
-            status = ProMenubuttonActivate("demo", function_buttons[i]);
+            (void)ProMenubuttonActivate("demo", function_buttons[i]);
         else
-            status = ProMenubuttonDeactivate("demo", function_buttons[i]);
+            (void)ProMenubuttonDeactivate("demo", function_buttons[i]);
     }
-    status = ProMenuProcess("", &action);
-    (void)status;
+    (void)ProMenuProcess("", &action);
     return 0;
 }
 
-int open_rounding_menu(ProAppData data, int value)
+/* As for the demo menu, the statuses of the menu calls are not looked at. */
+int open_rounding_menu(ProAppData, int)
 {
-    ProError status;
     int menu_id;
     int action;
+    size_t i;
 
-    (void)data, (void)value;
-    status = ProMenuFileRegister("demo1", "demo1.mnu", &menu_id);
-    status = ProMenubuttonActionSet("demo1", "小数点第一位.", set_rounding_first, NULL, 1);
-    status = ProMenubuttonActionSet("demo1", "小数点第二位.", set_rounding_second, NULL, 2);
-    status = ProMenubuttonActionSet("demo1", "小数点第三位.", set_rounding_third, NULL, 3);
-    status = ProMenubuttonActionSet("demo1", "四捨五入なし.", set_rounding_off, NULL, 0);
-    status = ProMenubuttonActionSet("demo1", "Quit", (ProMenubuttonAction)(void (*)(void))ProMenuDelete, NULL, 0);
-    status = ProMenubuttonActionSet("demo1", "demo", (ProMenubuttonAction)(void (*)(void))ProMenuHold, NULL, 0);
-    status = ProMenuCreate(PRO_MENU_MAIN, "demo1", &menu_id);
-    status = ProMenuProcess("", &action);
-    (void)status;
+    (void)ProMenuFileRegister("demo1", "demo1.mnu", &menu_id);
+    for (i = 0; i < sizeof rounding_choices / sizeof rounding_choices[0]; i++)
+        (void)ProMenubuttonActionSet("demo1", rounding_choices[i].button,
+                                     rounding_choices[i].action, NULL, rounding_choices[i].value);
+    (void)ProMenubuttonActionSet("demo1", "Quit", MENU_ACTION(ProMenuDelete), NULL, 0);
+    (void)ProMenubuttonActionSet("demo1", "demo", MENU_ACTION(ProMenuHold), NULL, 0);
+    (void)ProMenuCreate(PRO_MENU_MAIN, "demo1", &menu_id);
+    (void)ProMenuProcess("", &action);
     return 0;
 }

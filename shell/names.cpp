@@ -2,7 +2,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "addin.h"
+#include "shell.h"
 
 NameSettings name_settings = { "LAYOUT", "CS0", "CS0", "CS0" };
 
@@ -44,7 +44,7 @@ int edit_names(ProAppData data, int value)
         snprintf(prompt, sizeof prompt, name_prompts[i].prompt, name_prompts[i].field);
         show_text(prompt);
         ProStringToWstring(name, name_prompts[i].field);
-        read_name(name, name, PRO_NAME_SIZE);
+        (void)read_name(name, name, PRO_NAME_SIZE);   /* with a default it always writes name */
         /* A name whose narrow form does not fit the field is not taken: the value stays. */
         ProWstringToString(narrow, name);
         if (strlen(narrow) < NAME_FIELD_SIZE)

@@ -4,7 +4,8 @@
 
 #include <vector>
 
-#include "addin.h"
+#include "placement.h"
+#include "shell.h"
 #include "session.h"
 
 namespace {
@@ -80,12 +81,16 @@ TEST_F(PlacementBuilder, CsysTemplateBuildsTheOffsetTree)
 {
     ProSelection base = nullptr;   // the value keeps the handle as given
     const double cells[6] = {-30, 90, 12.5, 120.25, -40, 1e-3};
-    csys_offset_template[4].value.v.r = base;
+    const int cell_rows[6] = {CSYS_RX_CELL, CSYS_RY_CELL, CSYS_RZ_CELL,
+                              CSYS_X_CELL,  CSYS_Y_CELL,  CSYS_Z_CELL};
+    std::vector<ElementSpec> rows(std::begin(csys_offset_template), std::end(csys_offset_template));
+    ASSERT_EQ(rows.size(), 24u);
+    rows[CSYS_BASE_CELL].value.v.r = base;
     for (int m = 0; m < 6; m++)
-        csys_offset_template[8 + 3 * m].value.v.d = cells[m];
+        rows[cell_rows[m]].value.v.d = cells[m];
 
     ProElement tree = nullptr;
-    ASSERT_EQ(build_element_tree(csys_offset_template, 24, &tree), PRO_TK_NO_ERROR);
+    ASSERT_EQ(build_element_tree(rows.data(), int(rows.size()), &tree), PRO_TK_NO_ERROR);
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(value_of_element(tree).type, -1);
     EXPECT_EQ(value_of_element(element_at(tree, {PRO_E_FEATURE_TYPE})).v.i, PRO_FEAT_CSYS);
@@ -123,12 +128,15 @@ TEST_F(PlacementBuilder, CsysTemplateBuildsTheOffsetTree)
 TEST_F(PlacementBuilder, ComponentTemplateBuildsTheConstraintTree)
 {
     ProMdl model = nullptr;
-    component_csys_template[2].value.v.p = &model;   // any pointer: the value keeps it as given
-    component_csys_template[6].value.v.r = nullptr;
-    component_csys_template[7].value.v.r = nullptr;
+    std::vector<ElementSpec> rows(std::begin(component_csys_template),
+                                  std::end(component_csys_template));
+    ASSERT_EQ(rows.size(), 9u);
+    EXPECT_EQ(rows[COMPONENT_REF_CELL].value.v.r, nullptr);
+    EXPECT_EQ(rows[ASSEMBLY_REF_CELL].value.v.r, nullptr);
+    rows[COMPONENT_MODEL_CELL].value.v.p = &model;   // any pointer: the value keeps it as given
 
     ProElement tree = nullptr;
-    ASSERT_EQ(build_element_tree(component_csys_template, 9, &tree), PRO_TK_NO_ERROR);
+    ASSERT_EQ(build_element_tree(rows.data(), int(rows.size()), &tree), PRO_TK_NO_ERROR);
     EXPECT_EQ(value_of_element(element_at(tree, {PRO_E_FEATURE_TYPE})).v.i, PRO_FEAT_COMPONENT);
     ProValueData pointer = value_of_element(element_at(tree, {PRO_E_COMP_MODEL}));
     EXPECT_EQ(pointer.type, PRO_VALUE_TYPE_POINTER);
@@ -178,8 +186,8 @@ struct RoundingCase {
     PlacementValues out;
 };
 
-// The values land in the template's cells, rounded by the chosen step, before the tree is
-// built; here the base is no coordinate system, so the creation itself is refused.
+// The values of a new coordinate system are rounded by the chosen step; the templates'
+// run-time cells stay as loaded (zero), since each build fills a copy.
 TEST_F(PlacementBuilder, CreatedValuesAreRoundedByTheStep)
 {
     const RoundingCase cases[] = {
@@ -193,15 +201,20 @@ TEST_F(PlacementBuilder, CreatedValuesAreRoundedByTheStep)
     for (const RoundingCase &c : cases) {
         SCOPED_TRACE(c.step);
         rounding_step = c.step;
-        PlacementValues in = c.in;
+        PlacementValues in = c.in, out = {};
+        round_values(&in, &out);
+        EXPECT_DOUBLE_EQ(out.rx, c.out.rx);
+        EXPECT_DOUBLE_EQ(out.ry, c.out.ry);
+        EXPECT_DOUBLE_EQ(out.rz, c.out.rz);
+        EXPECT_DOUBLE_EQ(out.x, c.out.x);
+        EXPECT_DOUBLE_EQ(out.y, c.out.y);
+        EXPECT_DOUBLE_EQ(out.z, c.out.z);
         ProFeature feature = {};
         EXPECT_NE(create_offset_csys(nullptr, &in, &feature), PRO_TK_NO_ERROR);
-        EXPECT_DOUBLE_EQ(csys_offset_template[8].value.v.d, c.out.rx);
-        EXPECT_DOUBLE_EQ(csys_offset_template[11].value.v.d, c.out.ry);
-        EXPECT_DOUBLE_EQ(csys_offset_template[14].value.v.d, c.out.rz);
-        EXPECT_DOUBLE_EQ(csys_offset_template[17].value.v.d, c.out.x);
-        EXPECT_DOUBLE_EQ(csys_offset_template[20].value.v.d, c.out.y);
-        EXPECT_DOUBLE_EQ(csys_offset_template[23].value.v.d, c.out.z);
+        EXPECT_EQ(csys_offset_template[CSYS_BASE_CELL].value.v.r, nullptr);
+        for (int row : {CSYS_RX_CELL, CSYS_RY_CELL, CSYS_RZ_CELL, CSYS_X_CELL, CSYS_Y_CELL,
+                        CSYS_Z_CELL})
+            EXPECT_EQ(csys_offset_template[row].value.v.d, 0.0) << "row " << row;
     }
     rounding_step = saved_step;
 }

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "addin.h"
+#include "placement.h"
+#include "shell.h"
 #include "frames.h"
 
 namespace {

@@ -11,7 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "addin.h"
+#include "placement.h"
+#include "shell.h"
 #include "session.h"
 
 namespace {
@@ -167,6 +168,45 @@ TEST_F(PlacementFaults, UnreadableBaseCsysIsNotPassedOver)
         EXPECT_EQ(scene_text(), before) << transcript;
         EXPECT_EQ(report_alive_objects(), 0);
     }
+}
+
+// The constraint list of the picked component cannot be looked up for a reason other than
+// "not found" (each call of the lookup failing in turn, with two statuses): the position is
+// shown, then the status, and nothing is created, redefined or refreshed.
+TEST_F(PlacementFaults, UnreadableConstraintListIsToldWithItsStatus)
+{
+    ASSERT_EQ(run(whole_placement), PRO_TK_NO_ERROR);
+    // get_element's calls, in order: the initial position's three, then the constraint list's.
+    std::vector<long> path_calls;
+    for (const CallRecord &call : session().faults.log) {
+        std::string name = call.name;
+        if (name == "ProElempathAlloc" || name == "ProElempathDataSet" ||
+            name == "ProElemtreeElementGet")
+            path_calls.push_back(call.number);
+    }
+    ASSERT_EQ(path_calls.size(), 6u);
+    std::vector<long> lookup(path_calls.begin() + 3, path_calls.end());
+    ASSERT_EQ(lookup.size(), 3u);
+
+    for (long failing : lookup)
+        for (int status : {PRO_TK_GENERAL_ERROR, PRO_TK_BAD_INPUTS}) {
+            SCOPED_TRACE(testing::Message() << "call " << failing << " status " << status);
+            ProMdl top = fresh(failing);
+            session().faults.status = status;
+            std::string before = scene_text();
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(place_packaged_component(&top, 0), status);
+            int alive = report_alive_objects();
+            transcript = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(alive, 0);
+            EXPECT_EQ(scene_text(), before);
+            std::string told = "message: ( X, Y, Z)=( 1.00000  2.00000  3.00000)\n"
+                               "message: 構成部品の拘束状態を読み取れません(状態" +
+                               std::to_string(status) + ").\n";
+            EXPECT_NE(transcript.find(told), std::string::npos) << transcript;
+            EXPECT_EQ(transcript.find("パッケージ状態です"), std::string::npos) << transcript;
+            EXPECT_EQ(transcript.find("refreshed"), std::string::npos) << transcript;
+        }
 }
 
 }  // namespace

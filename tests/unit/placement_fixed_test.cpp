@@ -12,7 +12,8 @@
 
 #include <unistd.h>
 
-#include "addin.h"
+#include "placement.h"
+#include "shell.h"
 #include "session.h"
 #include "frames.h"
 

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "addin.h"
+#include "placement.h"
+#include "shell.h"
 #include "session.h"
 
 namespace {
@@ -205,7 +206,7 @@ TEST(PlacementReading, InitialPositionAndConstraintsOfATree)
         PlacementValues values = {-1, -1, -1, -1, -1, -1};
         int packaged = -1;
         testing::internal::CaptureStdout();
-        ProError status = read_placement_tree(tree, &values, &packaged);
+        ProError status = read_placement_tree(tree, &values, &packaged, SHOW_POSITION);
         std::string transcript = testing::internal::GetCapturedStdout();
         ProElementFree(&tree);
         EXPECT_EQ(status, c.status);

@@ -1,6 +1,6 @@
 // The add-in's shell: start-up, the rounding menu, the name settings and upper_name.
 #include "test_support.h"
-#include "addin.h"
+#include "shell.h"
 
 #include <cstring>
 
