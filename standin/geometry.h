@@ -57,6 +57,6 @@ struct TurnsAndMoves {
 // The three turns (degrees, about the fixed x, y, z axes in that order) and three moves of a
 // component's position as the add-in computes and reports them (near_z: the x axis within the
 // add-in's near-z threshold, turns then as the add-in takes them: y 90 or 270, x 0).
-PRO_API TurnsAndMoves turns_and_moves(const Transform &position);
+STANDIN_API TurnsAndMoves turns_and_moves(const Transform &position);
 
 #endif
