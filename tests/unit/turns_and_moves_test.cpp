@@ -5,7 +5,7 @@
 #include <limits>
 #include <random>
 
-#include "addin.h"
+#include "placement.h"
 #include "frames.h"
 #include "geometry.h"
 
