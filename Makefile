@@ -1,6 +1,7 @@
 # make test: install what is missing (Debian, as root), configure, build, run every test.
 # make demo: the same set-up, then an example session (DEMO=folder with scene.json, script.txt);
-# the models as the session left them go to $(BUILD)/demo.saved.json.
+# the models as the session left them go to $(BUILD)/demo.saved.json, its 3D page to
+# $(BUILD)/demo.html.
 BUILD ?= build
 DEMO ?= examples/placement
 PACKAGES = cmake g++ make libgtest-dev nlohmann-json3-dev libcli11-dev pkg-config \
@@ -10,12 +11,13 @@ PACKAGES = cmake g++ make libgtest-dev nlohmann-json3-dev libcli11-dev pkg-confi
 FUZZ_TARGETS = scene script name
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test demo sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
+.PHONY: all deps build test demo screenshot sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
 
 all: build
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	command -v node >/dev/null 2>&1 || missing="$$missing nodejs npm"; \
 	if [ -n "$$missing" ]; then \
 	    echo "installing:" $$missing; \
 	    if [ "$$(id -u)" != 0 ]; then echo "run as root to install them" >&2; exit 1; fi; \
@@ -44,7 +46,15 @@ test: build windows
 
 demo: build
 	$(BUILD)/hostsim --scene $(DEMO)/scene.json --script $(DEMO)/script.txt \
-	    --save $(BUILD)/demo.saved.json
+	    --save $(BUILD)/demo.saved.json --view $(BUILD)/demo.html
+	@echo "The session in 3D: $(abspath $(BUILD)/demo.html)"
+
+# The picture of the placement example's page in the README (docs/view.png), taken in headless
+# Chromium.
+screenshot: build
+	$(BUILD)/hostsim --scene examples/placement/scene.json --script examples/placement/script.txt \
+	    --view $(BUILD)/placement.html >/dev/null
+	NODE_PATH=$(BUILD)/view/node_modules node tests/view/screenshot.js $(BUILD)/placement.html docs/view.png
 
 # Every test again in build-san, under AddressSanitizer (leak checking on) and
 # UndefinedBehaviorSanitizer; any report ends its process with a failure status, and a session

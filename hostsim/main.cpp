@@ -3,6 +3,7 @@
 #include "toolkit.h"
 #include "session.h"
 #include "platform.h"
+#include "view.h"
 
 #include <unistd.h>
 
@@ -69,6 +70,8 @@ int main(int argc, char **argv)
     std::string error;
     if (!load_scene(options.scene, error))
         fail(error);
+    if (!options.view.empty())
+        remember_loaded_scene();
     if (options.script.empty())
         host.interactive = isatty(STDIN_FILENO);
     if (!open_script(options.script.empty() ? "-" : options.script, error))
@@ -102,6 +105,8 @@ int main(int argc, char **argv)
     if (!options.call_log.empty())
         write_call_log(options.call_log);
     if (!options.save.empty() && !save_scene(options.save, error))
+        fail(error);
+    if (!options.view.empty() && !write_view(options.view, error))
         fail(error);
     return options.strict && host.ui.leaked ? 3 : 0;
 }

@@ -11,6 +11,7 @@ int parse_options(int argc, char **argv, Options &options)
     app.add_option("--script", options.script, "the user's acts, one a line; - for standard input");
     app.add_option("--save", options.save, "write the models here after the session");
     app.add_option("--addin", options.registry, "registration file of the add-in");
+    app.add_option("--view", options.view, "write a 3D page of the top assembly here (HTML)");
     app.add_flag("--strict", options.strict, "exit 3 when host objects leak");
     app.add_option("--fail-call", options.fail_call,
                    "K[:STATUS]: the add-in's K-th toolkit call fails");

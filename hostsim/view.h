@@ -1,0 +1,22 @@
+// The 3D page of a session (--view): the top assembly as the session left it, what the
+// session changed, and the page's script and licences built in (view/).
+#ifndef HOSTSIM_VIEW_H
+#define HOSTSIM_VIEW_H
+
+#include <cstdio>
+#include <string>
+
+// Keeps the models as loaded, so that the page can show what the session changed.
+void remember_loaded_scene();
+
+// The scene as data: the JSON block the page draws from (the top assembly's occurrences at
+// their positions in its frame, the models' coordinate systems, the layout part, the changes).
+bool write_view_data(std::FILE *out);
+
+// The whole page: the data between the page's parts.
+bool write_view_page(std::FILE *out);
+
+// Writes the page to path; false with error saying why.
+bool write_view(const std::string &path, std::string &error);
+
+#endif

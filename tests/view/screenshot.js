@@ -1,0 +1,21 @@
+// node screenshot.js PAGE.html OUT.png: the page as a person first sees it, in headless Chromium.
+'use strict';
+const { launch, open } = require('./browser.js');
+
+(async () => {
+    const [file, out] = process.argv.slice(2);
+    const browser = await launch();
+    try {
+        const { page, problems } = await open(browser, file, { width: 1280, height: 760 });
+        if (problems.length)
+            throw new Error(problems.join('; '));
+        await page.evaluate(() => window.hostsimView.select('MOTOR'));
+        await page.screenshot({ path: out });
+        console.log(`wrote ${out}`);
+    } finally {
+        await browser.close();
+    }
+})().catch((error) => {
+    console.error(error);
+    process.exit(1);
+});
