@@ -1,5 +1,6 @@
-// Helpers of the stand-in model's tests: scenes from strings, model handles by name, the
-// model's saved text (to see that a refused operation changed nothing) and positions.
+// Helpers of the stand-in model's and the placement's tests: the fixture scenes, model handles
+// by name, the model's saved text (to see that a refused operation changed nothing) and
+// positions.
 #ifndef TESTS_UNIT_MODEL_FIXTURE_H
 #define TESTS_UNIT_MODEL_FIXTURE_H
 
@@ -47,6 +48,22 @@ inline void expect_near(const Transform &actual, const Transform &expected, doub
     for (int i = 0; i < 4; ++i)
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(actual.rows[i][k], expected.rows[i][k], tolerance) << "row " << i << " column " << k;
+}
+
+// The placement's fixture scene: TOP, current, holds LAYOUT (#1) at its origin and BRACKET
+// (#2) packaged at `bracket` (a JSON position; empty: TOP's origin). Each part's features are
+// given as a JSON array; by default just its base csys CS0 at its origin.
+inline std::string placement_scene(const std::string &bracket = "",
+                                   const std::string &layout_features = R"([{"type": "csys", "name": "CS0"}])",
+                                   const std::string &bracket_features = R"([{"type": "csys", "name": "CS0"}])")
+{
+    return R"({"current": "TOP", "models": [
+    {"name": "LAYOUT", "type": "part", "features": )" + layout_features + R"(},
+    {"name": "BRACKET", "type": "part", "features": )" + bracket_features + R"(},
+    {"name": "TOP", "type": "assembly", "features": [
+        {"type": "component", "model": "LAYOUT"},
+        {"type": "component", "model": "BRACKET")" +
+           (bracket.empty() ? "" : ", \"position\": " + bracket) + "}]}]}";
 }
 
 // The contract's example scene with a sub-assembly added: TOP holds ASM_CS (#1), LAYOUT (#2),

@@ -14,16 +14,12 @@
 #include "placement.h"
 #include "shell.h"
 #include "session.h"
+#include "model_fixture.h"
 
 namespace {
 
-const char *const scene = R"({ "current": "TOP", "models": [
-    { "name": "LAYOUT", "type": "part", "features": [ { "type": "csys", "name": "CS0" } ] },
-    { "name": "BRACKET", "type": "part", "features": [ { "type": "csys", "name": "CS0" } ] },
-    { "name": "TOP", "type": "assembly", "features": [
-        { "type": "component", "model": "LAYOUT" },
-        { "type": "component", "model": "BRACKET", "position": { "origin": [1, 2, 3],
-          "x_axis": [0, 1, 0], "y_axis": [0, 0, 1] } } ] } ] })";
+const std::string scene = placement_scene(
+    R"({"origin": [1, 2, 3], "x_axis": [0, 1, 0], "y_axis": [0, 0, 1]})");
 
 struct PlacementFaults : testing::Test {
     // One pick, in a file of this test process's own (tests may run side by side).

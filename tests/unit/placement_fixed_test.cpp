@@ -15,6 +15,7 @@
 #include "placement.h"
 #include "shell.h"
 #include "session.h"
+#include "model_fixture.h"
 #include "frames.h"
 
 namespace {
@@ -47,14 +48,8 @@ std::string vec(const double v[3])
 
 std::string scene_with(const Frame &f)
 {
-    return R"({ "current": "TOP", "models": [
-        { "name": "LAYOUT", "type": "part", "features": [ { "type": "csys", "name": "CS0" } ] },
-        { "name": "BRACKET", "type": "part", "features": [ { "type": "csys", "name": "CS0" } ] },
-        { "name": "TOP", "type": "assembly", "features": [
-            { "type": "component", "model": "LAYOUT" },
-            { "type": "component", "model": "BRACKET", "position": { "origin": )" +
-           vec(f.t[3]) + R"(, "x_axis": )" + vec(f.t[0]) + R"(, "y_axis": )" +
-           vec(f.t[1]) + "} } ] } ] }";
+    return placement_scene(R"({"origin": )" + vec(f.t[3]) + R"(, "x_axis": )" + vec(f.t[0]) +
+                           R"(, "y_axis": )" + vec(f.t[1]) + "}");
 }
 
 struct Shift {
@@ -157,7 +152,10 @@ TEST_F(PlacementFixed, TableOfOrientations)
     }
 }
 
-TEST_F(PlacementFixed, TenThousandRandomOrientations)
+// Suites named ...AtScale run in `make test`, not in the quick `make check` (label scale).
+using PlacementFixedAtScale = PlacementFixed;
+
+TEST_F(PlacementFixedAtScale, TenThousandRandomOrientations)
 {
     std::mt19937_64 random(20261215);
     int placed = 0;

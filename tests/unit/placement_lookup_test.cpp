@@ -8,6 +8,7 @@
 #include "placement.h"
 #include "shell.h"
 #include "session.h"
+#include "model_fixture.h"
 
 namespace {
 
@@ -29,21 +30,17 @@ struct PlacementLookup : testing::Test {
     {
         session().text_dir = TEXT_DIR;
         std::string error;
-        ASSERT_TRUE(load_scene_text(R"({ "current": "TOP", "models": [
-            { "name": "LAYOUT", "type": "part", "features": [
-                { "type": "csys", "name": "CS0" }, { "type": "csys", "name": "NEW" } ] },
-            { "name": "BRACKET", "type": "part", "features": [
-                { "type": "other", "name": "EXTRUDE1" },
-                { "type": "csys", "name": "cs0", "position": { "origin": [1, 0, 0],
-                  "x_axis": [1, 0, 0], "y_axis": [0, 1, 0] } },
-                { "type": "csys", "name": "CS0", "position": { "origin": [2, 0, 0],
-                  "x_axis": [1, 0, 0], "y_axis": [0, 1, 0] } },
-                { "type": "csys", "name": "HIDDEN", "status": "suppressed" },
-                { "type": "csys", "name": "座標a" } ] },
-            { "name": "TOP", "type": "assembly", "features": [
-                { "type": "component", "model": "LAYOUT" },
-                { "type": "component", "model": "BRACKET" } ] } ] })",
-                                    "lookup.json", error))
+        // BRACKET's csys: two of the base name differing in case, one suppressed, one wide.
+        ASSERT_TRUE(load_scene_text(
+            placement_scene("", R"([{"type": "csys", "name": "CS0"}, {"type": "csys", "name": "NEW"}])",
+                            R"([{"type": "other", "name": "EXTRUDE1"},
+                                {"type": "csys", "name": "cs0", "position": {"origin": [1, 0, 0],
+                                 "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}},
+                                {"type": "csys", "name": "CS0", "position": {"origin": [2, 0, 0],
+                                 "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}},
+                                {"type": "csys", "name": "HIDDEN", "status": "suppressed"},
+                                {"type": "csys", "name": "座標a"}])"),
+            "lookup.json", error))
             << error;
         top = model_handle(*find_model("TOP"));
         bracket = model_handle(*find_model("BRACKET"));

@@ -307,8 +307,9 @@ double load_visit_save(int n)
 
 // 100,000 components load, visit and save within a generous bound of processor time (the
 // machine may be shared and the build instrumented), and four times the components cost about
-// four times the time, far from the sixteen times of quadratic work.
-TEST(Scene, HundredThousandComponentsStayLinear)
+// four times the time, far from the sixteen times of quadratic work. (Label scale: not in
+// `make check`.)
+TEST(SceneAtScale, HundredThousandComponentsStayLinear)
 {
     double quarter = load_visit_save(25000), full = load_visit_save(100000);
     EXPECT_LT(full, 120.0);
