@@ -1,15 +1,16 @@
 // The fault sweep: every toolkit call a session makes fails in turn, once alone and once with
 // every later call, and each run must still end cleanly: no crash, no sanitizer report, no
 // host object left alive, and a saved model that is the model before the session, the fully
-// placed model, or the model with only the new layout coordinate system added. The sweep also
-// proves it reached every call site of the host in the add-in's sources.
+// placed model, or the model with only the new layout coordinate system added. One test a
+// session, so they run side by side; each leaves the call sites it reached in a record, and a
+// last test reads every record to prove that the sweep reached every call site of the host in
+// the add-in's sources.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -136,6 +137,57 @@ struct Coverage {
     }
 };
 
+// What a session's sweep leaves for the call-site test: how many faulted runs, its line of the
+// report, and every call site reached (one a line: name, site, 1 when the sweep failed it).
+struct Record {
+    long runs = 0;
+    std::string report;
+    Coverage coverage;
+
+    void write(std::ostream &out) const
+    {
+        out << runs << '\n' << report << '\n';
+        for (const auto &[name, sites] : coverage.reached)
+            for (long long site : sites) {
+                auto failed = coverage.failed.find(name);
+                out << name << ' ' << site << ' '
+                    << (failed != coverage.failed.end() && failed->second.count(site)) << '\n';
+            }
+    }
+    // Adds a record read from in; false when it is not one.
+    bool read(std::istream &in)
+    {
+        long more = -1;
+        std::string line;
+        if (!(in >> more) || more < 0 || !std::getline(in >> std::ws, line))
+            return false;
+        runs += more;
+        report += line + '\n';
+        std::string name;
+        long long site;
+        int was_failed;
+        while (in >> name >> site >> was_failed) {
+            coverage.reached[name].insert(site);
+            if (was_failed)
+                coverage.failed[name].insert(site);
+        }
+        return in.eof();
+    }
+};
+
+// The name a session's test carries: its folder's last part.
+std::string session_name(const SweepCase &c)
+{
+    return fs::path(c.folder).filename().string();
+}
+
+// Where a session's test leaves the call sites it reached, for the call-site test: a folder
+// beside the tests (each build its own).
+fs::path record_of(const SweepCase &c)
+{
+    return fs::current_path() / "fault_sweep" / (session_name(c) + ".sites");
+}
+
 std::string describe(const json &model)
 {
     std::string text = model.dump();
@@ -144,104 +196,129 @@ std::string describe(const json &model)
 
 }  // namespace
 
-TEST(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
+class FaultSweep : public testing::TestWithParam<SweepCase> {};
+
+TEST_P(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
 {
-    // A folder of this run's own; FAULT_SWEEP_ONLY=TEXT sweeps only the sessions whose folder
-    // holds TEXT (the check of every call site then stays out).
+    const SweepCase &c = GetParam();
+    fs::remove(record_of(c));
+    // A folder of this run's own.
     fs::path work = fs::path(testing::TempDir()) / ("fault_sweep." + std::to_string(getpid()));
     fs::create_directories(work);
-    const char *only = std::getenv("FAULT_SWEEP_ONLY");
     const std::string saved = (work / "saved.json").string(), log = (work / "calls.txt").string();
     Coverage coverage;
-    long total_runs = 0;
-    std::ostringstream report;   // also left in fault_sweep_report.txt beside the test
+    const fs::path folder = fs::path(SOURCE_DIR) / c.folder;
+    const std::vector<std::string> session = {"--scene", (folder / "scene.json").string(),
+                                              "--script", (folder / "script.txt").string(),
+                                              "--strict", "--save", saved, "--call-log", log};
 
-    for (const SweepCase &c : sweep_cases) {
-        if (only && !std::strstr(c.folder, only))
-            continue;
-        SCOPED_TRACE(c.what);
-        const fs::path folder = fs::path(SOURCE_DIR) / c.folder;
-        const std::vector<std::string> session = {"--scene", (folder / "scene.json").string(),
-                                                  "--script", (folder / "script.txt").string(),
-                                                  "--strict", "--save", saved, "--call-log", log};
+    // The model before the session: loaded, the add-in started and unloaded, saved.
+    RunResult run = run_hostsim({"--scene", (folder / "scene.json").string(), "--script",
+                                 "/dev/null", "--save", saved}, work.string());
+    ASSERT_TRUE(run.exited && run.status == 0) << run.err;
+    const json before = json::parse(read_text(saved));
 
-        // The model before the session: loaded, the add-in started and unloaded, saved.
-        RunResult run = run_hostsim({"--scene", (folder / "scene.json").string(), "--script",
-                                     "/dev/null", "--save", saved}, work.string());
-        ASSERT_TRUE(run.exited && run.status == 0) << run.err;
-        const json before = json::parse(read_text(saved));
+    run = run_hostsim(session, work.string());
+    ASSERT_TRUE(run.exited && run.status == 0) << run.err;
+    const json placed = json::parse(read_text(saved));
+    const json csys_only = with_new_layout_csys(before, placed);
+    const std::vector<Call> clean = read_call_log(log);
+    coverage.add(clean);
+    const long n = numbered_calls(clean);
+    ASSERT_GT(n, 0);
 
-        run = run_hostsim(session, work.string());
-        ASSERT_TRUE(run.exited && run.status == 0) << run.err;
-        const json placed = json::parse(read_text(saved));
-        const json csys_only = with_new_layout_csys(before, placed);
-        const std::vector<Call> clean = read_call_log(log);
-        coverage.add(clean);
-        const long n = numbered_calls(clean);
-        ASSERT_GT(n, 0);
+    Outcomes outcomes;
+    std::vector<Plan> plans = {{"--fail-call", ""}, {"--fail-from", ""}};
+    if (c.stop_statuses)
+        plans.insert(plans.end(), {{"--fail-call", ":-3"}, {"--fail-call", ":-5"},
+                                   {"--fail-call", ":-7"}});
+    long runs = 0;
+    for (const Plan &plan : plans)
+        for (long k = 1; k <= n; ++k) {
+            std::string failing = clean[0].name;
+            for (const Call &call : clean)
+                if (call.number == k)
+                    failing = call.name;
+            std::string fault = std::to_string(k) + plan.status;
+            std::string where = std::string(plan.mode) + " " + fault + " (" + failing + ")";
+            std::remove(saved.c_str());
+            std::vector<std::string> args = session;
+            args.insert(args.end(), {plan.mode, fault});
+            run = run_hostsim(args, work.string());
+            ++runs;
 
-        Outcomes outcomes;
-        std::vector<Plan> plans = {{"--fail-call", ""}, {"--fail-from", ""}};
-        if (c.stop_statuses)
-            plans.insert(plans.end(), {{"--fail-call", ":-3"}, {"--fail-call", ":-5"},
-                                       {"--fail-call", ":-7"}});
-        long runs = 0;
-        for (const Plan &plan : plans)
-            for (long k = 1; k <= n; ++k) {
-                std::string failing = clean[0].name;
-                for (const Call &call : clean)
-                    if (call.number == k)
-                        failing = call.name;
-                std::string fault = std::to_string(k) + plan.status;
-                std::string where = std::string(plan.mode) + " " + fault + " (" + failing + ")";
-                std::remove(saved.c_str());
-                std::vector<std::string> args = session;
-                args.insert(args.end(), {plan.mode, fault});
-                run = run_hostsim(args, work.string());
-                ++total_runs;
-                ++runs;
+            ASSERT_TRUE(run.exited) << where << ": killed by signal " << run.status << "\n"
+                                    << run.err;
+            EXPECT_FALSE(sanitizer_report(run.err)) << where << "\n" << run.err;
+            EXPECT_EQ(run.out.find("host: not freed by the add-in"), std::string::npos)
+                << where << "\n" << run.out;
+            ASSERT_EQ(run.status, 0) << where << "\n" << run.err;
 
-                ASSERT_TRUE(run.exited) << where << ": killed by signal " << run.status << "\n"
-                                        << run.err;
-                EXPECT_FALSE(sanitizer_report(run.err)) << where << "\n" << run.err;
-                EXPECT_EQ(run.out.find("host: not freed by the add-in"), std::string::npos)
-                    << where << "\n" << run.out;
-                ASSERT_EQ(run.status, 0) << where << "\n" << run.err;
+            std::vector<Call> calls = read_call_log(log);
+            coverage.add(calls);
+            bool fired = false;
+            for (const Call &call : calls)
+                fired = fired || (call.number == k && call.failed && call.name == failing);
+            EXPECT_TRUE(fired) << where << ": the planned call did not fail";
 
-                std::vector<Call> calls = read_call_log(log);
-                coverage.add(calls);
-                bool fired = false;
-                for (const Call &call : calls)
-                    fired = fired || (call.number == k && call.failed && call.name == failing);
-                EXPECT_TRUE(fired) << where << ": the planned call did not fail";
-
-                ASSERT_TRUE(file_exists(saved)) << where;
-                json model = json::parse(read_text(saved));
-                if (model == before)
-                    ++outcomes.before;
-                else if (model == placed)
-                    ++outcomes.placed;
-                else if (model == csys_only)
-                    ++outcomes.csys_only;
-                else
-                    ADD_FAILURE() << where << ": a fourth state of the model\n"
-                                  << describe(model) << "\ntranscript:\n" << run.out;
-            }
-        report << c.folder << ": " << n << " calls, " << runs << " runs ending "
-               << outcomes.before << " as before, " << outcomes.csys_only
-               << " with the new csys only, " << outcomes.placed << " placed\n";
-    }
-
+            ASSERT_TRUE(file_exists(saved)) << where;
+            json model = json::parse(read_text(saved));
+            if (model == before)
+                ++outcomes.before;
+            else if (model == placed)
+                ++outcomes.placed;
+            else if (model == csys_only)
+                ++outcomes.csys_only;
+            else
+                ADD_FAILURE() << where << ": a fourth state of the model\n"
+                              << describe(model) << "\ntranscript:\n" << run.out;
+        }
     fs::remove_all(work);
-    if (only) {
-        std::cout << report.str();
-        return;
-    }
 
-    // Every call site of the add-in's sources: failed at least once by the sweep, or for the
-    // releases (never failed) reached at least once. Call sites are told apart by their
-    // return address in the add-in, so each written call counts once in an unoptimised build.
+    Record record;
+    record.runs = runs;
+    record.report = std::string(c.folder) + ": " + std::to_string(n) + " calls, " +
+                    std::to_string(runs) + " runs ending " + std::to_string(outcomes.before) +
+                    " as before, " + std::to_string(outcomes.csys_only) +
+                    " with the new csys only, " + std::to_string(outcomes.placed) + " placed";
+    record.coverage = coverage;
+    std::cout << record.report << "\n";
+    RecordProperty("faulted_runs", int(runs));
+    // The record only for a session swept without a failure: the call-site test counts on it.
+    if (HasFailure())
+        return;
+    fs::create_directories(record_of(c).parent_path());
+    std::ofstream out(record_of(c));
+    record.write(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Session, FaultSweep, testing::ValuesIn(sweep_cases),
+                         [](const testing::TestParamInfo<SweepCase> &info) {
+                             return session_name(info.param);
+                         });
+
+// Every call site of the add-in's sources: failed at least once by the sweep, or for the
+// releases (never failed) reached at least once. Call sites are told apart by their return
+// address in the add-in, so each written call counts once in an unoptimised build. Reads the
+// records the session tests left (ctest runs them first: they set up its fixture), each newer
+// than the add-in it swept.
+TEST(FaultSweepCoverage, EveryCallSiteOfTheAddinIsReached)
+{
+    Record all;   // its report also left in fault_sweep_report.txt beside the test
+    for (const SweepCase &c : sweep_cases) {
+        const fs::path record = record_of(c);
+        ASSERT_TRUE(fs::exists(record))
+            << session_name(c) << ": no record of its sweep in " << record.parent_path()
+            << " (run the session tests first: ctest -L sweep)";
+        ASSERT_GE(fs::last_write_time(record), fs::last_write_time(DEMO_LIBRARY))
+            << session_name(c) << ": its record is older than the add-in (run ctest -L sweep)";
+        std::ifstream in(record);
+        ASSERT_TRUE(all.read(in)) << record << " is not a record of a sweep";
+    }
+    Coverage &coverage = all.coverage;
+
     const std::map<std::string, int> sources = call_sites_in_sources();
+    ASSERT_FALSE(sources.empty());
     const std::set<std::string> releases = {"ProElementFree", "ProElempathFree",
                                             "ProSelectionFree", "ProValueFree"};
     int sites = 0;
@@ -254,9 +331,9 @@ TEST(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
     }
     for (const auto &[name, seen] : coverage.reached)
         EXPECT_TRUE(sources.count(name)) << name << " is called but not found in the sources";
-    report << total_runs << " faulted runs over " << std::size(sweep_cases) << " sessions; "
-           << sites << " call sites of " << sources.size() << " host functions\n";
-    std::cout << report.str();
-    std::ofstream("fault_sweep_report.txt") << report.str();
-    RecordProperty("faulted_runs", int(total_runs));
+    all.report += std::to_string(all.runs) + " faulted runs over " +
+                  std::to_string(std::size(sweep_cases)) + " sessions; " + std::to_string(sites) +
+                  " call sites of " + std::to_string(sources.size()) + " host functions\n";
+    std::cout << all.report;
+    std::ofstream("fault_sweep_report.txt") << all.report;
 }
