@@ -1,4 +1,5 @@
 # make test: install what is missing (Debian, as root), configure, build, run every test.
+# make check: the quick loop: build, then the unit, runner, layout and session tests.
 # make demo: the same set-up, then an example session (DEMO=folder with scene.json, script.txt);
 # the models as the session left them go to $(BUILD)/demo.saved.json, its 3D page to
 # $(BUILD)/demo.html.
@@ -11,7 +12,7 @@ PACKAGES = cmake g++ make libgtest-dev nlohmann-json3-dev libcli11-dev pkg-confi
 FUZZ_TARGETS = scene script name
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test demo screenshot sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
+.PHONY: all deps build check test demo screenshot sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
 
 all: build
 
@@ -37,10 +38,15 @@ windows: deps
 dist: windows
 	tools/make-dist $(WIN_BUILD) dist
 
+# The quick loop: every test of the build but the fault sweep and the large inputs (ctest
+# labels sweep and scale), two at a time.
+check: build
+	cd $(BUILD) && ctest -j2 --output-on-failure -LE 'sweep|scale'
+
 # Every test, the Windows build's under Wine, then every test again under the sanitizers,
-# then the fuzz corpora replayed.
+# then the fuzz corpora replayed; ctest runs two tests at a time.
 test: build windows
-	cd $(BUILD) && ctest --output-on-failure
+	cd $(BUILD) && ctest -j2 --output-on-failure
 	tools/windows-test $(WIN_BUILD)
 	$(MAKE) sanitize fuzz-replay
 
@@ -66,7 +72,7 @@ sanitize: deps
 	    -DCMAKE_MODULE_LINKER_FLAGS="$(SANITIZE)"
 	cmake --build build-san -j2
 	cd build-san && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	    ctest --output-on-failure
+	    ctest -j2 --output-on-failure
 
 # The fuzz targets (fuzz/, clang and libFuzzer) in build-fuzz.
 fuzz-build: deps
