@@ -38,10 +38,10 @@ windows: deps
 dist: windows
 	tools/make-dist $(WIN_BUILD) dist
 
-# The quick loop: every test of the build but the fault sweep and the large inputs (ctest
-# labels sweep and scale), two at a time.
+# The quick loop: every test of the build but the fault sweep, the large inputs and the browser
+# tests (ctest labels sweep, scale and view), two at a time.
 check: build
-	cd $(BUILD) && ctest -j2 --output-on-failure -LE 'sweep|scale'
+	cd $(BUILD) && ctest -j2 --output-on-failure -LE 'sweep|scale|view'
 
 # Every test, the Windows build's under Wine, then every test again under the sanitizers,
 # then the fuzz corpora replayed; ctest runs two tests at a time.
