@@ -41,6 +41,13 @@ struct Json {
         auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
         text.append(buffer, end);
     }
+    // Ten significant digits: enough for a value shown to the user, and half the bytes.
+    void shown(double v)
+    {
+        char buffer[32];
+        auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 10).ptr;
+        text.append(buffer, end);
+    }
     void number(std::size_t v) { text += std::to_string(v); }
     void number(int v) { text += std::to_string(v); }
     // Escaped so that the text is JSON and cannot end the page's script element.
@@ -61,13 +68,16 @@ struct Json {
         }
         text += '"';
     }
-    void vec(const Vec3 &v)
+    void vec(const Vec3 &v, bool exact = true)
     {
         text += '[';
         for (int k = 0; k < 3; ++k) {
             if (k)
                 text += ',';
-            number(v[k]);
+            if (exact)
+                number(v[k]);
+            else
+                shown(v[k]);
         }
         text += ']';
     }
@@ -364,9 +374,9 @@ void write_occurrence(Json &json, const Occurrence &o, const Model &top,
     json.raw("]");
     TurnsAndMoves tm = turns_and_moves(o.position);
     json.key("turns");
-    json.vec(tm.turns);
+    json.vec(tm.turns, false);
     json.key("moves");
-    json.vec(tm.moves);
+    json.vec(tm.moves, false);
     if (tm.near_z)
         json.raw(",\"near_z\":true");
     if (o.hidden > 0) {

@@ -37,27 +37,49 @@ function element(tag, className, text) {
 // ---- positions hostsim wrote -------------------------------------------------------------------
 
 const vec = (a) => new THREE.Vector3(a[0], a[1], a[2]);
-const frameOf = (p) => new THREE.Matrix4().makeBasis(vec(p.x), vec(p.y), vec(p.z)).setPosition(vec(p.o));
+// The frame hostsim wrote: its axes are the matrix's first three columns, its origin the fourth.
+const frameOf = (p) => new THREE.Matrix4().set(
+    p.x[0], p.y[0], p.z[0], p.o[0],
+    p.x[1], p.y[1], p.z[1], p.o[1],
+    p.x[2], p.y[2], p.z[2], p.o[2],
+    0, 0, 0, 1);
 const originOf = (m) => new THREE.Vector3().setFromMatrixPosition(m);
 
-// Line segments in one draw: pairs of points, one colour per point.
+const rgbCache = new Map();
+const rgb = (hex) => rgbCache.get(hex) || rgbCache.set(hex, new THREE.Color(hex).toArray()).get(hex);
+
+// Line segments in one draw: pairs of points, one colour per point. Every line set of the
+// page shares one kind of material, so the page compiles few shader programs (slow in software).
 class Segments {
     constructor() {
-        this.points = [];
-        this.colours = [];
+        this.points = new Float32Array(6 * 64);
+        this.colours = new Float32Array(6 * 64);
+        this.used = 0;
+    }
+    line(ax, ay, az, bx, by, bz, c) {
+        if (this.used + 6 > this.points.length) {
+            const grow = (old) => {
+                const bigger = new Float32Array(old.length * 2);
+                bigger.set(old);
+                return bigger;
+            };
+            this.points = grow(this.points);
+            this.colours = grow(this.colours);
+        }
+        const p = this.points, k = this.colours, i = this.used;
+        p[i] = ax; p[i + 1] = ay; p[i + 2] = az; p[i + 3] = bx; p[i + 4] = by; p[i + 5] = bz;
+        k[i] = k[i + 3] = c[0]; k[i + 1] = k[i + 4] = c[1]; k[i + 2] = k[i + 5] = c[2];
+        this.used += 6;
     }
     add(a, b, colour) {
-        const c = new THREE.Color(colour);
-        this.points.push(a.x, a.y, a.z, b.x, b.y, b.z);
-        this.colours.push(c.r, c.g, c.b, c.r, c.g, c.b);
+        this.line(a.x, a.y, a.z, b.x, b.y, b.z, rgb(colour));
     }
-    // The three axes of frame m, each of length `length`.
+    // The three axes of frame m (its columns), each of length `length`.
     triad(m, length, colours = AXIS_COLOURS) {
-        const o = originOf(m);
-        const axes = [new THREE.Vector3(), new THREE.Vector3(), new THREE.Vector3()];
-        m.extractBasis(axes[0], axes[1], axes[2]);
-        axes.forEach((axis, i) =>
-            this.add(o, o.clone().addScaledVector(axis, length), colours[Array.isArray(colours) ? i : 0]));
+        const e = m.elements;
+        for (let i = 0; i < 3; ++i)
+            this.line(e[12], e[13], e[14], e[12] + e[4 * i] * length, e[13] + e[4 * i + 1] * length,
+                e[14] + e[4 * i + 2] * length, rgb(Array.isArray(colours) ? colours[i] : colours));
     }
     // The twelve edges of box (min, max) placed by frame m.
     box(m, box, colour) {
@@ -70,14 +92,14 @@ class Segments {
                 if (!(i & bit))
                     this.add(corners[i], corners[i | bit], colour);
     }
+    // The lines as one object; null when there are none.
     object(material) {
+        if (!this.used)
+            return null;
         const geometry = new THREE.BufferGeometry();
-        geometry.setAttribute('position', new THREE.Float32BufferAttribute(this.points, 3));
-        geometry.setAttribute('color', new THREE.Float32BufferAttribute(this.colours, 3));
-        const lines = new THREE.LineSegments(geometry, material);
-        if (material.isLineDashedMaterial)
-            lines.computeLineDistances();
-        return lines;
+        geometry.setAttribute('position', new THREE.BufferAttribute(this.points.subarray(0, this.used), 3));
+        geometry.setAttribute('color', new THREE.BufferAttribute(this.colours.subarray(0, this.used), 3));
+        return new THREE.LineSegments(geometry, material);
     }
 }
 
@@ -110,23 +132,27 @@ function build(data) {
     });
 
     // The size of things: triads and default boxes scale with the assembly.
-    const extent = new THREE.Box3().setFromPoints(occurrences.map((o) => originOf(o.after)));
-    extent.expandByPoint(new THREE.Vector3());
+    const extent = new THREE.Box3().expandByPoint(new THREE.Vector3());
+    const point = new THREE.Vector3();
+    occurrences.forEach((o) => extent.expandByPoint(point.setFromMatrixPosition(o.after)));
     const span = Math.max(extent.getSize(new THREE.Vector3()).length(), 1);
     const spacing = occurrences.length > 1 ? span / Math.cbrt(occurrences.length) : span;
     const unit = Math.max(Math.min(span * 0.05, spacing * 0.5), 1e-3);
     const defaultBox = new THREE.Box3(new THREE.Vector3(-0.4, -0.4, -0.4).multiplyScalar(unit),
         new THREE.Vector3(0.4, 0.4, 0.4).multiplyScalar(unit));
-    const boxOf = (o) => {
-        const b = models[o.model].box;
-        return b ? new THREE.Box3(vec(b.min), vec(b.max)) : defaultBox;
-    };
+    // Per model: its box, the box's placement in the model, the csys away from its origin.
+    const identity = new THREE.Matrix4();
+    models.forEach((m, i) => {
+        m.bounds = m.box ? new THREE.Box3(vec(m.box.min), vec(m.box.max)) : defaultBox;
+        const size = m.bounds.getSize(new THREE.Vector3()).max(new THREE.Vector3(1e-6, 1e-6, 1e-6));
+        m.boxPlacement = new THREE.Matrix4().compose(m.bounds.getCenter(new THREE.Vector3()), new THREE.Quaternion(), size);
+        m.colour = modelColour(m.name);
+        m.offCsys = m.layout ? [] : m.csys.filter((c) => !c.suppressed).map((c) => frameOf(c.p)).filter((f) => !f.equals(identity));
+        m.index = i;
+    });
+    const boxOf = (o) => models[o.model].bounds;
 
     const scene = new THREE.Scene();
-    scene.add(new THREE.HemisphereLight(0xffffff, 0x8d99a6, 2.2));
-    const sun = new THREE.DirectionalLight(0xffffff, 1.6);
-    sun.position.set(0.6, -0.9, 1.4);
-    scene.add(sun);
     const labels = new THREE.Group();
     scene.add(labels);
 
@@ -142,38 +168,46 @@ function build(data) {
     scene.add(grid);
 
     // The top assembly's own csys at its origin, with named axes.
-    const top = new THREE.Group();
-    const identity = new THREE.Matrix4();
-    for (let i = 0; i < 3; ++i) {
-        const dir = new THREE.Vector3().setComponent(i, 1);
-        top.add(new THREE.ArrowHelper(dir, new THREE.Vector3(), unit * 2.2, AXIS_COLOURS[i], unit * 0.35, unit * 0.16));
-        labels.add(label('xyz'[i], 'axis', dir.multiplyScalar(unit * 2.5)));
-    }
-    scene.add(top);
+    const top = new Segments();
+    top.triad(new THREE.Matrix4(), unit * 2.2);
+    scene.add(top.object(lineMaterial()));
+    for (let i = 0; i < 3; ++i)
+        labels.add(label('xyz'[i], 'axis', new THREE.Vector3().setComponent(i, unit * 2.45)));
 
     // Components: instanced boxes, one instance each, grouped by state.
+    // Faces shaded once, by their direction in the part: cheap to draw, also in software.
     const geometry = new THREE.BoxGeometry(1, 1, 1);
+    const normals = geometry.getAttribute('normal');
+    const light = new THREE.Vector3(0.45, -0.65, 1).normalize();
+    const shades = [];
+    for (let i = 0; i < normals.count; ++i) {
+        const shade = 0.68 + 0.32 * new THREE.Vector3().fromBufferAttribute(normals, i).dot(light);
+        shades.push(shade, shade, shade);
+    }
+    geometry.setAttribute('color', new THREE.Float32BufferAttribute(shades, 3));
     const active = occurrences.filter((o) => !o.suppressed);
     const suppressed = occurrences.filter((o) => o.suppressed);
-    const activeMesh = new THREE.InstancedMesh(geometry,
-        new THREE.MeshLambertMaterial(), Math.max(active.length, 1));
-    const suppressedMesh = new THREE.InstancedMesh(geometry,
-        new THREE.MeshLambertMaterial({ color: SUPPRESSED, transparent: true, opacity: 0.35, depthWrite: false }),
-        Math.max(suppressed.length, 1));
-    activeMesh.count = active.length;
-    suppressedMesh.count = suppressed.length;
-    active.forEach((o, i) => activeMesh.setColorAt(i, modelColour(models[o.model].name)));
+    // Boxes of every kind share one material kind: instanced, coloured by instance.
+    const boxes = (count, options = {}) => {
+        const mesh = new THREE.InstancedMesh(geometry, new THREE.MeshBasicMaterial({ vertexColors: true, ...options }),
+            Math.max(count, 1));
+        mesh.count = count;
+        mesh.setColorAt(0, new THREE.Color(SUPPRESSED));
+        return mesh;
+    };
+    const activeMesh = boxes(active.length);
+    const suppressedMesh = boxes(suppressed.length, { transparent: true, opacity: 0.35, depthWrite: false });
+    active.forEach((o, i) => activeMesh.setColorAt(i, models[o.model].colour));
+    suppressed.forEach((o, i) => suppressedMesh.setColorAt(i, new THREE.Color(SUPPRESSED)));
     scene.add(activeMesh, suppressedMesh);
+    let markers = boxes(0);
+    scene.add(markers);
 
     const state = { name: 'after', dynamic: [] };
     const frameNow = (o) => (state.name === 'before' && o.before ? o.before : o.after);
     const frameOther = (o) => (state.name === 'before' ? o.after : o.before);
-    const boxMatrix = (o, m) => {
-        const b = boxOf(o);
-        const centre = b.getCenter(new THREE.Vector3());
-        const size = b.getSize(new THREE.Vector3()).max(new THREE.Vector3(1e-6, 1e-6, 1e-6));
-        return m.clone().multiply(new THREE.Matrix4().compose(centre, new THREE.Quaternion(), size));
-    };
+    const placed = new THREE.Matrix4();
+    const boxMatrix = (o, m) => placed.multiplyMatrices(m, models[o.model].boxPlacement);
 
     // What moves with the state: instances, triads, csys, ghosts and their labels.
     function place() {
@@ -183,8 +217,10 @@ function build(data) {
         }
         state.dynamic = [];
         const keep = (object, parent = scene) => {
-            parent.add(object);
-            state.dynamic.push(object);
+            if (object) {
+                parent.add(object);
+                state.dynamic.push(object);
+            }
         };
         active.forEach((o, i) => activeMesh.setMatrixAt(i, boxMatrix(o, (o.drawn = frameNow(o)))));
         suppressed.forEach((o, i) => suppressedMesh.setMatrixAt(i, boxMatrix(o, (o.drawn = frameNow(o)))));
@@ -201,13 +237,9 @@ function build(data) {
             (o.suppressed ? greyTriads : triads).triad(o.drawn, unit, o.suppressed ? SUPPRESSED : AXIS_COLOURS);
             if (occurrences.length <= MAX_EDGED)
                 edges.box(o.drawn, boxOf(o), 0x3d4a58);
-            if (o.suppressed || models[o.model].layout)
-                return;
-            for (const c of models[o.model].csys) {
-                const m = frameOf(c.p);
-                if (!c.suppressed && !m.equals(identity))
-                    csysTriads.triad(o.drawn.clone().multiply(m), unit * 0.6);
-            }
+            if (!o.suppressed)
+                for (const c of models[o.model].offCsys)
+                    csysTriads.triad(placed.multiplyMatrices(o.drawn, c), unit * 0.6);
         });
         keep(triads.object(lineMaterial()));
         keep(greyTriads.object(lineMaterial({ transparent: true, opacity: 0.5 })));
@@ -215,6 +247,8 @@ function build(data) {
         keep(edges.object(lineMaterial({ transparent: true, opacity: 0.35 })));
 
         // The layout part's csys (and every csys the session created), named, the base marked.
+        const marks = new Segments();
+        const marked = [];
         occurrences.forEach((o) => {
             const model = models[o.model];
             if (o.suppressed || (!model.layout && !model.csys.some((c) => c.created)))
@@ -223,25 +257,32 @@ function build(data) {
                 if (c.suppressed || !(model.layout || c.created))
                     continue;
                 const m = o.drawn.clone().multiply(frameOf(c.p));
-                const group = new THREE.Group();
-                const axes = [new THREE.Vector3(), new THREE.Vector3(), new THREE.Vector3()];
-                m.extractBasis(axes[0], axes[1], axes[2]);
-                const length = unit * (c.created ? 1.8 : 1.3);
-                axes.forEach((axis, i) => group.add(new THREE.ArrowHelper(axis.normalize(), originOf(m), length,
-                    c.created ? ACCENT : AXIS_COLOURS[i], length * 0.2, length * 0.09)));
-                if (c.base || c.created) {
-                    const marker = new THREE.Mesh(new THREE.SphereGeometry(unit * (c.created ? 0.22 : 0.16), 16, 12),
-                        new THREE.MeshBasicMaterial({ color: c.created ? ACCENT : 0x1d2733 }));
-                    marker.position.copy(originOf(m));
-                    group.add(marker);
-                }
-                keep(group);
+                marks.triad(m, unit * (c.created ? 1.8 : 1.3), c.created ? ACCENT : AXIS_COLOURS);
+                if (c.base || c.created)
+                    marked.push({ m, size: unit * (c.created ? 0.3 : 0.22), colour: c.created ? ACCENT : 0x1d2733 });
                 const text = c.created ? `${c.name} · created` : c.base ? `${c.name} · base` : c.name;
                 keep(label(text, 'csys ' + (c.created ? 'new' : c.base ? 'base' : ''), originOf(m)), labels);
             }
         });
 
-        // The other state of each changed component: a dashed ghost, and the way between.
+        keep(marks.object(lineMaterial()));
+        markers.count = Math.min(marked.length, markers.instanceMatrix.count);
+        if (marked.length > markers.instanceMatrix.count) {
+            markers.removeFromParent();
+            markers.dispose();
+            markers = boxes(marked.length);
+            scene.add(markers);
+        }
+        marked.forEach(({ m, size, colour }, i) => {
+            markers.setMatrixAt(i, new THREE.Matrix4().makeScale(size, size, size).premultiply(m));
+            markers.setColorAt(i, new THREE.Color(colour));
+        });
+        markers.instanceMatrix.needsUpdate = true;
+        if (markers.instanceColor)
+            markers.instanceColor.needsUpdate = true;
+        markers.computeBoundingSphere();
+
+        // The other state of each changed component: a ghost, and the way between.
         const ghosts = new Segments();
         const ghostTriads = new Segments();
         const paths = new Segments();
@@ -251,7 +292,7 @@ function build(data) {
             ghostTriads.triad(other, unit, GHOST);
             paths.add(originOf(o.before), originOf(o.after), ACCENT);
         });
-        keep(ghosts.object(new THREE.LineDashedMaterial({ vertexColors: true, dashSize: unit * 0.08, gapSize: unit * 0.06 })));
+        keep(ghosts.object(lineMaterial({ transparent: true, opacity: 0.8 })));
         keep(ghostTriads.object(lineMaterial({ transparent: true, opacity: 0.6 })));
         keep(paths.object(lineMaterial()));
 
@@ -395,18 +436,20 @@ function start() {
         labelRenderer.render(drawn.scene, camera);
     };
     function fit() {
-        const box = new THREE.Box3().setFromPoints(data.occurrences.map((o) => originOf(o.drawn)));
-        box.expandByPoint(new THREE.Vector3()).expandByScalar(drawn.unit);
+        const box = new THREE.Box3().expandByPoint(new THREE.Vector3());
+        const point = new THREE.Vector3();
+        data.occurrences.forEach((o) => box.expandByPoint(point.setFromMatrixPosition(o.drawn)));
+        box.expandByScalar(drawn.unit);
         const sphere = box.getBoundingSphere(new THREE.Sphere());
         // The panel covers the left; aim a little left of the centre so the assembly sits right of it.
-        const distance = sphere.radius / Math.sin(THREE.MathUtils.degToRad(camera.fov / 2)) * 1.05;
+        const distance = sphere.radius / Math.sin(THREE.MathUtils.degToRad(camera.fov / 2)) * 0.95;
         const direction = new THREE.Vector3(1.0, -1.5, 0.9).normalize();
         controls.target.copy(sphere.center);
         camera.position.copy(sphere.center).addScaledVector(direction, distance);
         camera.near = distance / 1000;
         camera.far = distance * 100;
         camera.updateProjectionMatrix();
-        const shift = Math.min(160, window.innerWidth / 6);
+        const shift = Math.min(150, window.innerWidth / 8);
         camera.setViewOffset(window.innerWidth, window.innerHeight, -shift, 0, window.innerWidth, window.innerHeight);
         controls.update();
         render();
