@@ -273,7 +273,7 @@ const cases = {
         });
     },
 
-    // Sub-assemblies sharing one model 30 levels deep (2^31 occurrences): drawn within the bound,
+    // Sub-assemblies sharing one model 30 levels deep (2^31 occurrences): drawn within the bounds,
     // the rest counted on the sub-assembly where expansion stopped.
     async deep() {
         const levels = 30;
@@ -297,9 +297,11 @@ const cases = {
             const inside = (name) => (name === 'LEAF' ? 0 : 2 + 2 * inside(name === `L${levels - 1}` ? 'LEAF' : `L${+name.slice(1) + 1}`));
             const total = 1 + inside('L0');
             const hidden = data.occurrences.reduce((sum, o) => sum + (o.hidden || 0), 0);
-            expect(drawn.length + hidden === total, `drawn ${drawn.length} + counted ${hidden} != ${total}`);
-            const nested = data.occurrences.filter((o) => o.depth > 1).length;
-            expect(nested <= data.bounds.nested, `${nested} nested occurrences drawn, past the bound ${data.bounds.nested}`);
+            const leftOut = data.left_out || 0;
+            expect(drawn.length + hidden + leftOut === total,
+                `drawn ${drawn.length} + counted ${hidden} + left out ${leftOut} != ${total}`);
+            expect(drawn.length <= data.bounds.count, `${drawn.length} occurrences drawn, past the bound ${data.bounds.count}`);
+            expect(hidden > 0, 'no sub-assembly counted');
             expect(data.occurrences.every((o) => o.depth <= data.bounds.depth), 'drawn past the depth bound');
             for (const o of data.occurrences.filter((x) => x.hidden)) {
                 const model = data.models[o.model].name;

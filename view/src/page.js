@@ -355,7 +355,7 @@ function showDetails(data, o) {
     row('turns x, y, z', fmtVec(o.turns, '°') + (o.near_z ? ' (x axis along z)' : ''));
     row('moves x, y, z', fmtVec(o.moves));
     if (o.hidden)
-        row('contents', `${o.hidden} components inside, not drawn`);
+        row('contents', `${o.hidden_text} components inside, not drawn`);
     if (o.change) {
         row('before', fmtVec(o.change.before.o));
         row('moved', `${fmt(o.change.distance)} (${o.change.redefined ? 'redefined' : 'moved with what it follows'})`);
@@ -372,10 +372,11 @@ function fillPanel(data, select) {
     const changed = occurrences.filter((o) => o.change);
     const created = [];
     data.models.forEach((m) => m.csys.forEach((c) => c.created && created.push({ model: m, csys: c })));
-    const hidden = occurrences.reduce((sum, o) => sum + (o.hidden || 0), 0);
-    const parts = [`${occurrences.length} component${occurrences.length === 1 ? '' : 's'} drawn`];
-    if (hidden)
-        parts.push(`${hidden} more inside sub-assemblies, not expanded`);
+    const parts = [`${occurrences.length.toLocaleString('en')} component${occurrences.length === 1 ? '' : 's'} drawn`];
+    if (occurrences.some((o) => o.hidden))
+        parts.push('the contents of deeper sub-assemblies counted, not drawn (see their details)');
+    if (data.left_out)
+        parts.push(`${data.left_out_text} more left out`);
     parts.push(changed.length || created.length
         ? `${changed.length} changed, ${created.length} csys created`
         : 'nothing changed in the session');
