@@ -2,6 +2,8 @@
 // constraint resolution through component paths, the save/load round trip, and scale.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <ctime>
 #include <cstdio>
 #include <filesystem>
@@ -253,7 +255,8 @@ TEST(Scene, RoundTrip)
 TEST(Scene, SaveWritesTheFileAndRefusesAnUnwritablePlace)
 {
     load(example_scene());
-    std::string path = testing::TempDir() + "saved_scene.json", error;
+    std::string path = testing::TempDir() + "saved_scene_" + std::to_string(getpid()) + ".json",
+                error;
     ASSERT_TRUE(save_scene(path, error)) << error;
     EXPECT_EQ(read_file(path), scene_text());
     EXPECT_FALSE(save_scene("/nonexistent/dir/out.json", error));

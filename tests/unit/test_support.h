@@ -8,13 +8,17 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "session.h"
 
 // The acts the host reads next, one a line; also points the host at the checkout's text/.
 inline void use_acts(const std::string &acts)
 {
     static int count = 0;
-    std::string path = testing::TempDir() + "acts" + std::to_string(++count) + ".txt";
+    // A file of this process's own: tests run side by side, other checkouts' tests too.
+    std::string path = testing::TempDir() + "acts" + std::to_string(getpid()) + "_" +
+                       std::to_string(++count) + ".txt";
     std::ofstream(path) << acts;
     std::string error;
     ASSERT_TRUE(open_script(path, error)) << error;
