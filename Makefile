@@ -38,10 +38,10 @@ windows: deps
 dist: windows
 	tools/make-dist $(WIN_BUILD) dist
 
-# The quick loop: every test of the build but the fault sweep, the large inputs and the browser
-# tests (ctest labels sweep, scale and view), two at a time.
+# The quick loop: the tests of the build labelled unit, session, runner and layout, two at a
+# time; the fault sweep, the large inputs, the browser and the importer's tests are left out.
 check: build
-	cd $(BUILD) && ctest -j2 --output-on-failure -LE 'sweep|scale|view'
+	cd $(BUILD) && ctest -j2 --output-on-failure -L '^(unit|session|runner|layout)$$'
 
 # Every test, the Windows build's under Wine, then every test again under the sanitizers,
 # then the fuzz corpora replayed; ctest runs two tests at a time.
