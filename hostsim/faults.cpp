@@ -1,8 +1,8 @@
 // Fault plans from the command line, and the log of every toolkit call the add-in made.
 #include "hostsim.h"
 #include "session.h"
+#include "output.h"
 
-#include <fstream>
 #include <stdexcept>
 
 // "K" or "K:STATUS": the K-th toolkit call (from 1) fails, with STATUS (not PRO_TK_NO_ERROR) or
@@ -32,10 +32,18 @@ void plan_fault(const std::string &option, const std::string &text, bool onwards
 // as an offset from user_initialize_plus, and "failed" when the plan failed it.
 void write_call_log(const std::string &path)
 {
-    std::ofstream out(path);
-    for (const CallRecord &call : session().faults.log)
-        out << call.number << ' ' << call.name << ' ' << call.site << (call.failed ? " failed" : "")
-            << '\n';
-    if (!out)
-        fail("cannot write " + path);
+    std::string error;
+    bool written = write_output(
+        path,
+        [](std::FILE *out) {
+            for (const CallRecord &call : session().faults.log) {
+                std::string line = std::to_string(call.number) + ' ' + call.name + ' ' +
+                                   std::to_string(call.site) + (call.failed ? " failed\n" : "\n");
+                std::fputs(line.c_str(), out);
+            }
+            return !std::ferror(out);
+        },
+        error);
+    if (!written)
+        fail(error);
 }

@@ -58,6 +58,7 @@ int main(int argc, char **argv)
     if (parsed >= 0)
         return parsed;
 
+    check_outputs(options);
     Session &host = session();
     Registry registry = read_registry(options.registry);
     host.text_dir = registry.text_dir;

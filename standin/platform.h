@@ -1,9 +1,11 @@
-// What differs between the platforms the stand-in runs on: text conversions and loading the
-// add-in library. platform_posix.cpp (iconv, dlopen) and platform_win32.cpp (code page 20932,
-// LoadLibrary) each implement all of it.
+// What differs between the platforms the stand-in runs on: text conversions, loading the
+// add-in library and the file operations under the safe writer (output.cpp).
+// platform_posix.cpp (iconv, dlopen, mkstemp) and platform_win32.cpp (code page 20932,
+// LoadLibrary, MoveFileExW) each implement all of it.
 #ifndef STANDIN_PLATFORM_H
 #define STANDIN_PLATFORM_H
 
+#include <cstdio>
 #include <string>
 
 #include "api.h"
@@ -20,5 +22,27 @@ STANDIN_API std::string wide_to_utf8(const std::wstring &wide);
 STANDIN_API void *load_library(const std::string &path, std::string &error);
 STANDIN_API void *library_symbol(void *library, const char *name);
 STANDIN_API void unload_library(void *library);
+
+// ---- files written (output.cpp builds the one safe writer on these) ----------------------
+// What an output path names. Every failure's error is the system's reason alone.
+struct OutputTarget {
+    enum Kind { Missing, Regular, Folder, Stream } kind = Missing;
+    std::string file;   // the file to replace: the path with the links in its last part followed
+    int mode = -1;      // a regular file's permission bits
+    int fd = -1;        // a stream the process already holds (/dev/stdout, /dev/fd/N), or -1
+};
+bool inspect_output(const std::string &path, OutputTarget &target, std::string &error);
+// A new file created exclusively (never through a link) in the folder of `file`, under a
+// name no one can guess, with the permission bits `mode` (-1: as a new file gets them);
+// its name in temporary.
+std::FILE *create_temporary(const std::string &file, int mode, std::string &temporary,
+                            std::string &error);
+// Flushes the stream to the disk and closes it; false (and closed) on any failure.
+bool sync_and_close(std::FILE *stream, std::string &error);
+// Puts temporary in the place of file, replacing it, in one step.
+bool move_into_place(const std::string &temporary, const std::string &file, std::string &error);
+// A stream that is not a regular file (device, pipe), opened to be written straight through.
+std::FILE *open_stream(const OutputTarget &target, std::string &error);
+void remove_file(const std::string &path);
 
 #endif

@@ -1,12 +1,18 @@
-// Text conversions through iconv and loading the add-in with dlopen.
+// Text conversions through iconv, loading the add-in with dlopen, and the file operations of
+// the safe writer (mkstemp, fsync, rename).
 #ifndef _WIN32
 
 #include "platform.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -92,6 +98,153 @@ void *library_symbol(void *library, const char *name)
 void unload_library(void *library)
 {
     dlclose(library);
+}
+
+namespace {
+
+std::string folder_of(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string reason()
+{
+    return std::strerror(errno);
+}
+
+// The descriptor a name for one of the process's own streams stands for, or -1: writing
+// there must reach the stream, never replace the file it happens to be redirected to.
+int own_stream(const std::string &path)
+{
+    if (path == "/dev/stdout")
+        return 1;
+    if (path == "/dev/stderr")
+        return 2;
+    for (const char *prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        size_t n = std::strlen(prefix);
+        if (path.compare(0, n, prefix) == 0 && path.size() > n &&
+            path.find_first_not_of("0123456789", n) == std::string::npos && path.size() - n < 9)
+            return std::atoi(path.c_str() + n);
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool inspect_output(const std::string &path, OutputTarget &target, std::string &error)
+{
+    target = OutputTarget();
+    std::string file = path;
+    for (int hops = 0;; ++hops) {
+        target.fd = own_stream(file);
+        if (target.fd >= 0) {
+            target.kind = OutputTarget::Stream;
+            target.file = file;
+            return true;
+        }
+        struct stat st;
+        if (lstat(file.c_str(), &st) != 0) {
+            if (errno != ENOENT) {
+                error = reason();
+                return false;
+            }
+            break;   // a new file (a dangling link makes its target)
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            target.kind = S_ISREG(st.st_mode)   ? OutputTarget::Regular
+                          : S_ISDIR(st.st_mode) ? OutputTarget::Folder
+                                                : OutputTarget::Stream;
+            target.mode = st.st_mode & 07777;
+            break;
+        }
+        if (hops == 40) {
+            error = std::strerror(ELOOP);
+            return false;
+        }
+        char link[PATH_MAX];
+        ssize_t n = readlink(file.c_str(), link, sizeof link - 1);
+        if (n < 0) {
+            error = reason();
+            return false;
+        }
+        std::string to(link, n);
+        file = to[0] == '/' ? to : folder_of(file) + "/" + to;
+    }
+    target.file = file;
+    return true;
+}
+
+std::FILE *create_temporary(const std::string &file, int mode, std::string &temporary,
+                            std::string &error)
+{
+    size_t slash = file.rfind('/');
+    std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    std::string pattern = folder_of(file) + "/." + name + ".XXXXXX";
+    int fd = mkostemp(&pattern[0], O_CLOEXEC);   // O_CREAT | O_EXCL: a link is never followed
+    if (fd < 0) {
+        error = reason();
+        return nullptr;
+    }
+    if (mode < 0) {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    std::FILE *stream = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
+    if (!stream) {
+        error = reason();
+        close(fd);
+        unlink(pattern.c_str());
+        return nullptr;
+    }
+    temporary = pattern;
+    return stream;
+}
+
+bool sync_and_close(std::FILE *stream, std::string &error)
+{
+    bool ok = std::fflush(stream) == 0 && fsync(fileno(stream)) == 0;
+    if (!ok)
+        error = reason();
+    if (std::fclose(stream) != 0 && ok) {
+        error = reason();
+        ok = false;
+    }
+    return ok;
+}
+
+bool move_into_place(const std::string &temporary, const std::string &file, std::string &error)
+{
+    if (rename(temporary.c_str(), file.c_str()) != 0) {
+        error = reason();
+        return false;
+    }
+    // The new name itself on the disk too; a folder that cannot be synced changes nothing.
+    int folder = open(folder_of(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+    }
+    return true;
+}
+
+std::FILE *open_stream(const OutputTarget &target, std::string &error)
+{
+    int fd = target.fd >= 0 ? fcntl(target.fd, F_DUPFD_CLOEXEC, 3)
+                            : open(target.file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    std::FILE *stream = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!stream) {
+        error = reason();
+        if (fd >= 0)
+            close(fd);
+    }
+    return stream;
+}
+
+void remove_file(const std::string &path)
+{
+    unlink(path.c_str());
 }
 
 #endif

@@ -4,6 +4,7 @@
 // translate between the two forms. wchar_t is 16 bits here: characters beyond U+FFFF are
 // surrogate pairs. Each text is converted one character at a time so that a bad input unit is
 // replaced exactly as the iconv build replaces it: one U+FFFD (or '?') per unit skipped.
+// A file is replaced with MoveFileExW, which unlike a rename replaces an existing file.
 #ifdef _WIN32
 
 #include "platform.h"
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -129,6 +131,25 @@ std::wstring path_wide(const std::string &path)
     return wide;
 }
 
+// The system's text for an error code, without its line break.
+std::string system_reason(DWORD code)
+{
+    char text[256] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                   text, sizeof text, nullptr);
+    std::string reason = text;
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                               reason.back() == ' '))
+        reason.pop_back();
+    return reason.empty() ? "error " + std::to_string(code) : reason;
+}
+
+std::string folder_of(const std::string &path)
+{
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
 // The transcript and the error messages are the same bytes as on the other builds: no "\r\n"
 // for "\n" on standard output and standard error.
 [[maybe_unused]] const int binary_output =
@@ -162,13 +183,8 @@ void *load_library(const std::string &path, std::string &error)
     HMODULE library = LoadLibraryExW(path_wide(path).c_str(), nullptr,
                                      LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!library) {
-        char text[256] = "";
         DWORD code = GetLastError();
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                       code, 0, text, sizeof text, nullptr);
-        error = path + ": cannot load (error " + std::to_string(code) + ") " + text;
-        while (!error.empty() && (error.back() == '\n' || error.back() == '\r'))
-            error.pop_back();
+        error = path + ": cannot load (error " + std::to_string(code) + ") " + system_reason(code);
     }
     return library;
 }
@@ -181,6 +197,129 @@ void *library_symbol(void *library, const char *name)
 void unload_library(void *library)
 {
     FreeLibrary(static_cast<HMODULE>(library));
+}
+
+bool inspect_output(const std::string &path, OutputTarget &target, std::string &error)
+{
+    target = OutputTarget();
+    target.file = path;
+    DWORD attributes = GetFileAttributesW(path_wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND)
+            return true;
+        // a device name (NUL, CON) has no attributes: it opens as a stream
+        HANDLE h = CreateFileW(path_wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ |
+                               FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            error = system_reason(code);
+            return false;
+        }
+        bool disk = GetFileType(h) == FILE_TYPE_DISK;
+        CloseHandle(h);
+        if (disk) {
+            error = system_reason(code);
+            return false;
+        }
+        target.kind = OutputTarget::Stream;
+        return true;
+    }
+    target.kind = attributes & FILE_ATTRIBUTE_DIRECTORY ? OutputTarget::Folder
+                                                        : OutputTarget::Regular;
+    return true;
+}
+
+std::FILE *create_temporary(const std::string &file, int mode, std::string &temporary,
+                            std::string &error)
+{
+    (void)mode;   // the new file's attributes are the folder's defaults
+    size_t slash = file.find_last_of("/\\");
+    std::string base = folder_of(file) + "/." + file.substr(slash == std::string::npos ? 0 : slash + 1);
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        unsigned long long tag = now.QuadPart ^ (unsigned long long)GetCurrentProcessId() << 32 ^
+                                 ++counter * 0x9E3779B97F4A7C15ull;
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, ".%012llx", tag & 0xFFFFFFFFFFFFull);
+        std::string name = base + suffix;
+        // CREATE_NEW fails on any name already there, a link included
+        HANDLE h = CreateFileW(path_wide(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            DWORD code = GetLastError();
+            if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
+                continue;
+            error = system_reason(code);
+            return nullptr;
+        }
+        int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
+        std::FILE *stream = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
+        if (!stream) {
+            error = "cannot open a stream on a new file";
+            if (fd >= 0)
+                _close(fd);
+            else
+                CloseHandle(h);
+            DeleteFileW(path_wide(name).c_str());
+            return nullptr;
+        }
+        temporary = name;
+        return stream;
+    }
+    error = system_reason(ERROR_FILE_EXISTS);
+    return nullptr;
+}
+
+bool sync_and_close(std::FILE *stream, std::string &error)
+{
+    bool ok = std::fflush(stream) == 0;
+    if (!ok)
+        error = "cannot write";
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    if (ok && !FlushFileBuffers(h)) {
+        error = system_reason(GetLastError());
+        ok = false;
+    }
+    if (std::fclose(stream) != 0 && ok) {
+        error = "cannot close";
+        ok = false;
+    }
+    return ok;
+}
+
+bool move_into_place(const std::string &temporary, const std::string &file, std::string &error)
+{
+    if (!MoveFileExW(path_wide(temporary).c_str(), path_wide(file).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = system_reason(GetLastError());
+        return false;
+    }
+    return true;
+}
+
+std::FILE *open_stream(const OutputTarget &target, std::string &error)
+{
+    std::FILE *stream = nullptr;
+    if (target.fd >= 0) {
+        int fd = _dup(target.fd);
+        if (fd >= 0)
+            _setmode(fd, _O_BINARY);
+        stream = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
+        if (!stream && fd >= 0)
+            _close(fd);
+    } else {
+        stream = _wfopen(path_wide(target.file).c_str(), L"wb");
+    }
+    if (!stream)
+        error = system_reason(GetLastError());
+    return stream;
+}
+
+void remove_file(const std::string &path)
+{
+    DeleteFileW(path_wide(path).c_str());
 }
 
 #endif

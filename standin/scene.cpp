@@ -2,6 +2,7 @@
 // whole before anything in session changes; every refusal names the file and where in it.
 #include "session.h"
 #include "platform.h"
+#include "output.h"
 
 #include <algorithm>
 #include <cmath>
@@ -640,22 +641,13 @@ std::string scene_text()
 
 bool save_scene(const std::string &path, std::string &error)
 {
-    std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << scene_text();
-        if (!out.flush()) {
-            error = path + ": cannot be written";
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = path + ": cannot be written";
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return write_output(
+        path,
+        [](std::FILE *out) {
+            std::string text = scene_text();
+            return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+        },
+        error);
 }
 
 bool make_current(const std::string &model_name, std::string &error)

@@ -1,0 +1,116 @@
+// The safe writer: what is written where, and the failure messages. The file operations
+// themselves differ per platform (platform_posix.cpp, platform_win32.cpp).
+#include "output.h"
+#include "platform.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// A temporary file removed unless it was moved into place.
+struct Temporary {
+    std::string name;
+    ~Temporary()
+    {
+        if (!name.empty())
+            remove_file(name);
+    }
+};
+
+bool refused(const std::string &path, const std::string &why, std::string &error)
+{
+    error = (path.empty() ? std::string("\"\"") : path) + ": cannot be written: " + why;
+    return false;
+}
+
+// The reason a stream write failed (the C library's errno, set by the failing call).
+std::string write_failure()
+{
+    return errno ? std::strerror(errno) : "the data could not be written out";
+}
+
+// Where path leads, refusing what can never be written.
+bool target_of(const std::string &path, OutputTarget &target, std::string &error)
+{
+    if (path.empty())
+        return refused(path, "an empty path names no file", error);
+    if (path == "-") {
+        target = OutputTarget();
+        target.kind = OutputTarget::Stream;
+        target.fd = 1;
+        return true;
+    }
+    std::string why;
+    if (!inspect_output(path, target, why))
+        return refused(path, why, error);
+    if (target.kind == OutputTarget::Folder)
+        return refused(path, "it is a folder", error);
+    return true;
+}
+
+// A device, a pipe or a standard stream: written as it stands, after whatever the process
+// wrote there before.
+bool write_through(const std::string &path, const OutputTarget &target,
+                   const std::function<bool(std::FILE *)> &body, std::string &error)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::string why;
+    std::FILE *stream = open_stream(target, why);
+    if (!stream)
+        return refused(path, why, error);
+    errno = 0;
+    bool written = body(stream) && std::fflush(stream) == 0;
+    if (!written)
+        why = write_failure();
+    if (std::fclose(stream) != 0 && written) {
+        why = write_failure();
+        written = false;
+    }
+    return written || refused(path, why, error);
+}
+
+}  // namespace
+
+bool check_output(const std::string &path, std::string &error)
+{
+    OutputTarget target;
+    if (!target_of(path, target, error))
+        return false;
+    if (target.kind == OutputTarget::Stream)
+        return true;
+    // The one sure answer to "can a file be made there": make one, and take it away.
+    Temporary probe;
+    std::string why;
+    std::FILE *stream = create_temporary(target.file, target.mode, probe.name, why);
+    if (!stream)
+        return refused(path, why, error);
+    std::fclose(stream);
+    return true;
+}
+
+bool write_output(const std::string &path, const std::function<bool(std::FILE *)> &body,
+                  std::string &error)
+{
+    OutputTarget target;
+    if (!target_of(path, target, error))
+        return false;
+    if (target.kind == OutputTarget::Stream)
+        return write_through(path, target, body, error);
+    Temporary temporary;
+    std::string why;
+    std::FILE *stream = create_temporary(target.file, target.mode, temporary.name, why);
+    if (!stream)
+        return refused(path, why, error);
+    errno = 0;
+    if (!body(stream)) {
+        why = write_failure();
+        std::fclose(stream);
+        return refused(path, why, error);
+    }
+    if (!sync_and_close(stream, why) || !move_into_place(temporary.name, target.file, why))
+        return refused(path, why, error);
+    temporary.name.clear();
+    return true;
+}
