@@ -88,15 +88,31 @@ const BadInput bad_inputs[] = {
      "--fail-call 3:-1x: expected K or K:STATUS"},
     {"fault_plan_status_no_error", nullptr, "", nullptr, {"--fail-call", "3:0", "--save", "@SAVE@"},
      "--fail-call 3:0: expected K or K:STATUS"},
+    // files written: refused before the session, with the system's reason
     {"save_into_a_missing_folder", nullptr, "", nullptr, {"--save", "@NONE@/out.json"},
-     "out.json: cannot be written"},
+     "none/out.json: cannot be written: No such file or directory"},
+    {"save_into_a_file", nullptr, "", nullptr, {"--save", "@WORK@/scene.json/out.json"},
+     "scene.json/out.json: cannot be written: Not a directory"},
+    {"save_to_a_folder", nullptr, "", nullptr, {"--save", "@WORK@"},
+     ": cannot be written: it is a folder"},
+    {"save_to_an_empty_path", nullptr, "", nullptr, {"--save", ""},
+     "--save: an empty path names no file"},
+    {"save_over_the_scene", nullptr, "", nullptr, {"--save", "@WORK@/./scene.json"},
+     "--save @WORK@/./scene.json: names the scene; it is read, never written"},
+    {"save_and_call_log_in_one_file", nullptr, "", nullptr,
+     {"--save", "@SAVE@", "--call-log", "@WORK@/../@BASE@/saved.json"},
+     "names the file of --save too"},
+    {"call_log_into_a_file", nullptr, "", nullptr,
+     {"--call-log", "@WORK@/scene.json/calls.txt", "--save", "@SAVE@"},
+     "--call-log @WORK@/scene.json/calls.txt: cannot be written: Not a directory"},
 };
 
 std::string filled(std::string text, const fs::path &work)
 {
     const std::pair<std::string, std::string> marks[] = {
         {"@DEMO@", DEMO_LIBRARY}, {"@TEXT@", SOURCE_DIR "/text"}, {"@TOOLKIT@", TOOLKIT_LIBRARY},
-        {"@SAVE@", (work / "saved.json").string()}, {"@NONE@", (work / "none").string()}};
+        {"@SAVE@", (work / "saved.json").string()}, {"@NONE@", (work / "none").string()},
+        {"@WORK@", work.string()}, {"@BASE@", work.filename().string()}};
     for (const auto &[mark, value] : marks)
         for (size_t at; (at = text.find(mark)) != std::string::npos;)
             text.replace(at, mark.size(), value);
@@ -137,8 +153,9 @@ TEST_P(BadInputs, EndWithTheirMessageAndStatusTwoAndNothingSaved)
     RunResult run = run_hostsim(args, work.string());
     EXPECT_TRUE(run.exited) << "killed by signal " << run.status;
     EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_NE(run.err.find(bad.message), std::string::npos)
-        << "expected: " << bad.message << "\nstandard error: " << run.err;
+    std::string message = filled(bad.message, work);
+    EXPECT_NE(run.err.find(message), std::string::npos)
+        << "expected: " << message << "\nstandard error: " << run.err;
     EXPECT_FALSE(sanitizer_report(run.err)) << run.err;
     EXPECT_FALSE(file_exists((work / "saved.json").string())) << "a scene was saved";
     EXPECT_FALSE(file_exists((work / "saved.json.part").string())) << "a part of a scene was left";

@@ -1,0 +1,183 @@
+// Saving as the runner does it: the models replace the target in one step, and whatever the
+// target is (a link, a device, standard output, a file with its own mode, a stale temporary
+// beside it) nothing else is touched. A path that cannot be written is found before the session.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hostsim_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char *const scene = R"({ "current": "TOP", "models": [
+  { "name": "TOP", "type": "assembly", "features": [ { "type": "csys", "name": "ASM_CS" } ] } ] })";
+
+class Saving : public testing::Test {
+protected:
+    fs::path work;
+    std::string reference;    // the models as saved to a new plain file
+    std::string transcript;   // the session's standard output
+
+    void SetUp() override
+    {
+        const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
+        work = fs::path(testing::TempDir()) /
+               ("save." + std::string(info->name()) + "." + std::to_string(getpid()));
+        fs::remove_all(work);
+        fs::create_directories(work / "run");
+        std::ofstream(work / "scene.json") << scene;
+        std::ofstream(work / "script.txt") << "";
+        RunResult first = save_to((work / "reference.json").string());
+        ASSERT_EQ(first.status, 0) << first.err;
+        reference = read_text((work / "reference.json").string());
+        transcript = first.out;
+        ASSERT_NE(reference.find("\"current\": \"TOP\""), std::string::npos) << reference;
+        fs::remove(work / "reference.json");
+    }
+
+    void TearDown() override { fs::remove_all(work); }
+
+    RunResult save_to(const std::string &target, std::vector<std::string> more = {})
+    {
+        std::vector<std::string> args = {"--scene", (work / "scene.json").string(), "--script",
+                                         (work / "script.txt").string(), "--save", target};
+        args.insert(args.end(), more.begin(), more.end());
+        return run_hostsim(args, (work / "run").string());
+    }
+
+    // The names in a folder: a temporary left behind shows here.
+    std::set<std::string> names_in(const fs::path &folder)
+    {
+        std::set<std::string> names;
+        for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+};
+
+mode_t file_mode(const fs::path &path)
+{
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    return st.st_mode;
+}
+
+}  // namespace
+
+TEST_F(Saving, AnExistingFileIsReplacedAndKeepsItsMode)
+{
+    fs::path target = work / "models.json";
+    std::ofstream(target) << "old models";
+    chmod(target.c_str(), 0640);
+    RunResult run = save_to(target.string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_text(target.string()), reference);
+    EXPECT_EQ(file_mode(target) & 07777, 0640u);
+    EXPECT_EQ(names_in(work), (std::set<std::string>{"models.json", "run", "scene.json", "script.txt"}));
+}
+
+TEST_F(Saving, ANewFileGetsTheModeOfEveryNewFile)
+{
+    mode_t mask = umask(0);
+    umask(mask);
+    fs::path target = work / "new.json";
+    RunResult run = save_to(target.string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_text(target.string()), reference);
+    EXPECT_EQ(file_mode(target) & 07777, 0666u & ~mask);
+}
+
+TEST_F(Saving, ALinkStaysALinkAndTheFileItNamesIsReplaced)
+{
+    fs::create_directories(work / "elsewhere");
+    fs::path real = work / "elsewhere" / "real.json";
+    std::ofstream(real) << "old models";
+    chmod(real.c_str(), 0600);
+    fs::create_symlink("elsewhere/real.json", work / "link.json");
+    fs::create_symlink("link.json", work / "link_to_link.json");
+    RunResult run = save_to((work / "link_to_link.json").string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(work / "link_to_link.json"));
+    EXPECT_EQ(fs::read_symlink(work / "link.json"), "elsewhere/real.json");
+    EXPECT_EQ(read_text(real.string()), reference);
+    EXPECT_EQ(file_mode(real) & 07777, 0600u);
+    EXPECT_EQ(names_in(work / "elsewhere"), std::set<std::string>{"real.json"});
+}
+
+TEST_F(Saving, ALinkWhereTheTemporaryUsedToBeIsNeverFollowed)
+{
+    fs::path victim = work / "victim.txt";
+    std::ofstream(victim) << "not the models";
+    fs::create_symlink("victim.txt", work / "models.json.part");
+    fs::path target = work / "models.json";
+    RunResult run = save_to(target.string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_text(victim.string()), "not the models");
+    EXPECT_EQ(fs::read_symlink(work / "models.json.part"), "victim.txt");
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(read_text(target.string()), reference);
+}
+
+TEST_F(Saving, ADeviceIsWrittenStraightThroughAndStaysADevice)
+{
+    // The machine's own /dev/null and /dev/full are never put at risk: nodes of the same
+    // devices made here.
+    fs::path null_device = work / "null", full_device = work / "full";
+    if (mknod(null_device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+        mknod(full_device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "cannot make device nodes here (not root)";
+
+    RunResult run = save_to(null_device.string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(S_ISCHR(file_mode(null_device)));
+
+    // A device that takes nothing: the system's reason, status 2.
+    run = save_to(full_device.string());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("full: cannot be written: No space left on device"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(S_ISCHR(file_mode(full_device)));
+}
+
+TEST_F(Saving, StandardOutputTakesTheModelsAfterTheTranscript)
+{
+    // "-", and a name of the process's own standard output (the run's output is a file here:
+    // that file must be written to, never replaced).
+    for (const char *target : {"-", "/dev/fd/1", "/proc/self/fd/1"}) {
+        RunResult run = save_to(target);
+        EXPECT_EQ(run.status, 0) << target << ": " << run.err;
+        EXPECT_EQ(run.out, transcript + reference) << target;
+    }
+}
+
+TEST_F(Saving, APathThatCannotBeWrittenIsFoundBeforeTheSession)
+{
+    // Tests run as root, for whom every folder is writable: a folder that is a file is not.
+    std::ofstream(work / "plain.txt") << "a file";
+    const std::vector<std::vector<std::string>> cases = {
+        {"--save", (work / "plain.txt" / "models.json").string()},
+        {"--save", (work / "models.json").string(), "--call-log",
+         (work / "plain.txt" / "calls.txt").string()},
+    };
+    for (const std::vector<std::string> &args : cases) {
+        std::vector<std::string> full = {"--scene", (work / "scene.json").string(), "--script",
+                                         (work / "script.txt").string()};
+        full.insert(full.end(), args.begin(), args.end());
+        RunResult run = run_hostsim(full, (work / "run").string());
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find("plain.txt/"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(": cannot be written: Not a directory"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "") << "the session was played";
+        EXPECT_FALSE(fs::exists(work / "models.json"));
+    }
+}
