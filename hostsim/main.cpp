@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 
 namespace {
 
@@ -33,25 +35,14 @@ void play_acts()
             break;
         if (act.verb == "menubar")
             run_menubar_act(act);
-        else if (!make_current(act.text, error) && !misfits_passed_over())
-            script_error(act, error);
-        else if (!error.empty())
-            std::fprintf(stderr, "%s\n", error.c_str());
+        else if (!make_current(act.text, error))
+            refuse_act(act, error);
         error.clear();
     }
     close_open_menus();
 }
 
-}  // namespace
-
-void fail(const std::string &why)
-{
-    std::fflush(stdout);
-    std::fprintf(stderr, "hostsim: %s\n", why.c_str());
-    std::exit(2);
-}
-
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
     Options options;
     int parsed = parse_options(argc, argv, options);
@@ -62,13 +53,15 @@ int main(int argc, char **argv)
     Session &host = session();
     Registry registry = read_registry(options.registry);
     host.text_dir = registry.text_dir;
+    std::string error;
+    if (!check_text_dir(registry.text_dir, error))
+        fail(error);
     host.strict = options.strict;
     if (!options.fail_call.empty())
         plan_fault("--fail-call", options.fail_call, false);
     if (!options.fail_from.empty())
         plan_fault("--fail-from", options.fail_from, true);
     host.faults.logging = !options.call_log.empty();
-    std::string error;
     if (!load_scene(options.scene, error))
         fail(error);
     if (!options.view.empty())
@@ -88,6 +81,8 @@ int main(int argc, char **argv)
     if (!start || !stop)
         fail(registry.library + " lacks user_initialize_plus or user_terminate_plus");
     host.faults.anchor = library_symbol(library, "user_initialize_plus");
+    // From here on the session has work to keep: an interrupt ends it in order.
+    end_acts_on_interrupts();
 
     wchar_t error_text[80] = L"";
     int started = start(argc, argv, "hostsim", "1", error_text);
@@ -109,5 +104,37 @@ int main(int argc, char **argv)
         fail(error);
     if (!options.view.empty() && !write_view(options.view, error))
         fail(error);
+    if (interrupted())
+        return interrupt_status();
     return options.strict && host.ui.leaked ? 3 : 0;
+}
+
+// Whatever escapes the session (a fault of the host's own, memory that ran out) ends hostsim
+// like any other failure: a message and status 2, never an abort.
+[[noreturn]] void escaped()
+{
+    fail("internal error: the session was ended by an uncaught exception");
+}
+
+}  // namespace
+
+void fail(const std::string &why)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "hostsim: %s\n", shown_input(why, 300).c_str());
+    std::exit(2);
+}
+
+int main(int argc, char **argv)
+{
+    std::set_terminate(escaped);
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        fail("out of memory");
+    } catch (const std::exception &e) {
+        fail(std::string("internal error: ") + e.what());
+    } catch (...) {
+        escaped();
+    }
 }

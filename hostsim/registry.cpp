@@ -1,7 +1,7 @@
 // The add-in's registration file: which library to load and where its texts are.
 #include "hostsim.h"
+#include "input.h"
 
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -14,19 +14,24 @@ std::string directory_of(const std::string &path)
 
 }  // namespace
 
-// `library PATH` and `text_dir PATH` lines, paths relative to the registration file.
+// `library PATH` and `text_dir PATH` lines, paths relative to the registration file; blanks
+// (spaces and tabs) around each word.
 Registry read_registry(const std::string &path)
 {
-    std::ifstream in(path);
-    if (!in)
-        fail("cannot read registration file " + path);
+    std::string text, error;
+    if (!read_input(path, text_size_cap, text, error))
+        fail("registration file " + error);
+    std::istringstream in(text);
     Registry registry;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         std::istringstream words(line);
         std::string key, value;
         words >> key;
         std::getline(words >> std::ws, value);
+        value.erase(value.find_last_not_of(" \t") + 1);
         if (key.empty() || key[0] == '#')
             continue;
         if (!value.empty() && value[0] != '/')

@@ -3,6 +3,7 @@
 #include "session.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -359,13 +360,14 @@ std::vector<Move> read_moves(ProElement tree, Refusal &refusal)
     return moves;
 }
 
-// One more than the largest feature id of the model.
+// One more than the largest feature id of the model; 0 when the largest is the largest an int
+// holds: no id is left.
 int next_feature_id(const Model &model)
 {
     int id = 0;
     for (const Feature &other : model.features)
         id = std::max(id, other.id);
-    return id + 1;
+    return id == INT_MAX ? 0 : id + 1;
 }
 
 // Appends the new csys to the model: the next feature id, the smallest free CS<n> name.
@@ -552,6 +554,8 @@ PRO_API ProError ProFeatureCreate(ProSelection target, ProElement tree,
     check_csys_tree(tree, refusal);
     const Feature *base = read_base_csys(tree, *model, refusal);
     std::vector<Move> moves = read_moves(tree, refusal);
+    if (next_feature_id(*model) == 0 || model->next_item_id == INT_MAX)
+        refusal.add(0, PRO_TK_GENERAL_ERROR, "no feature id is left in " + model->name);
     Transform resolved;
     if (!refusal.refused()) {
         resolved = compose(from_moves(moves), base->resolved);

@@ -23,6 +23,10 @@ STANDIN_API void *load_library(const std::string &path, std::string &error);
 STANDIN_API void *library_symbol(void *library, const char *name);
 STANDIN_API void unload_library(void *library);
 
+// Calls handler on SIGINT, SIGTERM and SIGHUP (where the platform has it), once each: the
+// next one of a kind has its default effect. A read waiting for input returns when one comes.
+STANDIN_API void catch_interrupts(void (*handler)(int));
+
 // ---- files written (output.cpp builds the one safe writer on these) ----------------------
 // What an output path names. Every failure's error is the system's reason alone.
 struct OutputTarget {

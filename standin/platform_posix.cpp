@@ -5,6 +5,7 @@
 #include "platform.h"
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
@@ -98,6 +99,16 @@ void *library_symbol(void *library, const char *name)
 void unload_library(void *library)
 {
     dlclose(library);
+}
+
+void catch_interrupts(void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;   // no SA_RESTART: a waiting read returns (EINTR)
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal_number, &action, nullptr);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -197,6 +198,13 @@ void *library_symbol(void *library, const char *name)
 void unload_library(void *library)
 {
     FreeLibrary(static_cast<HMODULE>(library));
+}
+
+void catch_interrupts(void (*handler)(int))
+{
+    // the C library's signal() resets to the default at each signal; there is no SIGHUP
+    std::signal(SIGINT, handler);
+    std::signal(SIGTERM, handler);
 }
 
 bool inspect_output(const std::string &path, OutputTarget &target, std::string &error)

@@ -2,6 +2,7 @@
 // whole before anything in session changes; every refusal names the file and where in it.
 #include "session.h"
 #include "platform.h"
+#include "input.h"
 #include "output.h"
 
 #include <algorithm>
@@ -606,13 +607,8 @@ bool load_scene_text(const std::string &json_text, const std::string &file_name,
 
 bool load_scene(const std::string &path, std::string &error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
-        return false;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return load_scene_text(text, path, error);
+    std::string text;
+    return read_input(path, scene_size_cap, text, error) && load_scene_text(text, path, error);
 }
 
 // Written piece by piece: one feature at a time goes through the JSON library, so a scene of

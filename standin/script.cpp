@@ -1,11 +1,33 @@
-// Reading the user's acts one a line, checking that each fits what the host is waiting for.
+// Reading the user's acts one a line, checking that each fits what the host is waiting for,
+// and the interrupts (Ctrl-C, a termination or hang-up signal) that end them early.
 #include "session.h"
+#include "input.h"
+#include "platform.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
 namespace {
+
+// The signal that asked the session to end, 0 until one did. Set by the handler alone.
+volatile std::sig_atomic_t interrupting_signal = 0;
+
+extern "C" void note_interrupt(int signal_number)
+{
+    interrupting_signal = signal_number;
+}
+
+const char *signal_name(int signal_number)
+{
+    switch (signal_number) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    default: return "SIGHUP";
+    }
+}
 
 const char *waiting_for(Waiting what)
 {
@@ -29,19 +51,43 @@ bool fits(Waiting what, const std::string &verb)
     return false;
 }
 
+// The acts end early: said once on standard error.
+bool end_on_interrupt()
+{
+    ScriptState &script = session().script;
+    if (!interrupted())
+        return false;
+    if (!script.ended)
+        std::fprintf(stderr, "hostsim: %s: the session ends here, as at the end of the acts\n",
+                     signal_name(interrupting_signal));
+    script.ended = true;
+    return true;
+}
+
 bool read_line(std::string &line)
 {
     ScriptState &script = session().script;
-    if (script.ended)
+    if (script.ended || end_on_interrupt())
         return false;
     std::istream &in = script.file ? static_cast<std::istream &>(*script.file) : std::cin;
-    if (!std::getline(in, line)) {
+    // an interrupt makes a read that waits return with nothing
+    bool got = static_cast<bool>(std::getline(in, line));
+    if (end_on_interrupt() || !got) {
         script.ended = true;
         return false;
     }
     ++script.line;
+    if (script.line == 1)
+        drop_byte_order_mark(line);
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
+    // Typed at the terminal, a NUL is kept (a typed answer ends there); a script is text.
+    if (!session().interactive && line.find('\0') != std::string::npos) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s:%d: the line holds a NUL byte; a script is text\n",
+                     script.name.c_str(), script.line);
+        std::exit(2);
+    }
     return true;
 }
 
@@ -77,9 +123,11 @@ bool open_script(const std::string &path, std::string &error)
         script.name = "stdin";
         return true;
     }
-    script.file = std::make_unique<std::ifstream>(path);
-    if (!*script.file) {
-        error = "cannot read script " + path;
+    std::string why;
+    if (check_input(path, why))
+        script.file = std::make_unique<std::ifstream>(path, std::ios::binary);
+    if (!why.empty() || !*script.file) {
+        error = "cannot read script " + path + ": " + (why.empty() ? "cannot be opened" : why);
         return false;
     }
     script.name = path;
@@ -101,16 +149,85 @@ bool next_act(Waiting what, Act &act)
             continue;
         if (fits(what, act.verb))
             return true;
-        std::string why = "the host is waiting for " + std::string(waiting_for(what));
-        if (!misfits_passed_over())
-            script_error(act, why);
-        std::fprintf(stderr, "%s\n", why.c_str());
+        refuse_act(act, "the host is waiting for " + std::string(waiting_for(what)));
     }
 }
 
 void script_error(const Act &act, const std::string &why)
 {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s: %s\n", act.where.c_str(), act.line.c_str(), why.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", act.where.c_str(), shown_input(act.line).c_str(),
+                 shown_input(why, 400).c_str());
     std::exit(2);
+}
+
+void refuse_act(const Act &act, const std::string &why)
+{
+    if (!misfits_passed_over())
+        script_error(act, why);
+    std::fprintf(stderr, "%s\n", shown_input(why, 400).c_str());
+}
+
+std::string shown_input(const std::string &text, std::size_t most)
+{
+    std::string shown;
+    std::size_t characters = 0, at = 0;
+    for (; at < text.size() && characters < most; ++at) {
+        unsigned char c = static_cast<unsigned char>(text[at]);
+        bool c1 = c == 0xC2 && at + 1 < text.size() &&
+                  static_cast<unsigned char>(text[at + 1]) < 0xA0 &&
+                  static_cast<unsigned char>(text[at + 1]) >= 0x80;   // U+0080 to U+009F
+        if (c < 0x20 || c == 0x7F || c1) {
+            static const char digits[] = "0123456789ABCDEF";
+            unsigned code = c1 ? static_cast<unsigned char>(text[++at]) : c;
+            shown += c == '\t' ? std::string("\\t") : c == '\n' ? std::string("\\n")
+                     : c == '\r' ? std::string("\\r")
+                     : std::string(c1 ? "\\u00" : "\\x") + digits[code >> 4] + digits[code & 15];
+        } else {
+            shown += text[at];
+        }
+        // a character is counted at its first byte
+        if ((c & 0xC0) != 0x80)
+            ++characters;
+    }
+    // the rest of a character begun
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        shown += text[at++];
+    if (at < text.size())
+        shown += "... (" + std::to_string(text.size()) + " bytes in all)";
+    return shown;
+}
+
+bool has_control_character(const std::string &text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+}
+
+bool plain_decimal(const std::string &digits, long most, long &value)
+{
+    if (digits.empty() || digits.size() > 18 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    long long number = std::stoll(digits);
+    if (number < 1 || number > most)
+        return false;
+    value = static_cast<long>(number);
+    return true;
+}
+
+bool interrupted()
+{
+    return interrupting_signal != 0;
+}
+
+int interrupt_status()
+{
+    return interrupting_signal ? 128 + interrupting_signal : 0;
+}
+
+void end_acts_on_interrupts()
+{
+    catch_interrupts(note_interrupt);
 }

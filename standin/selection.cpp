@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <unordered_map>
 
@@ -25,12 +26,12 @@ ProSelection handle_of(Serial serial)
 const Feature *segment_component(const Model &owner, const std::string &segment)
 {
     const ModelState &models = session().models;
+    long number = 0;
     if (segment.size() > 1 && segment[0] == '#') {
-        char *end = nullptr;
-        long id = std::strtol(segment.c_str() + 1, &end, 10);
-        auto it = owner.by_id.find(static_cast<int>(id));
-        if (*end || it == owner.by_id.end() ||
-            owner.features[it->second].kind != FeatureKind::Component)
+        auto it = plain_decimal(segment.substr(1), INT_MAX, number)
+                      ? owner.by_id.find(static_cast<int>(number))
+                      : owner.by_id.end();
+        if (it == owner.by_id.end() || owner.features[it->second].kind != FeatureKind::Component)
             return nullptr;
         return &owner.features[it->second];
     }
@@ -38,9 +39,8 @@ const Feature *segment_component(const Model &owner, const std::string &segment)
     long wanted = 0;   // 0: the first active one, or the first one
     std::size_t bracket = segment.find('[');
     if (bracket != std::string::npos && segment.back() == ']') {
-        char *end = nullptr;
-        wanted = std::strtol(segment.c_str() + bracket + 1, &end, 10);
-        if (end != &segment.back() || wanted < 1)
+        if (!plain_decimal(segment.substr(bracket + 1, segment.size() - bracket - 2), INT_MAX,
+                           wanted))
             return nullptr;
         name = segment.substr(0, bracket);
     }
@@ -64,20 +64,28 @@ struct Pick {
     bool suppressed = false;        // the component, or one above it, is suppressed
 };
 
-bool find_pick(const Model &top, const std::string &text, Pick &pick)
+// The component a pick path names, or false with why.
+bool find_pick(const Model &top, const std::string &text, Pick &pick, std::string &why)
 {
     const ModelState &models = session().models;
     pick.path.owner = model_handle(top);
     for (int &id : pick.path.ids)
         id = -1;
+    if (std::count(text.begin(), text.end(), '/') >= PRO_MAX_ASSEMBLY_LEVEL) {
+        why = "the pick path is deeper than the host allows (" +
+              std::to_string(PRO_MAX_ASSEMBLY_LEVEL) + " components)";
+        return false;
+    }
     const Model *at = &top;
     std::size_t begin = 0;
     for (;;) {
         std::size_t slash = text.find('/', begin);
         std::string segment = text.substr(begin, slash - begin);
         const Feature *f = segment_component(*at, segment);
-        if (!f || pick.path.count == PRO_MAX_ASSEMBLY_LEVEL)
+        if (!f) {
+            why = "no component " + text + " in " + top.name;
             return false;
+        }
         pick.path.ids[pick.path.count++] = f->id;
         pick.suppressed = pick.suppressed || f->suppressed;
         at = &models.models[f->model];
@@ -182,15 +190,13 @@ PRO_API ProError ProSelect(const char *option, int max_count, ProSelection *, Pr
         if (!next_act(Waiting::Pick, act) || act.verb == "pick-quit")
             return PRO_TK_USER_ABORT;
         Pick pick;
-        if (!find_pick(*top, act.text, pick)) {
-            std::string why = "no component " + act.text + " in " + top->name;
-            if (!misfits_passed_over())
-                script_error(act, why);
-            std::fprintf(stderr, "%s\n", why.c_str());
+        std::string why;
+        if (!find_pick(*top, act.text, pick, why)) {
+            refuse_act(act, why);
             continue;
         }
         if (pick.suppressed) {
-            host_line("pick refused: " + act.text + " is suppressed");
+            host_line("pick refused: " + shown_input(act.text) + " is suppressed");
             continue;
         }
         ProModelitem item{pick.model->type, static_cast<int>(pick.model->serial),

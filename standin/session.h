@@ -72,6 +72,28 @@ STANDIN_API bool next_act(Waiting what, Act &act);
 STANDIN_API bool open_script(const std::string &path, std::string &error);
 // An act that does not fit what the host asks for: message to stderr, exit status 2.
 [[noreturn]] STANDIN_API void script_error(const Act &act, const std::string &why);
+// An act the host cannot take: ends a script (script_error), or tells a person (and a script
+// under a fault plan) why on standard error; the caller then reads the next act.
+STANDIN_API void refuse_act(const Act &act, const std::string &why);
+// Input as messages quote it: control characters escaped (\t, \n, \r, \xNN, \u00NN for C1),
+// cut after `most` characters with the whole length said.
+STANDIN_API std::string shown_input(const std::string &text, std::size_t most = 120);
+// Whether text holds a C0 control character or DEL, which no name may hold.
+STANDIN_API bool has_control_character(const std::string &text);
+// A count or an id as the user writes it: plain decimal digits, 1 to most; false for anything
+// else ("+2", " 2", "0", "2x", a number out of range).
+STANDIN_API bool plain_decimal(const std::string &digits, long most, long &value);
+
+// ---- interrupts: SIGINT (Ctrl-C), SIGTERM, SIGHUP --------------------------------------------
+// From then on such a signal ends the acts: the read waiting for one returns at once, and
+// every later read finds the acts ended, so the session closes as at the end of a script (the
+// menus left, the add-in unloaded, the models saved). A second signal of the same kind ends
+// the process at once.
+STANDIN_API void end_acts_on_interrupts();
+// Whether a signal asked the session to end (checked wherever acts are read).
+STANDIN_API bool interrupted();
+// The exit status that tells it: 128 + the signal's number, 0 without one.
+STANDIN_API int interrupt_status();
 // Whether such an act is told on stderr and passed over instead: with a person at the
 // terminal, and under a fault plan, where a failed call may leave the host waiting for
 // something other than what the script goes on with.

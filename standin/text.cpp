@@ -2,10 +2,11 @@
 #include "toolkit.h"
 #include "session.h"
 #include "platform.h"
+#include "input.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -63,19 +64,46 @@ const MessageFile *message_file(const std::string &name, std::string &error)
         return nullptr;
     }
     std::string path = session().text_dir + "/" + name;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
+    std::string content;
+    if (!read_input(path, text_size_cap, content, error))
         return nullptr;
-    }
-    std::ostringstream content;
-    content << in.rdbuf();
     MessageFile file;
-    if (!parse_message_file(content.str(), file, error)) {
+    if (!parse_message_file(content, file, error)) {
         error = path + ": " + error;
         return nullptr;
     }
     return &(text.files[name] = std::move(file));
+}
+
+bool check_text_dir(const std::string &dir, std::string &error)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        std::string why = "not a folder";
+        check_input(dir, why);   // the system's reason when there is nothing there
+        error = "text folder " + dir + ": cannot be read: " + why;
+        return false;
+    }
+    // the message files, then the menu files (a text folder may have no menus/)
+    for (const std::string &folder : {dir, dir + "/menus"}) {
+        if (folder != dir && !fs::exists(folder, ec))
+            continue;
+        fs::directory_iterator entries(folder, ec), end;
+        for (; !ec && entries != end; entries.increment(ec)) {
+            std::string content;
+            std::error_code link_ec;
+            if (entries->is_directory(link_ec))   // menus/, read next; any other is not the host's
+                continue;
+            if (!read_input(entries->path().string(), text_size_cap, content, error))
+                return false;
+        }
+        if (ec) {
+            error = "text folder " + folder + ": cannot be read: " + ec.message();
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string expand_message(const std::string &text, const char *arg)

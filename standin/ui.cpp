@@ -3,10 +3,10 @@
 #include "toolkit.h"
 #include "session.h"
 #include "platform.h"
+#include "input.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -102,24 +102,6 @@ int run_binding(Menu &menu, const MenuButton &binding)
     return result;
 }
 
-// An act the host cannot take: a person is told and asked again (so is a script under a
-// fault plan); otherwise a script ends.
-void refuse(const Act &act, const std::string &why)
-{
-    if (!misfits_passed_over())
-        script_error(act, why);
-    std::fprintf(stderr, "%s\n", why.c_str());
-}
-
-std::string read_file(const std::string &path, bool &ok)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    ok = bool(in);
-    return content.str();
-}
-
 }  // namespace
 
 bool parse_menu_file(const std::string &content, MenuFile &menu, std::string &error)
@@ -174,10 +156,11 @@ bool parse_menu_file(const std::string &content, MenuFile &menu, std::string &er
 void run_menubar_act(const Act &act)
 {
     UiState &ui = session().ui;
-    size_t blank = act.text.find(' ');
+    size_t blank = act.text.find_first_of(" \t");
     std::string menu_name = euc(act.text.substr(0, blank));
     std::string button_name =
-        blank == std::string::npos ? "" : euc(act.text.substr(act.text.find_first_not_of(' ', blank)));
+        blank == std::string::npos ? ""
+                                   : euc(act.text.substr(act.text.find_first_not_of(" \t", blank)));
     for (const MenubarMenu &menu : ui.menubar) {
         if (menu.name != menu_name)
             continue;
@@ -186,7 +169,8 @@ void run_menubar_act(const Act &act)
                 continue;
             const Command &command = ui.commands.at(button.command - 1);
             if (command.access && command.access(0) != ACCESS_AVAILABLE) {
-                host_line("menubar button " + act.text + " is not available; pick refused");
+                host_line("menubar button " + shown_input(act.text) +
+                          " is not available; pick refused");
                 return;
             }
             command.action();
@@ -194,7 +178,7 @@ void run_menubar_act(const Act &act)
             return;
         }
     }
-    refuse(act, "no such menubar button");
+    refuse_act(act, "no such menubar button");
 }
 
 void close_open_menus()
@@ -213,7 +197,7 @@ extern "C" PRO_API ProError ProMenubarMenuAdd(const char *menu, const char *labe
 {
     TOOLKIT_CALL("ProMenubarMenuAdd");
     (void)after;
-    if (!menu || !*menu || !label_key || !neighbor || !msg_file)
+    if (!menu || !*menu || has_control_character(menu) || !label_key || !neighbor || !msg_file)
         return PRO_TK_BAD_INPUTS;
     UiState &ui = session().ui;
     for (const MenubarMenu &known : ui.menubar)
@@ -234,7 +218,7 @@ extern "C" PRO_API ProError ProCmdActionAdd(const char *name, uiCmdCmdActFn acti
 {
     TOOLKIT_CALL("ProCmdActionAdd");
     (void)priority, (void)allow_in_non_active_window, (void)allow_in_accessory_window;
-    if (!name || !*name || !action || !id)
+    if (!name || !*name || has_control_character(name) || !action || !id)
         return PRO_TK_BAD_INPUTS;
     UiState &ui = session().ui;
     for (const Command &known : ui.commands)
@@ -253,7 +237,8 @@ extern "C" PRO_API ProError ProMenubarmenuPushbuttonAdd(const char *menu, const 
                                                         const wchar_t *msg_file)
 {
     TOOLKIT_CALL("ProMenubarmenuPushbuttonAdd");
-    if (!menu || !button || !*button || !label_key || !help_key || !neighbor || !msg_file)
+    if (!menu || !button || !*button || has_control_character(button) || !label_key ||
+        !help_key || !neighbor || !msg_file)
         return PRO_TK_BAD_INPUTS;
     UiState &ui = session().ui;
     if (command < 1 || command > int(ui.commands.size()))
@@ -294,12 +279,10 @@ extern "C" PRO_API ProError ProMenuFileRegister(const char *menu, const char *fi
         return PRO_TK_NO_ERROR;
     }
     std::string path = session().text_dir + "/menus/" + file;
-    bool read;
-    std::string content = read_file(path, read);
-    if (!read)
+    std::string content, error;
+    if (!read_input(path, text_size_cap, content, error))
         return PRO_TK_E_NOT_FOUND;
     Menu created;
-    std::string error;
     if (!parse_menu_file(content, created.file, error)) {
         host_line("menu file " + path + ": " + error);
         return PRO_TK_GENERAL_ERROR;
@@ -410,9 +393,9 @@ extern "C" PRO_API ProError ProMenuProcess(const char *menu, int *action)
             if (button->active)
                 result = run_binding(top, *button);
             else
-                host_line("button " + act.text + " is inactive; pick refused");
+                host_line("button " + shown_input(act.text) + " is inactive; pick refused");
         } else {
-            refuse(act, "menu " + utf8(top.file.name) + " has no button " + act.text);
+            refuse_act(act, "menu " + utf8(top.file.name) + " has no button " + act.text);
         }
         if (!top.deleted && ui.menus_closed != closed_before)
             show_menu(top);

@@ -25,8 +25,10 @@ const char *const good_scene = R"({ "current": "TOP", "models": [
       "x_axis": [1, 0, 0], "y_axis": [0, 1, 0] } } ] } ] })";
 
 // In scene, script and registry texts, @DEMO@, @TEXT@ and @TOOLKIT@ stand for the add-in built
-// here, the checkout's text folder and the stand-in library. A null scene is the good one, a
-// null registry hostsim's default; args are added as they stand, and "@SAVE@" is the save target.
+// here, the checkout's text folder and the stand-in library, @WORK@ for the case's folder. A
+// null scene is the good one, a null registry hostsim's default; args are added as they stand,
+// and "@SAVE@" is the save target. prepare, when given, makes what a text cannot say (a folder,
+// a link, a NUL byte) in the case's folder after the files are written.
 struct BadInput {
     const char *name;
     const char *scene;
@@ -34,7 +36,36 @@ struct BadInput {
     const char *registry;
     std::vector<std::string> args;
     const char *message;   // expected in standard error
+    void (*prepare)(const fs::path &work) = nullptr;
 };
+
+void write_file(const fs::path &path, const std::string &text)
+{
+    fs::remove_all(path);
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+void make_folder(const fs::path &path)
+{
+    fs::remove_all(path);
+    fs::create_directories(path);
+}
+
+// A copy of the checkout's text folder in work/text, for a case to spoil.
+void copy_text_folder(const fs::path &work)
+{
+    fs::copy(SOURCE_DIR "/text", work / "text", fs::copy_options::recursive);
+}
+
+std::string pick_path_of_depth(int depth)
+{
+    std::string path = "BRACKET";
+    for (int i = 1; i < depth; ++i)
+        path += "/BRACKET";
+    return path;
+}
+
+const char *const text_registry = "library @DEMO@\ntext_dir @WORK@/text\n";
 
 const std::vector<std::string> saving = {"--save", "@SAVE@"};
 
@@ -55,8 +86,52 @@ const BadInput bad_inputs[] = {
      R"({"models": [{"name": "A", "type": "part", "features": [{"type": "csys", "name": "C",
         "position": {"origin": [0, 0, 0], "x_axis": [1, 0, 0], "y_axis": [1, 0, 0]}}]}]})",
      "", nullptr, saving, "scene.json: models[0].features[0].position"},
+    {"scene_is_a_folder", nullptr, "", nullptr, saving, "scene.json: cannot be read: it is a folder",
+     [](const fs::path &work) { make_folder(work / "scene.json"); }},
+    {"scene_is_endless_zeros", nullptr, "", nullptr, saving,
+     "scene.json: cannot be read: line 1 holds a NUL byte; not a text file",
+     [](const fs::path &work) {
+         fs::remove(work / "scene.json");
+         fs::create_symlink("/dev/zero", work / "scene.json");
+     }},
+    {"scene_empty_path", nullptr, "", nullptr, {"--scene", "", "--save", "@SAVE@"},
+     "--scene: an empty path names no file"},
     // scripts
-    {"script_missing", nullptr, "@NONE@", nullptr, saving, "cannot read script"},
+    {"script_missing", nullptr, "@NONE@", nullptr, saving,
+     "cannot read script @WORK@/none/script.txt: No such file or directory"},
+    {"script_is_a_folder", nullptr, "", nullptr, saving,
+     "cannot read script @WORK@/script.txt: it is a folder",
+     [](const fs::path &work) { make_folder(work / "script.txt"); }},
+    {"script_line_with_a_nul_byte", nullptr, "", nullptr, saving,
+     "script.txt:2: the line holds a NUL byte; a script is text",
+     [](const fs::path &work) {
+         write_file(work / "script.txt", std::string("menubar tMenuBar demo\nmenu QU\0IT\n", 33));
+     }},
+    {"script_long_line_quoted_short", nullptr, "", nullptr, saving,
+     "script.txt:1: current XXXXXXXXXX",
+     [](const fs::path &work) {
+         write_file(work / "script.txt", "current " + std::string(10000000, 'X') + "\n");
+     }},
+    {"script_control_characters_escaped", nullptr,
+     "menubar tMenuBar demo\nmenu A\x1b[2J\x7f\tB\xc2\x9b\n", nullptr, saving,
+     "script.txt:2: menu A\\x1B[2J\\x7F\\tB\\u009B: menu demo has no button A\\x1B[2J\\x7F\\tB\\u009B"},
+    {"script_pick_index_with_a_sign", nullptr,
+     "menubar tMenuBar demo\nmenu 拘束配置.\npick BRACKET[+1]\n", nullptr, saving,
+     "script.txt:3: pick BRACKET[+1]: no component BRACKET[+1] in TOP"},
+    {"script_pick_index_with_a_blank", nullptr,
+     "menubar tMenuBar demo\nmenu 拘束配置.\npick BRACKET[ 1]\n", nullptr, saving,
+     "script.txt:3: pick BRACKET[ 1]: no component BRACKET[ 1] in TOP"},
+    {"script_pick_id_out_of_range", nullptr,
+     "menubar tMenuBar demo\nmenu 拘束配置.\npick #4294967298\n", nullptr, saving,
+     "script.txt:3: pick #4294967298: no component #4294967298 in TOP"},
+    {"script_pick_id_zero", nullptr, "menubar tMenuBar demo\nmenu 拘束配置.\npick #0\n",
+     nullptr, saving, "script.txt:3: pick #0: no component #0 in TOP"},
+    {"script_pick_path_too_deep", nullptr, "", nullptr, saving,
+     "the pick path is deeper than the host allows (25 components)",
+     [](const fs::path &work) {
+         write_file(work / "script.txt", "menubar tMenuBar demo\nmenu 拘束配置.\npick " +
+                                             pick_path_of_depth(26) + "\n");
+     }},
     {"script_act_at_the_wrong_time", nullptr, "menubar tMenuBar demo\npick BRACKET\n", nullptr,
      saving, "script.txt:2: pick BRACKET: the host is waiting for a menu button"},
     {"script_unknown_verb", nullptr, "# first\njump now\n", nullptr, saving,
@@ -70,7 +145,8 @@ const BadInput bad_inputs[] = {
     {"script_unknown_model", nullptr, "current NOTHERE\n", nullptr, saving,
      "script.txt:1: current NOTHERE: no model NOTHERE in session"},
     // registration files
-    {"registry_missing", nullptr, "", "@NONE@", saving, "cannot read registration file"},
+    {"registry_missing", nullptr, "", "@NONE@", saving,
+     "registration file @WORK@/none/demo.reg: cannot be read: No such file or directory"},
     {"registry_unknown_entry", nullptr, "", "library @DEMO@\ncolour red\ntext_dir @TEXT@\n",
      saving, "demo.reg:2: unknown entry colour"},
     {"registry_without_text_dir", nullptr, "", "library @DEMO@\n", saving,
@@ -79,6 +155,24 @@ const BadInput bad_inputs[] = {
      saving, "cannot load"},
     {"registry_library_without_entries", nullptr, "", "library @TOOLKIT@\ntext_dir @TEXT@\n",
      saving, "lacks user_initialize_plus or user_terminate_plus"},
+    // the text folder, read whole at start-up
+    {"text_folder_missing", nullptr, "", "library @DEMO@\ntext_dir @NONE@\n", saving,
+     "text folder @WORK@/none: cannot be read: No such file or directory"},
+    {"text_folder_is_a_file", nullptr, "", "library @DEMO@\ntext_dir @WORK@/scene.json\n",
+     saving, "text folder @WORK@/scene.json: cannot be read: not a folder"},
+    {"message_file_is_a_dangling_link", nullptr, "", text_registry, saving,
+     "text/demo_msg.txt: cannot be read: No such file or directory",
+     [](const fs::path &work) {
+         copy_text_folder(work);
+         fs::remove(work / "text" / "demo_msg.txt");
+         fs::create_symlink("gone.txt", work / "text" / "demo_msg.txt");
+     }},
+    {"menu_file_holds_a_nul_byte", nullptr, "", text_registry, saving,
+     "text/menus/demo1.mnu: cannot be read: line 2 holds a NUL byte; not a text file",
+     [](const fs::path &work) {
+         copy_text_folder(work);
+         write_file(work / "text" / "menus" / "demo1.mnu", std::string("menu demo1\nbutton A\0\n", 20));
+     }},
     // options
     {"fault_plan_not_a_number", nullptr, "", nullptr, {"--fail-call", "x", "--save", "@SAVE@"},
      "--fail-call x: expected K or K:STATUS"},
@@ -119,6 +213,16 @@ std::string filled(std::string text, const fs::path &work)
     return text;
 }
 
+// Every C0 control but the line feed, and DEL.
+std::string control_characters()
+{
+    std::string controls;
+    for (int c = 1; c < 0x20; ++c)
+        if (c != '\n')
+            controls += static_cast<char>(c);
+    return controls + '\x7f' + std::string(1, '\0');
+}
+
 void PrintTo(const BadInput &bad, std::ostream *out)
 {
     *out << bad.name;
@@ -149,6 +253,8 @@ TEST_P(BadInputs, EndWithTheirMessageAndStatusTwoAndNothingSaved)
         args.insert(args.end(), {"--addin", file("demo.reg", bad.registry)});
     for (const std::string &arg : bad.args)
         args.push_back(filled(arg, work));
+    if (bad.prepare)
+        bad.prepare(work);
 
     RunResult run = run_hostsim(args, work.string());
     EXPECT_TRUE(run.exited) << "killed by signal " << run.status;
@@ -157,6 +263,10 @@ TEST_P(BadInputs, EndWithTheirMessageAndStatusTwoAndNothingSaved)
     EXPECT_NE(run.err.find(message), std::string::npos)
         << "expected: " << message << "\nstandard error: " << run.err;
     EXPECT_FALSE(sanitizer_report(run.err)) << run.err;
+    // input is quoted escaped and cut short: no control character but the line break reaches
+    // the terminal, and no message runs on for pages
+    EXPECT_EQ(run.err.find_first_of(control_characters()), std::string::npos) << run.err;
+    EXPECT_LT(run.err.size(), 2000u) << run.err.substr(0, 2000);
     EXPECT_FALSE(file_exists((work / "saved.json").string())) << "a scene was saved";
     EXPECT_FALSE(file_exists((work / "saved.json.part").string())) << "a part of a scene was left";
     fs::remove_all(work);

@@ -126,7 +126,7 @@ TEST(Scene, UnreadableFileIsRefused)
 {
     std::string error;
     EXPECT_FALSE(load_scene("/nonexistent/scene.json", error));
-    EXPECT_EQ(error, "/nonexistent/scene.json: cannot be read");
+    EXPECT_EQ(error, "/nonexistent/scene.json: cannot be read: No such file or directory");
 }
 
 // Ids given or numbered in order around the given ones; names kept; model names upper-cased.
@@ -260,7 +260,7 @@ TEST(Scene, SaveWritesTheFileAndRefusesAnUnwritablePlace)
     ASSERT_TRUE(save_scene(path, error)) << error;
     EXPECT_EQ(read_file(path), scene_text());
     EXPECT_FALSE(save_scene("/nonexistent/dir/out.json", error));
-    EXPECT_EQ(error, "/nonexistent/dir/out.json: cannot be written");
+    EXPECT_EQ(error, "/nonexistent/dir/out.json: cannot be written: No such file or directory");
 }
 
 TEST(Scene, MakeCurrent)
