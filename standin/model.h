@@ -55,6 +55,8 @@ struct Model {
     std::string name;   // upper-case UTF-8
     ProMdlType type = PRO_PART;
     Serial serial = 0;  // its ProMdl handle and model id
+    bool has_box = false;   // its bounding box in its own frame, when the scene gives one
+    Vec3 box_min{}, box_max{};
     std::vector<Feature> features;
     std::unordered_map<int, std::size_t> by_id;        // feature id -> index
     std::unordered_map<int, std::size_t> by_item_id;   // csys item id -> index

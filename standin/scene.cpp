@@ -179,13 +179,33 @@ struct Loader {
         return id;
     }
 
+    // A model's bounding box in its own frame: finite corners, min not above max. Every
+    // refusal also names the model.
+    static void read_box(const json &j, const std::string &where, Model &model)
+    {
+        try {
+            allow_keys(j, where, {"min", "max"});
+            if (!j.contains("min") || !j.contains("max"))
+                refuse(where, "\"min\" and \"max\" are needed");
+            model.box_min = vec3(j["min"], where + ".min");
+            model.box_max = vec3(j["max"], where + ".max");
+            for (int i = 0; i < 3; ++i)
+                if (model.box_min[i] > model.box_max[i])
+                    refuse(where, "min is above max");
+        } catch (SceneError &e) {
+            e.why += " (the box of " + model.name + ")";
+            throw;
+        }
+        model.has_box = true;
+    }
+
     void read_models(const json &models)
     {
         if (!models.is_array())
             refuse("models", "an array is expected");
         for (std::size_t m = 0; m < models.size(); ++m) {
             std::string where = "models[" + std::to_string(m) + "]";
-            allow_keys(models[m], where, {"name", "type", "features"});
+            allow_keys(models[m], where, {"name", "type", "box", "features"});
             if (!models[m].contains("name") || !models[m].contains("type"))
                 refuse(where, "\"name\" and \"type\" are needed");
             Model model;
@@ -196,6 +216,8 @@ struct Loader {
             model.type = type == "part" ? PRO_PART : PRO_ASSEMBLY;
             if (next.by_name.count(model.name))
                 refuse(where + ".name", "a second model named " + model.name);
+            if (models[m].contains("box"))
+                read_box(models[m]["box"], where + ".box", model);
             model.serial = next.next_serial++;
             model.next_item_id = first_item_id;
             next.by_name[model.name] = m;
@@ -624,8 +646,14 @@ std::string scene_text()
     for (std::size_t m = 0; m < state.models.size(); ++m) {
         const Model &model = state.models[m];
         out += std::string(m ? "," : "") + "\n    {\n      \"name\": " + saved_json(model.name).dump() +
-               ",\n      \"type\": \"" + (model.type == PRO_PART ? "part" : "assembly") +
-               "\",\n      \"features\": [";
+               ",\n      \"type\": \"" + (model.type == PRO_PART ? "part" : "assembly") + "\",\n";
+        if (model.has_box) {
+            saved_json box;
+            box["min"] = model.box_min;
+            box["max"] = model.box_max;
+            out += "      \"box\": " + layout(box, 6) + ",\n";
+        }
+        out += "      \"features\": [";
         for (std::size_t i = 0; i < model.features.size(); ++i)
             out += std::string(i ? "," : "") + "\n        " +
                    layout(feature_json(names, state, model, model.features[i]), 8);

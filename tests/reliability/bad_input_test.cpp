@@ -96,6 +96,10 @@ const BadInput bad_inputs[] = {
      }},
     {"scene_empty_path", nullptr, "", nullptr, {"--scene", "", "--save", "@SAVE@"},
      "--scene: an empty path names no file"},
+    {"scene_box_min_above_max",
+     R"({"models": [{"name": "A", "type": "part", "box": {"min": [0, 0, 5], "max": [1, 1, 1]},
+        "features": [{"type": "csys", "name": "C"}]}]})",
+     "", nullptr, saving, "scene.json: models[0].box: min is above max (the box of A)"},
     // scripts
     {"script_missing", nullptr, "@NONE@", nullptr, saving,
      "cannot read script @WORK@/none/script.txt: No such file or directory"},

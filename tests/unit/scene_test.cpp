@@ -118,6 +118,20 @@ INSTANTIATE_TEST_SUITE_P(
                                   "\"constraints\": [{\"type\": \"csys\", \"component_csys\": \"CS0\", "
                                   "\"assembly_csys\": {\"path\": [\"#1\"], \"csys\": \"CS0\"}}]}")),
                     "broken.json: models[1].features[0]: constraint forms a cycle"},
+        BrokenScene{"box_min_above_max",
+                    SCENE("{\"name\": \"A\", \"type\": \"part\", \"box\": {\"min\": [0, 2, 0], \"max\": [1, 1, 1]}}"),
+                    "broken.json: models[0].box: min is above max (the box of A)"},
+        BrokenScene{"box_corner_not_three_numbers",
+                    SCENE("{\"name\": \"A\", \"type\": \"part\", \"box\": {\"min\": [0, 0], \"max\": [1, 1, 1]}}"),
+                    "broken.json: models[0].box.min: three numbers are expected (the box of A)"},
+        BrokenScene{"box_corner_not_a_number",
+                    SCENE("{\"name\": \"A\", \"type\": \"part\", \"box\": {\"min\": [0, 0, 0], \"max\": [1, \"1\", 1]}}"),
+                    "broken.json: models[0].box.max[1]: a number is expected (the box of A)"},
+        BrokenScene{"box_without_max", SCENE("{\"name\": \"A\", \"type\": \"part\", \"box\": {\"min\": [0, 0, 0]}}"),
+                    "broken.json: models[0].box: \"min\" and \"max\" are needed (the box of A)"},
+        BrokenScene{"box_unknown_key",
+                    SCENE("{\"name\": \"A\", \"type\": \"part\", \"box\": {\"min\": [0, 0, 0], \"max\": [1, 1, 1], \"mid\": 0}}"),
+                    "broken.json: models[0].box: unknown key \"mid\" (the box of A)"},
         BrokenScene{"unknown_current", "{\"current\": \"NONE\", \"models\": [" PART("A", "") "]}",
                     "broken.json: current: unknown model \"NONE\""}),
     [](const testing::TestParamInfo<BrokenScene> &info) { return std::string(info.param.name); });
@@ -250,6 +264,28 @@ TEST(Scene, RoundTrip)
     Transform t;
     ASSERT_TRUE(component_position("TOP", 9, t));
     EXPECT_NEAR(t.origin()[0], 5, 1e-12);   // its CS0 #2 onto #8's CS0 #2: same offset, so #8's place
+}
+
+// A model's bounding box is read, kept, written after the type and read back the same; a model
+// without one gets none.
+TEST(Scene, BoxesAreKeptBySave)
+{
+    const char *json = R"({"models": [
+      {"name": "P", "type": "part", "box": {"min": [-1.5, 0, 1e-300], "max": [0.1, 0, 2.5e10]}},
+      {"name": "Q", "type": "part", "features": [{"type": "csys", "name": "CS0"}]}]})";
+    std::string error;
+    ASSERT_TRUE(load_scene_text(json, "boxes.json", error)) << error;
+    const Model &p = *find_model("P");
+    ASSERT_TRUE(p.has_box);
+    EXPECT_EQ(p.box_min, (Vec3{-1.5, 0, 1e-300}));
+    EXPECT_EQ(p.box_max, (Vec3{0.1, 0, 2.5e10}));
+    EXPECT_FALSE(find_model("Q")->has_box);
+    std::string saved = scene_text();
+    EXPECT_NE(saved.find("\"type\": \"part\",\n      \"box\": {\"min\": [-1.5, 0.0, 1e-300], "
+                         "\"max\": [0.1, 0.0, 25000000000.0]},\n      \"features\": []"),
+              std::string::npos) << saved;
+    EXPECT_EQ(saved.find("box", saved.find("\"Q\"")), std::string::npos);
+    expect_round_trip(json, "boxes");
 }
 
 TEST(Scene, SaveWritesTheFileAndRefusesAnUnwritablePlace)
