@@ -8,7 +8,7 @@ DEMO ?= examples/placement
 PACKAGES = cmake g++ make libgtest-dev nlohmann-json3-dev libcli11-dev pkg-config \
            clang libclang-rt-14-dev libbenchmark-dev libedit-dev chromium \
            libocct-data-exchange-dev libocct-ocaf-dev libocct-foundation-dev \
-           libocct-modeling-data-dev libocct-modeling-algorithms-dev
+           libocct-modeling-data-dev libocct-modeling-algorithms-dev libtbb-dev
 FUZZ_TARGETS = scene script name
 FUZZ_SECONDS ?= 60
 

@@ -1,0 +1,60 @@
+// hostsim-import: a STEP assembly to a scene hostsim runs. The scene goes through the
+// stand-in's own loader (which checks it) and saver, so it is exactly what a save writes.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model.h"
+#include "scene_build.h"
+#include "scene_names.h"
+
+namespace {
+
+int fail(const std::string &why)
+{
+    std::fprintf(stderr, "hostsim-import: %s\n", why.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    std::string input, output;
+    ImportNames names;
+    CLI::App app("hostsim-import: a STEP assembly (AP203, AP214, AP242) as a scene for hostsim");
+    app.add_option("FILE", input, "the STEP file")->required();
+    app.add_option("-o,--output", output, "the scene to write (JSON)")->required();
+    app.add_option("--layout", names.layout, "the layout part added to the top assembly")
+        ->capture_default_str();
+    app.add_option("--csys", names.csys, "the coordinate system every model gets")
+        ->capture_default_str();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError &e) {
+        app.exit(e);
+        return 2;
+    }
+    for (const std::string *name : {&names.layout, &names.csys})
+        if (name->empty() || valid_name(*name) != *name)
+            return fail("\"" + *name + "\" is not a name a scene can hold (1 to 31 bytes in "
+                        "EUC-JP, no control characters, not starting with #)");
+    names.top = std::filesystem::path(input).stem().string();
+
+    StepAssembly step;
+    std::string error;
+    if (!read_step(input, step, error))
+        return fail(error);
+    std::vector<std::string> notes;
+    std::string scene = scene_of(step, names, notes).dump();
+    for (const std::string &note : notes)
+        std::fprintf(stderr, "hostsim-import: %s\n", note.c_str());
+    if (!load_scene_text(scene, input, error) || !save_scene(output, error))
+        return fail(error);
+    return 0;
+}

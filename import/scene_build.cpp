@@ -1,0 +1,84 @@
+// The scene of a STEP assembly (scene_build.h). Models are listed as the scene's readers expect
+// them: the layout part, then every product after the products it holds, the top last.
+#include "scene_build.h"
+
+#include "model.h"   // upper_ascii
+#include "scene_names.h"
+
+using nlohmann::ordered_json;
+
+namespace {
+
+ordered_json position_json(const Transform &t)
+{
+    return {{"origin", t.origin()}, {"x_axis", t.axis(0)}, {"y_axis", t.axis(1)}};
+}
+
+ordered_json csys_json(const std::string &name)
+{
+    return {{"type", "csys"}, {"name", name}};
+}
+
+ordered_json component_json(const std::string &model, const StepOccurrence &occ)
+{
+    ordered_json j = {{"type", "component"}};
+    std::string name = valid_name(occ.name);
+    if (!name.empty())
+        j["name"] = name;
+    j["model"] = model;
+    j["position"] = position_json(occ.position);
+    return j;
+}
+
+ordered_json model_json(const std::string &name, bool assembly, const StepProduct *box,
+                        const std::string &csys)
+{
+    ordered_json j = {{"name", name}, {"type", assembly ? "assembly" : "part"}};
+    if (box && box->has_box)
+        j["box"] = {{"min", box->box_min}, {"max", box->box_max}};
+    j["features"] = ordered_json::array({csys_json(csys)});
+    return j;
+}
+
+}  // namespace
+
+ordered_json scene_of(const StepAssembly &step, const ImportNames &names,
+                      std::vector<std::string> &notes)
+{
+    ModelNames taken;
+    taken.reserve(names.layout);
+    std::vector<std::string> model(step.products.size());
+    for (std::size_t i = 0; i < step.products.size(); ++i) {
+        const std::string &given = step.products[i].name;
+        model[i] = taken.claim(given, "UNNAMED");
+        if (model[i] != upper_ascii(given))
+            notes.push_back("product \"" + given + "\" is named " + model[i]);
+    }
+    // The top: the one root assembly where it sits at the file's origin, else a new assembly.
+    bool own_top = step.roots.size() != 1 || step.products[step.roots[0].product].occurrences.empty() ||
+                   step.roots[0].position != Transform{};
+    std::size_t top = own_top ? step.products.size() : step.roots[0].product;
+    std::string top_name = own_top ? taken.claim(names.top, "TOP") : model[top];
+
+    ordered_json models = ordered_json::array();
+    models.push_back(model_json(upper_ascii(names.layout), false, nullptr, names.csys));
+    for (std::size_t i = 0; i < step.products.size(); ++i) {
+        const StepProduct &p = step.products[i];
+        ordered_json j = model_json(model[i], !p.occurrences.empty(), &p, names.csys);
+        if (i == top)
+            j["features"].push_back({{"type", "component"}, {"model", upper_ascii(names.layout)}});
+        for (const StepOccurrence &occ : p.occurrences)
+            j["features"].push_back(component_json(model[occ.product], occ));
+        models.push_back(std::move(j));
+    }
+    if (own_top) {
+        StepProduct box;
+        box.has_box = placed_box(step, step.roots, box.box_min, box.box_max);
+        ordered_json j = model_json(top_name, true, &box, names.csys);
+        j["features"].push_back({{"type", "component"}, {"model", upper_ascii(names.layout)}});
+        for (const StepOccurrence &occ : step.roots)
+            j["features"].push_back(component_json(model[occ.product], occ));
+        models.push_back(std::move(j));
+    }
+    return {{"current", top_name}, {"models", std::move(models)}};
+}
