@@ -3,8 +3,10 @@
 # make demo: the same set-up, then an example session (DEMO=folder with scene.json, script.txt);
 # the models as the session left them go to $(BUILD)/demo.saved.json, its 3D page to
 # $(BUILD)/demo.html.
+# make demo-step: the STEP test assembly imported with hostsim-import, then examples/step_assembly.
 BUILD ?= build
 DEMO ?= examples/placement
+STEP_DATA ?= ../shared/data/step
 PACKAGES = cmake g++ make libgtest-dev nlohmann-json3-dev libcli11-dev pkg-config \
            clang libclang-rt-14-dev libbenchmark-dev libedit-dev chromium \
            libocct-data-exchange-dev libocct-ocaf-dev libocct-foundation-dev \
@@ -12,7 +14,7 @@ PACKAGES = cmake g++ make libgtest-dev nlohmann-json3-dev libcli11-dev pkg-confi
 FUZZ_TARGETS = scene script name
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build check test demo screenshot sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
+.PHONY: all deps build check test demo demo-step screenshot sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
 
 all: build
 
@@ -61,6 +63,11 @@ screenshot: build
 	$(BUILD)/hostsim --scene examples/placement/scene.json --script examples/placement/script.txt \
 	    --view $(BUILD)/placement.html >/dev/null
 	NODE_PATH=$(BUILD)/view/node_modules node tests/view/screenshot.js $(BUILD)/placement.html docs/view.png
+
+demo-step: build
+	$(BUILD)/import/hostsim-import $(STEP_DATA)/as1.stp -o $(BUILD)/as1.json
+	$(BUILD)/hostsim --scene $(BUILD)/as1.json --script examples/step_assembly/script.txt \
+	    --save $(BUILD)/demo-step.saved.json
 
 # Every test again in build-san, under AddressSanitizer (leak checking on) and
 # UndefinedBehaviorSanitizer; any report ends its process with a failure status, and a session

@@ -5,7 +5,6 @@
 
 #include <BRepBndLib.hxx>
 #include <Bnd_Box.hxx>
-#include <Interface_Static.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Message_Printer.hxx>
@@ -21,7 +20,10 @@
 #include <XCAFDoc_ShapeTool.hxx>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -188,8 +190,13 @@ bool placed_box(const StepAssembly &step, const std::vector<StepOccurrence> &occ
 
 bool read_step(const std::string &path, StepAssembly &out, std::string &error)
 {
+    if (std::FILE *file = std::fopen(path.c_str(), "rb")) {
+        std::fclose(file);
+    } else {
+        error = path + ": cannot be read: " + std::strerror(errno);
+        return false;
+    }
     CollectedMessages messages;
-    Interface_Static::SetCVal("xstep.cascade.unit", "MM");
     STEPCAFControl_Reader reader;
     reader.SetNameMode(true);
     reader.SetColorMode(false);
@@ -215,7 +222,7 @@ bool read_step(const std::string &path, StepAssembly &out, std::string &error)
     if (done)
         walker.shapes->GetFreeShapes(roots);
     if (!done || roots.IsEmpty())
-        error = path + ": " + said(done ? "holds no product with a shape" : "cannot be transferred");
+        error = path + ": " + said("holds no product with a shape");
     for (const TDF_Label &root : roots) {
         StepOccurrence occ;
         if (!walker.occurrence(root, root, XCAFDoc_ShapeTool::GetShape(root).Location().Transformation(),

@@ -1,5 +1,5 @@
-// Running hostsim as a child process and reading what it left: exit status, standard output
-// and error, saved scene, call log.
+// Running hostsim (or another program) as a child process and reading what it left: exit
+// status, standard output and error, saved scene, call log.
 #ifndef TESTS_RELIABILITY_HOSTSIM_RUN_H
 #define TESTS_RELIABILITY_HOSTSIM_RUN_H
 
@@ -38,10 +38,11 @@ inline bool file_exists(const std::string &path)
     return bool(std::ifstream(path));
 }
 
-// Runs HOSTSIM with the arguments; work is a folder for the captured output.
-inline RunResult run_hostsim(const std::vector<std::string> &args, const std::string &work)
+// Runs program with the arguments; work is a folder for the captured output.
+inline RunResult run_program(const std::string &program, const std::vector<std::string> &args,
+                             const std::string &work)
 {
-    std::string command = shell_quoted(HOSTSIM);
+    std::string command = shell_quoted(program);
     for (const std::string &arg : args)
         command += " " + shell_quoted(arg);
     std::string out = work + "/run.out", err = work + "/run.err";
@@ -55,6 +56,13 @@ inline RunResult run_hostsim(const std::vector<std::string> &args, const std::st
     result.err = read_text(err);
     return result;
 }
+
+#ifdef HOSTSIM
+inline RunResult run_hostsim(const std::vector<std::string> &args, const std::string &work)
+{
+    return run_program(HOSTSIM, args, work);
+}
+#endif
 
 // A report of AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer in err.
 inline bool sanitizer_report(const std::string &err)

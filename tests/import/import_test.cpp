@@ -1,0 +1,510 @@
+// hostsim-import on AS1 (a real assembly written by a CAD system) and on files made here with
+// OpenCASCADE's writer: the models, components and nesting the file holds; every occurrence
+// where OpenCASCADE itself puts it in world space; the scene loads in hostsim and round-trips;
+// placing the first-level components moves nothing; malformed files are refused.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include <IFSelect_ReturnStatus.hxx>
+#include <STEPCAFControl_Reader.hxx>
+#include <TDataStd_Name.hxx>
+#include <XCAFApp_Application.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFPrs_DocumentExplorer.hxx>
+#include <gp_Ax3.hxx>
+#include <gp_Trsf.hxx>
+
+#include "hostsim_run.h"
+#include "step_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const std::string as1 = std::string(STEP_DATA) + "/as1.stp";
+
+// A folder of its own for each test, removed after.
+class ImportTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
+        work = (fs::temp_directory_path() / ("import_" + std::string(info->name()) + "_" +
+                                             std::to_string(getpid()))).string();
+        fs::remove_all(work);
+        fs::create_directories(work);
+    }
+    void TearDown() override { fs::remove_all(work); }
+
+    RunResult import(const std::string &step, const std::string &scene,
+                     std::vector<std::string> more = {})
+    {
+        std::vector<std::string> args = {step, "-o", scene};
+        args.insert(args.end(), more.begin(), more.end());
+        return run_program(IMPORTER, args, work);
+    }
+
+    // Imports step into work/NAME.json and reads the scene back.
+    json imported(const std::string &step, std::vector<std::string> more = {})
+    {
+        std::string scene = work + "/" + fs::path(step).stem().string() + ".json";
+        RunResult r = import(step, scene, more);
+        EXPECT_TRUE(r.exited && r.status == 0) << r.err;
+        return json::parse(read_text(scene));
+    }
+
+    std::string work;
+};
+
+// ---- the scene side: positions composed from the top down ---------------------------------
+
+gp_Trsf trsf_of(const json &position)
+{
+    auto v = [&](const char *key, int i) { return position[key][i].get<double>(); };
+    gp_Dir x(v("x_axis", 0), v("x_axis", 1), v("x_axis", 2)), y(v("y_axis", 0), v("y_axis", 1), v("y_axis", 2));
+    gp_Ax3 frame(gp_Pnt(v("origin", 0), v("origin", 1), v("origin", 2)), x.Crossed(y), x);
+    gp_Trsf t;
+    t.SetTransformation(frame);   // world to frame
+    return t.Inverted();          // frame to world: a point of the frame in its parent
+}
+
+const json &model_of(const json &scene, const std::string &name)
+{
+    for (const json &m : scene["models"])
+        if (m["name"] == name)
+            return m;
+    throw std::runtime_error("no model " + name);
+}
+
+std::vector<const json *> components_of(const json &model)
+{
+    std::vector<const json *> list;
+    for (const json &f : model["features"])
+        if (f["type"] == "component")
+            list.push_back(&f);
+    return list;
+}
+
+struct Placed {
+    int depth;
+    std::string model;
+    gp_Trsf world;
+};
+
+// Every component below the top, depth first, with its world placement; `key` picks the
+// position a component is taken at ("position" for packaged ones, "resolved" for any).
+void walk_scene(const json &scene, const std::string &model, const gp_Trsf &parent, int depth,
+                const char *key, std::vector<Placed> &out)
+{
+    for (const json *c : components_of(model_of(scene, model))) {
+        gp_Trsf world = parent * trsf_of((*c)[key]);
+        out.push_back({depth, (*c)["model"], world});
+        walk_scene(scene, (*c)["model"], world, depth + 1, key, out);
+    }
+}
+
+std::vector<Placed> scene_placements(const json &scene, const char *key = "position")
+{
+    std::vector<Placed> out;
+    walk_scene(scene, scene["current"], gp_Trsf(), 1, key, out);
+    return out;
+}
+
+// ---- OpenCASCADE's side: its document explorer over the same file -------------------------
+
+std::string upper(std::string s)
+{
+    for (char &c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::vector<Placed> occt_placements(const std::string &path)
+{
+    Handle(TDocStd_Document) document;
+    XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", document);
+    XCAFDoc_DocumentTool::SetLengthUnit(document, 0.001);
+    STEPCAFControl_Reader reader;
+    EXPECT_EQ(reader.ReadFile(path.c_str()), IFSelect_RetDone);
+    EXPECT_TRUE(reader.Transfer(document));
+    std::vector<Placed> out;
+    for (XCAFPrs_DocumentExplorer e(document, XCAFPrs_DocumentExplorerFlags_None); e.More(); e.Next()) {
+        Handle(TDataStd_Name) name;
+        std::string product;
+        if (e.Current().RefLabel.FindAttribute(TDataStd_Name::GetID(), name))
+            product = TCollection_AsciiString(name->Get()).ToCString();
+        out.push_back({e.CurrentDepth(), upper(product), e.Current().Location.Transformation()});
+    }
+    XCAFApp_Application::GetApplication()->Close(document);
+    return out;
+}
+
+double distance(const gp_Trsf &a, const gp_Trsf &b)
+{
+    double d = 0;
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 4; ++c)
+            d = std::max(d, std::abs(a.Value(r, c) - b.Value(r, c)));
+    return d;
+}
+
+// The scene's occurrences (the layout part left out) against OpenCASCADE's, node by node; its
+// root node (depth 0) is the top assembly itself when the file has one root.
+void expect_same_placements(const json &scene, const std::string &step, bool own_top,
+                            double tolerance = 1e-9)
+{
+    std::vector<Placed> ours, theirs = occt_placements(step);
+    for (const Placed &p : scene_placements(scene))
+        if (p.model != "LAYOUT")
+            ours.push_back(p);
+    if (!own_top) {
+        ASSERT_FALSE(theirs.empty());
+        EXPECT_EQ(theirs[0].model, scene["current"]);
+        theirs.erase(theirs.begin());
+    } else {   // the roots (depth 0) are components of the top assembly
+        for (Placed &p : theirs)
+            ++p.depth;
+    }
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        SCOPED_TRACE("occurrence " + std::to_string(i) + " (" + theirs[i].model + ")");
+        EXPECT_EQ(ours[i].depth, theirs[i].depth);
+        EXPECT_EQ(ours[i].model, theirs[i].model);
+        EXPECT_LE(distance(ours[i].world, theirs[i].world), tolerance);
+    }
+}
+
+// ---- AS1 ----------------------------------------------------------------------------------
+
+TEST_F(ImportTest, As1ModelsComponentsAndNesting)
+{
+    json scene = imported(as1);
+    EXPECT_EQ(scene["current"], "AS1");
+    // Every product once, after the products it holds; an assembly lists its occurrences
+    // in the file's order as model (occurrence name).
+    const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+        {"LAYOUT", {}},
+        {"NUT", {}},
+        {"ROD", {}},
+        {"ROD-ASSEMBLY", {"NUT (nut_1)", "NUT (nut_2)", "ROD (rod_1)"}},
+        {"BOLT", {}},
+        {"NUT-BOLT-ASSEMBLY", {"BOLT (bolt_1)", "NUT (nut_3)"}},
+        {"L-BRACKET", {}},
+        {"L-BRACKET-ASSEMBLY", {"NUT-BOLT-ASSEMBLY (nut-bolt-assembly_1)",
+                                "NUT-BOLT-ASSEMBLY (nut-bolt-assembly_2)",
+                                "NUT-BOLT-ASSEMBLY (nut-bolt-assembly_3)",
+                                "L-BRACKET (l-bracket_1)"}},
+        {"PLATE", {}},
+        {"AS1", {"LAYOUT", "ROD-ASSEMBLY (rod-assembly_1)",
+                 "L-BRACKET-ASSEMBLY (l-bracket-assembly_1)", "PLATE (plate_1)",
+                 "L-BRACKET-ASSEMBLY (l-bracket-assembly_2)"}},
+    };
+    ASSERT_EQ(scene["models"].size(), expected.size());
+    const json identity = {{"origin", {0.0, 0.0, 0.0}}, {"x_axis", {1.0, 0.0, 0.0}},
+                           {"y_axis", {0.0, 1.0, 0.0}}};
+    for (std::size_t m = 0; m < expected.size(); ++m) {
+        const json &model = scene["models"][m];
+        SCOPED_TRACE(expected[m].first);
+        EXPECT_EQ(model["name"], expected[m].first);
+        EXPECT_EQ(model["type"], expected[m].second.empty() ? "part" : "assembly");
+        EXPECT_EQ(model.contains("box"), m != 0);   // every product; the layout part has no shape
+        // one csys first, at the model's origin
+        EXPECT_EQ(model["features"][0]["type"], "csys");
+        EXPECT_EQ(model["features"][0]["name"], "CS0");
+        EXPECT_EQ(model["features"][0]["position"], identity);
+        std::vector<std::string> components;
+        for (const json *c : components_of(model)) {
+            EXPECT_FALSE(c->contains("constraints"));   // packaged
+            EXPECT_TRUE(c->contains("position"));
+            components.push_back((*c)["model"].get<std::string>() +
+                                 (c->contains("name") ? " (" + (*c)["name"].get<std::string>() + ")" : ""));
+        }
+        EXPECT_EQ(components, expected[m].second);
+        EXPECT_EQ(model["features"].size(), components.size() + 1);
+    }
+    EXPECT_EQ((*components_of(model_of(scene, "AS1"))[0])["position"], identity);   // the layout
+    std::vector<Placed> all = scene_placements(scene);
+    EXPECT_EQ(all.size(), 27u + 1u);   // the file's 27 occurrences and the layout part
+}
+
+TEST_F(ImportTest, As1EveryOccurrenceWhereOpenCascadePutsIt)
+{
+    expect_same_placements(imported(as1), as1, false);
+}
+
+TEST_F(ImportTest, As1BoxesHoldTheParts)
+{
+    json scene = imported(as1);
+    // the plate is a 180 x 150 x 20 block from its origin; OpenCASCADE's box holds it within
+    // its confusion tolerance
+    const json &box = model_of(scene, "PLATE")["box"];
+    const double min[3] = {0, 0, 0}, max[3] = {180, 150, 20};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(box["min"][i].get<double>(), min[i], 1e-6);
+        EXPECT_NEAR(box["max"][i].get<double>(), max[i], 1e-6);
+    }
+    // an assembly's box holds every part where it sits: here the top's holds the plate and the
+    // rod assembly turned down along -x
+    const json &top = model_of(scene, "AS1")["box"];
+    const double top_min[3] = {-10, 0, -4}, top_max[3] = {190, 150, 80};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(top["min"][i].get<double>(), top_min[i], 1e-6);
+        EXPECT_NEAR(top["max"][i].get<double>(), top_max[i], 1e-6);
+    }
+}
+
+TEST_F(ImportTest, As1RoundTripsAndLoadsInHostsim)
+{
+    std::string scene = work + "/as1.json", saved = work + "/saved.json";
+    ASSERT_EQ(import(as1, scene).status, 0);
+    std::ofstream(work + "/empty.txt");
+    RunResult r = run_hostsim({"--scene", scene, "--script", work + "/empty.txt", "--save", saved}, work);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_text(saved), read_text(scene));
+}
+
+// The committed example holds exactly what the importer makes of AS1 today.
+TEST_F(ImportTest, ExampleSceneIsAs1Imported)
+{
+    std::string scene = work + "/as1.json";
+    ASSERT_EQ(import(as1, scene).status, 0);
+    EXPECT_EQ(read_text(scene), read_text(std::string(SOURCE_DIR) + "/examples/step_assembly/scene.json"));
+}
+
+TEST_F(ImportTest, As1PlacingEachFirstLevelComponentMovesNothing)
+{
+    std::string scene = work + "/as1.json", saved = work + "/saved.json";
+    ASSERT_EQ(import(as1, scene).status, 0);
+    json before = json::parse(read_text(scene));
+    std::string script = "menubar tMenuBar demo\n";
+    std::vector<int> ids;
+    for (const json *c : components_of(model_of(before, "AS1")))
+        if ((*c)["model"] != "LAYOUT") {
+            ids.push_back((*c)["id"]);
+            script += "menu 拘束配置.\npick #" + std::to_string(ids.back()) + "\n";
+        }
+    ASSERT_EQ(ids.size(), 4u);
+    std::ofstream(work + "/script.txt") << script << "menu QUIT\n";
+    RunResult r = run_hostsim({"--scene", scene, "--script", work + "/script.txt", "--save", saved}, work);
+    ASSERT_EQ(r.status, 0) << r.err;
+    json after = json::parse(read_text(saved));
+    // every first-level component is now constrained to a new csys of the layout part
+    for (const json *c : components_of(model_of(after, "AS1")))
+        EXPECT_EQ(c->contains("constraints"), (*c)["model"] != "LAYOUT") << c->dump();
+    EXPECT_EQ(model_of(after, "LAYOUT")["features"].size(), 1u + ids.size());
+    std::vector<Placed> was = scene_placements(before, "resolved"), is = scene_placements(after, "resolved");
+    ASSERT_EQ(was.size(), is.size());
+    for (std::size_t i = 0; i < was.size(); ++i) {
+        SCOPED_TRACE(was[i].model);
+        EXPECT_LE(was[i].world.TranslationPart().Subtracted(is[i].world.TranslationPart()).Modulus(), 1e-9);
+        EXPECT_LE(distance(was[i].world, is[i].world), 1e-7);
+    }
+}
+
+TEST_F(ImportTest, LayoutAndCsysNames)
+{
+    json scene = imported(as1, {"--layout", "Ref_Part", "--csys", "ACS"});
+    EXPECT_EQ(scene["models"][0]["name"], "REF_PART");
+    for (const json &m : scene["models"])
+        EXPECT_EQ(m["features"][0]["name"], "ACS") << m["name"];
+    EXPECT_EQ((*components_of(model_of(scene, "AS1"))[0])["model"], "REF_PART");
+    // a product of the layout part's name gives way to it
+    StepBuilder step;
+    TDF_Label top = step.assembly("cell");
+    step.add(top, step.part("layout", 1, 1, 1), gp_Trsf());
+    ASSERT_TRUE(step.write(work + "/cell.stp"));
+    std::string out = work + "/cell.json";
+    RunResult r = import(work + "/cell.stp", out);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "hostsim-import: product \"layout\" is named LAYOUT_2\n");
+    json cell = json::parse(read_text(out));
+    std::vector<std::string> models;
+    for (const json *c : components_of(model_of(cell, "CELL")))
+        models.push_back((*c)["model"]);
+    EXPECT_EQ(models, (std::vector<std::string>{"LAYOUT", "LAYOUT_2"}));
+}
+
+TEST_F(ImportTest, BadOptionsAreRefused)
+{
+    for (std::vector<std::string> options : {std::vector<std::string>{"--layout", "#1"},
+                                             {"--csys", ""},
+                                             {"--csys", std::string(32, 'C')},
+                                             {"--layout", "A\tB"},
+                                             {"--colour", "red"}}) {
+        SCOPED_TRACE(options[0] + " " + options[1]);
+        std::string out = work + "/out.json";
+        RunResult r = import(as1, out, options);
+        EXPECT_TRUE(r.exited);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err, "");
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+// ---- files made with OpenCASCADE's writer -------------------------------------------------
+
+TEST_F(ImportTest, TurnedPlacementsInNestedAssemblies)
+{
+    std::string path = work + "/turned.stp";
+    ASSERT_TRUE(write_large_assembly(path, 6, 9));
+    json scene = imported(path);
+    EXPECT_EQ(scene["current"], "PLANT");
+    EXPECT_EQ(scene_placements(scene).size(), 6u * 10u + 1u);
+    expect_same_placements(scene, path, false);
+}
+
+TEST_F(ImportTest, SeveralRootsGoUnderATopNamedAfterTheFile)
+{
+    StepBuilder step;
+    TDF_Label frame = step.assembly("frame");
+    step.add(frame, step.part("beam", 100, 10, 10), placement(0, 0, 1, 0.5, 1, 2, 3), "beam_1");
+    step.part("loose plate", 50, 50, 2);
+    std::string path = work + "/Cell-7.stp";
+    ASSERT_TRUE(step.write(path));
+    json scene = imported(path);
+    EXPECT_EQ(scene["current"], "CELL-7");
+    std::vector<std::string> top;
+    for (const json *c : components_of(model_of(scene, "CELL-7")))
+        top.push_back((*c)["model"]);
+    EXPECT_EQ(top, (std::vector<std::string>{"LAYOUT", "FRAME", "LOOSE PLATE"}));
+    EXPECT_EQ(model_of(scene, "CELL-7")["type"], "assembly");
+    expect_same_placements(scene, path, true);
+}
+
+TEST_F(ImportTest, ALonePartGoesUnderATopNamedAfterTheFile)
+{
+    StepBuilder step;
+    step.part("bracket", 10, 20, 30);
+    std::string path = work + "/bracket.stp";
+    ASSERT_TRUE(step.write(path));
+    json scene = imported(path);
+    // the part has the file's name too: the top assembly gives way
+    EXPECT_EQ(scene["current"], "BRACKET_2");
+    std::vector<std::string> top;
+    for (const json *c : components_of(model_of(scene, "BRACKET_2")))
+        top.push_back((*c)["model"]);
+    EXPECT_EQ(top, (std::vector<std::string>{"LAYOUT", "BRACKET"}));
+    EXPECT_EQ(model_of(scene, "BRACKET")["type"], "part");
+    expect_same_placements(scene, path, true);
+}
+
+// AS1 with its length unit changed in the file, numbers kept: every length scales by the unit.
+TEST_F(ImportTest, LengthsInMillimetresWhateverTheFileUnit)
+{
+    const std::string whole = read_text(as1), millimetre = "SI_UNIT(.MILLI.,.METRE.)";
+    std::vector<Placed> mm = scene_placements(imported(as1));
+    const json plate_mm = model_of(imported(as1), "PLATE")["box"];
+    const std::pair<const char *, double> units[] = {{"SI_UNIT(.CENTI.,.METRE.)", 10},
+                                                     {"SI_UNIT($,.METRE.)", 1000}};
+    for (const auto &[unit, scale] : units) {
+        SCOPED_TRACE(unit);
+        std::string text = whole;
+        std::size_t replaced = 0;
+        for (std::size_t at; (at = text.find(millimetre)) != std::string::npos; ++replaced)
+            text.replace(at, millimetre.size(), unit);
+        ASSERT_GT(replaced, 0u);
+        std::string path = work + "/as1_unit.stp";
+        std::ofstream(path, std::ios::binary) << text;
+        json scene = imported(path);
+        std::vector<Placed> other = scene_placements(scene);
+        ASSERT_EQ(mm.size(), other.size());
+        for (std::size_t i = 0; i < mm.size(); ++i) {
+            SCOPED_TRACE(mm[i].model);
+            gp_XYZ expected = mm[i].world.TranslationPart() * scale;
+            EXPECT_LE((other[i].world.TranslationPart() - expected).Modulus(), 1e-9 * scale);
+            for (int r = 1; r <= 3; ++r)
+                for (int c = 1; c <= 3; ++c)
+                    EXPECT_NEAR(other[i].world.Value(r, c), mm[i].world.Value(r, c), 1e-12);
+        }
+        const json &plate = model_of(scene, "PLATE")["box"];
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(plate["max"][i].get<double>(), plate_mm["max"][i].get<double>() * scale, 1e-6 * scale);
+    }
+}
+
+TEST_F(ImportTest, ProductNamesMadeValidAndUnique)
+{
+    StepBuilder step;
+    TDF_Label top = step.assembly("top");
+    step.add(top, step.part("Nut", 1, 1, 1), gp_Trsf());
+    step.add(top, step.part("NUT", 2, 2, 2), gp_Trsf());
+    step.add(top, step.part("#5 ボルト\tM6", 3, 3, 3), gp_Trsf());
+    step.add(top, step.part("ねじねじねじねじねじねじねじねじ", 4, 4, 4), gp_Trsf());
+    ASSERT_TRUE(step.write(work + "/names.stp"));
+    std::string out = work + "/names.json";
+    RunResult r = import(work + "/names.stp", out);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "hostsim-import: product \"NUT\" is named NUT_2\n"
+              "hostsim-import: product \"#5 ボルト\tM6\" is named _5 ボルト_M6\n"
+              "hostsim-import: product \"ねじねじねじねじねじねじねじねじ\" is named ねじねじねじねじねじねじねじね\n");
+    json scene = json::parse(read_text(out));
+    std::vector<std::string> models;
+    for (const json *c : components_of(model_of(scene, "TOP")))
+        models.push_back((*c)["model"]);
+    EXPECT_EQ(models, (std::vector<std::string>{"LAYOUT", "NUT", "NUT_2", "_5 ボルト_M6",
+                                                "ねじねじねじねじねじねじねじね"}));
+}
+
+// ---- malformed input ----------------------------------------------------------------------
+
+TEST_F(ImportTest, MalformedFilesAreRefusedAndNothingIsWritten)
+{
+    std::ifstream in(as1, std::ios::binary);
+    std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string no_product =
+        "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('points'),'2;1');\n"
+        "FILE_NAME('p','2026-01-01T00:00:00',('a'),('b'),'c','d','e');\n"
+        "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n"
+        "#1 = CARTESIAN_POINT('',(0.,0.,0.));\nENDSEC;\nEND-ISO-10303-21;\n";
+    struct Case {
+        const char *name;
+        std::string text;   // null: no file at all
+        const char *message;
+    };
+    const Case cases[] = {
+        {"truncated", whole.substr(0, whole.size() / 2),
+         ": cannot be read as STEP: StepFile : Undefined Parsing: Line "},
+        {"truncated_in_an_entity", whole.substr(0, 2000),
+         ": cannot be read as STEP: StepFile : Undefined Parsing: Line 46: Incorrect syntax: "
+         "unexpected end of file"},
+        {"text", "Bill of materials\n3 x bolt M6\n",
+         ": cannot be read as STEP: StepFile : Undefined Parsing: Line 2: Incorrect syntax"},
+        {"empty", "", ": cannot be read as STEP: StepFile : Undefined Parsing: Line 2: Incorrect "
+                      "syntax: unexpected end of file, expecting STEP"},
+        {"no_product", no_product, ": holds no product with a shape"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string step = work + "/" + c.name + ".stp", out = work + "/" + c.name + ".json";
+        std::ofstream(step, std::ios::binary) << c.text;
+        std::ofstream(out) << "kept";
+        RunResult r = import(step, out);
+        EXPECT_TRUE(r.exited);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("hostsim-import: " + step + c.message, 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(read_text(out), "kept");
+    }
+    RunResult r = import(work + "/missing.stp", work + "/missing.json");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "hostsim-import: " + work + "/missing.stp: cannot be read: No such file or directory\n");
+    std::vector<std::string> left;
+    for (const auto &entry : fs::directory_iterator(work))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left.size(), 2 * std::size(cases) + 2);   // each case's files and run.out, run.err
+}
+
+}  // namespace
