@@ -14,7 +14,7 @@ PACKAGES = cmake g++ make libgtest-dev nlohmann-json3-dev libcli11-dev pkg-confi
 FUZZ_TARGETS = scene script name
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build check test demo demo-step screenshot sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
+.PHONY: all deps build check test demo demo-step bench-import screenshot sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
 
 all: build
 
@@ -63,6 +63,11 @@ screenshot: build
 	$(BUILD)/hostsim --scene examples/placement/scene.json --script examples/placement/script.txt \
 	    --view $(BUILD)/placement.html >/dev/null
 	NODE_PATH=$(BUILD)/view/node_modules node tests/view/screenshot.js $(BUILD)/placement.html docs/view.png
+
+# The STEP importer's time beside OpenCASCADE's own read and transfer, on AS1 and on a generated
+# 10,000-occurrence assembly; one table (tests/import/import_bench.cpp).
+bench-import: build
+	nice $(BUILD)/tests/import/import_bench $(BUILD)/import/hostsim-import $(STEP_DATA) $(BUILD)
 
 demo-step: build
 	$(BUILD)/import/hostsim-import $(STEP_DATA)/as1.stp -o $(BUILD)/as1.json
