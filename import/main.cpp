@@ -1,5 +1,6 @@
 // hostsim-import: a STEP assembly to a scene hostsim runs. The scene goes through the
-// stand-in's own loader (which checks it) and saver, so it is exactly what a save writes.
+// stand-in's own loader (which checks it) and saver (the safe writer), so it is exactly what a
+// save writes.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "model.h"
+#include "output.h"
 #include "scene_build.h"
 #include "scene_names.h"
 
@@ -45,9 +47,11 @@ int main(int argc, char **argv)
             return fail("\"" + *name + "\" is not a name a scene can hold (1 to 31 bytes in "
                         "EUC-JP, no control characters, not starting with #)");
     names.top = std::filesystem::path(input).stem().string();
+    std::string error;
+    if (!check_output(output, error))   // before the reading, which may take a while
+        return fail(error);
 
     StepAssembly step;
-    std::string error;
     if (!read_step(input, step, error))
         return fail(error);
     std::vector<std::string> notes;
