@@ -26,6 +26,8 @@ int place_packaged_component(ProAppData top_model, int)
             (void)ProModelitemNameGet(&new_feature, new_name);
             status = place_on_new_csys(top, &component, new_name);
         }
+        if (status == PRO_TK_NO_ERROR)
+            show_rounding_shift(&values);
     }
     /* A model tree that cannot be redrawn changes nothing of the models. */
     if (status == PRO_TK_NO_ERROR)

@@ -179,14 +179,17 @@ ProError is_layout_component(ProFeature *component, const wchar_t *wanted, ProMd
     return status;
 }
 
-/* The first component whose model has the wanted name ends the visit, found; one whose model
- * or name cannot be read is passed over. */
-ProError match_layout_component(ProFeature *component, ProError, ProAppData data)
+/* The first component whose model has the wanted name ends the visit, found. One the filter
+ * could not tell active (its answer a failure), or whose model or name cannot be read, is
+ * passed over: a suppressed layout component must not be taken. */
+ProError match_layout_component(ProFeature *component, ProError filter_status, ProAppData data)
 {
     LayoutSearch *search = (LayoutSearch *)data;
     ProMdl model = nullptr;
     int matched = 0;
 
+    if (filter_status != PRO_TK_NO_ERROR)
+        return PRO_TK_NO_ERROR;
     if (is_layout_component(component, search->name, &model, &matched) != PRO_TK_NO_ERROR ||
         !matched)
         return PRO_TK_NO_ERROR;

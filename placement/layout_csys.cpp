@@ -139,3 +139,19 @@ ProError create_offset_csys(ProSelection base, PlacementValues *values, ProFeatu
         ProSelectionFree(&target);
     return status;
 }
+
+/* The coordinate system of a coordinate-system feature just created: when it has none, says
+ * so as when the new coordinate system cannot be found by name, and fails. */
+ProError csys_of_feature(ProFeature *feature, ProGeomitem *csys)
+{
+    ProGeomitem item = {0, -1, nullptr};
+    ProError status;
+
+    status = ProFeatureGeomitemVisit(feature, PRO_CSYS, take_geomitem, nullptr, &item);
+    if (status != PRO_TK_E_FOUND || item.type != PRO_CSYS) {
+        show_new_csys_missing();
+        return PRO_TK_E_NOT_FOUND;
+    }
+    *csys = item;
+    return PRO_TK_NO_ERROR;
+}

@@ -59,6 +59,7 @@ ProError create_layout_csys(PlacementValues *values, ProFeature *new_feature);
 ProError create_offset_csys(ProSelection base, PlacementValues *values, ProFeature *new_feature);
 ProError match_csys_feature(ProFeature *feature, ProError status, ProAppData data);
 ProError take_geomitem(ProGeomitem *item, ProError status, ProAppData data);
+ProError csys_of_feature(ProFeature *feature, ProGeomitem *csys);
 
 /* ---- rounding (rounding.cpp) --------------------------------------------------------------- */
 

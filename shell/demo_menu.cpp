@@ -46,7 +46,7 @@ static int set_rounding_third(ProAppData, int) { return store_rounding(2); }
 static int set_rounding_off(ProAppData, int) { return store_rounding(3); }
 
 /* The buttons that work only in an assembly, made active or inactive together. */
-static const char *const function_buttons[] = { "名前設定.", "四捨五入.", "拘束配置." };
+static const char *const function_buttons[] = { "名前設定.", "四捨五入.", "拘束配置.", "一括配置." };
 
 #define MENU_ACTION(f) ((ProMenubuttonAction)(void (*)(void))(f))
 
@@ -68,6 +68,7 @@ int open_demo_menu(void)
     (void)ProMenubuttonActionSet("demo", "名前設定.", edit_names, NULL, 0);
     (void)ProMenubuttonActionSet("demo", "四捨五入.", open_rounding_menu, NULL, 0);
     (void)ProMenubuttonActionSet("demo", "拘束配置.", place_packaged_component, &model, 0);
+    (void)ProMenubuttonActionSet("demo", "一括配置.", place_all_packaged, &model, 0);
     (void)ProMenubuttonActionSet("demo", "QUIT", MENU_ACTION(ProMenuDelete), NULL, 0);
     (void)ProMenuCreate(PRO_MENU_MAIN, "demo", &menu_id);
     for (i = 0; i < sizeof function_buttons / sizeof function_buttons[0]; i++) {

@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +33,9 @@ struct SweepCase {
     // Also fail each call alone with the statuses that mean something to a visit (user abort,
     // found, continue), besides the general error.
     bool stop_statuses = false;
+    // A batch placement: each component of the batch ends in one of the three states on its
+    // own (batch_outcome), whatever the others did.
+    bool batch = false;
 };
 
 struct Plan {
@@ -57,6 +62,14 @@ const SweepCase sweep_cases[] = {
     {"placement: two base csys", "tests/sessions/place_two_base_csys"},
     {"placement: no csys in the component", "tests/sessions/place_component_no_csys"},
     {"placement: the layout part picked", "tests/sessions/place_layout_itself"},
+    {"batch: packaged, constrained, suppressed and sub-assembly components",
+     "tests/sessions/batch_mixed", false, true},
+    {"batch: one component without its csys", "tests/sessions/batch_component_no_csys", false,
+     true},
+    {"batch: one component", "tests/reliability/sessions/batch_one", true, true},
+    {"batch: no layout part", "tests/sessions/batch_layout_missing", false, true},
+    {"batch: no base csys", "tests/sessions/batch_no_base_csys", false, true},
+    {"batch: none packaged", "tests/sessions/batch_none_packaged", false, true},
 };
 
 struct Call {
@@ -124,6 +137,112 @@ std::map<std::string, int> call_sites_in_sources()
 struct Outcomes {
     int before = 0, placed = 0, csys_only = 0;
 };
+
+// The models a batch changes: the layout part (new csys appended) and the top assembly (its
+// components redefined), found as the part and the assembly the clean run changed.
+struct BatchModels {
+    size_t layout = SIZE_MAX, top = SIZE_MAX;
+};
+
+BatchModels batch_models(const json &before, const json &placed)
+{
+    BatchModels found;
+    for (size_t m = 0; m < before["models"].size(); ++m)
+        if (before["models"][m] != placed["models"][m])
+            (before["models"][m]["type"] == "part" ? found.layout : found.top) = m;
+    return found;
+}
+
+// A csys of the layout part without its name and id, which the host gives in creation order
+// (a creation that failed shifts the names of the later ones).
+json unnamed(json csys)
+{
+    csys.erase("id");
+    csys.erase("name");
+    return csys;
+}
+
+// The csys the layout part of model holds beyond those of before, unnamed, in order.
+std::vector<json> new_csys(const json &model, const json &before, size_t layout)
+{
+    const json &now = model["models"][layout]["features"];
+    std::vector<json> added;
+    for (size_t i = before["models"][layout]["features"].size(); i < now.size(); ++i)
+        added.push_back(unnamed(now[i]));
+    return added;
+}
+
+// A component feature with the csys its constraints reference in the layout part put in by
+// content instead of by name.
+json by_content(json feature, const json &layout_model)
+{
+    if (!feature.contains("constraints"))
+        return feature;
+    for (json &constraint : feature["constraints"]) {
+        json &csys = constraint["assembly_csys"]["csys"];
+        for (const json &f : layout_model["features"])
+            if (f.value("name", "") == csys.get<std::string>())
+                csys = unnamed(f).dump();
+    }
+    return feature;
+}
+
+// The batch's check: every model but the layout part and the top assembly as before; the
+// layout part's new csys those of the clean run in their order, some left out; each component
+// of the top assembly as before (counted with its new csys when that is there) or as placed.
+// Returns what is wrong, or "" with the components' states counted.
+std::string batch_outcome(const json &model, const json &before, const json &placed,
+                          Outcomes &components)
+{
+    const BatchModels at = batch_models(before, placed);
+    if (at.layout == SIZE_MAX || at.top == SIZE_MAX)
+        return model == before ? "" : "the clean run placed nothing, this one changed the model";
+    for (size_t m = 0; m < before["models"].size(); ++m)
+        if (m != at.layout && m != at.top && model["models"][m] != before["models"][m])
+            return "model " + before["models"][m]["name"].get<std::string>() + " changed";
+
+    const json &features = model["models"][at.layout]["features"];
+    const json &had = before["models"][at.layout]["features"];
+    if (features.size() < had.size() ||
+        !std::equal(had.begin(), had.end(), features.begin()))
+        return "the layout part's own features changed";
+    const std::vector<json> made = new_csys(model, before, at.layout);
+    const std::vector<json> clean = new_csys(placed, before, at.layout);
+    size_t next = 0;
+    for (const json &csys : made) {
+        while (next < clean.size() && clean[next] != csys)
+            ++next;
+        if (next == clean.size())
+            return "a new csys the clean run did not make, or out of order: " + csys.dump();
+        ++next;
+    }
+
+    const json &top = model["models"][at.top]["features"];
+    const json &top_before = before["models"][at.top]["features"];
+    const json &top_placed = placed["models"][at.top]["features"];
+    if (top.size() != top_before.size())
+        return "the top assembly's features changed in number";
+    for (size_t i = 0; i < top.size(); ++i) {
+        const json mine = by_content(top[i], model["models"][at.layout]);
+        const json theirs = by_content(top_placed[i], placed["models"][at.layout]);
+        if (top_placed[i] == top_before[i]) {
+            if (top[i] != top_before[i])
+                return "component #" + std::to_string(i + 1) + " changed, not part of the batch";
+            continue;
+        }
+        if (mine == theirs) {
+            ++components.placed;
+            continue;
+        }
+        if (top[i] != top_before[i])
+            return "component #" + std::to_string(i + 1) + " neither as before nor as placed";
+        // As before: with its new csys made or not.
+        const std::string csys = theirs["constraints"][0]["assembly_csys"]["csys"];
+        bool has_csys = std::find(made.begin(), made.end(), json::parse(csys)) != made.end();
+        ++(has_csys ? components.csys_only : components.before);
+    }
+    return "";
+}
 
 struct Coverage {
     std::map<std::string, std::set<long long>> reached, failed;
@@ -227,7 +346,7 @@ TEST_P(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
     const long n = numbered_calls(clean);
     ASSERT_GT(n, 0);
 
-    Outcomes outcomes;
+    Outcomes outcomes, components;
     std::vector<Plan> plans = {{"--fail-call", ""}, {"--fail-from", ""}};
     if (c.stop_statuses)
         plans.insert(plans.end(), {{"--fail-call", ":-3"}, {"--fail-call", ":-5"},
@@ -263,7 +382,14 @@ TEST_P(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
 
             ASSERT_TRUE(file_exists(saved)) << where;
             json model = json::parse(read_text(saved));
-            if (model == before)
+            if (c.batch) {
+                std::string wrong = batch_outcome(model, before, placed, components);
+                ++(model == before ? outcomes.before
+                                   : model == placed ? outcomes.placed : outcomes.csys_only);
+                if (!wrong.empty())
+                    ADD_FAILURE() << where << ": " << wrong << "\n"
+                                  << describe(model) << "\ntranscript:\n" << run.out;
+            } else if (model == before)
                 ++outcomes.before;
             else if (model == placed)
                 ++outcomes.placed;
@@ -280,7 +406,13 @@ TEST_P(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
     record.report = std::string(c.folder) + ": " + std::to_string(n) + " calls, " +
                     std::to_string(runs) + " runs ending " + std::to_string(outcomes.before) +
                     " as before, " + std::to_string(outcomes.csys_only) +
-                    " with the new csys only, " + std::to_string(outcomes.placed) + " placed";
+                    (c.batch ? " in between, " : " with the new csys only, ") +
+                    std::to_string(outcomes.placed) + " placed";
+    if (c.batch)
+        record.report += "; its components ending " + std::to_string(components.before) +
+                         " as before, " + std::to_string(components.csys_only) +
+                         " with their new csys only, " + std::to_string(components.placed) +
+                         " placed";
     record.coverage = coverage;
     std::cout << record.report << "\n";
     RecordProperty("faulted_runs", int(runs));

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "session.h"
 
@@ -50,20 +51,33 @@ inline void expect_near(const Transform &actual, const Transform &expected, doub
             EXPECT_NEAR(actual.rows[i][k], expected.rows[i][k], tolerance) << "row " << i << " column " << k;
 }
 
-// The placement's fixture scene: TOP, current, holds LAYOUT (#1) at its origin and BRACKET
-// (#2) packaged at `bracket` (a JSON position; empty: TOP's origin). Each part's features are
-// given as a JSON array; by default just its base csys CS0 at its origin.
-inline std::string placement_scene(const std::string &bracket = "",
+// The placement's fixture scene: TOP, current, holds LAYOUT (#1) at its origin and a packaged
+// BRACKET at each of `brackets` (#2, #3, ...; JSON positions, an empty one at TOP's origin).
+// Each part's features are given as a JSON array; by default just its base csys CS0 at its
+// origin.
+inline std::string placement_scene(const std::vector<std::string> &brackets,
                                    const std::string &layout_features = R"([{"type": "csys", "name": "CS0"}])",
                                    const std::string &bracket_features = R"([{"type": "csys", "name": "CS0"}])")
 {
+    std::string components;
+    for (const std::string &bracket : brackets)
+        components += R"(,
+        {"type": "component", "model": "BRACKET")" +
+                      (bracket.empty() ? "" : ", \"position\": " + bracket) + "}";
     return R"({"current": "TOP", "models": [
     {"name": "LAYOUT", "type": "part", "features": )" + layout_features + R"(},
     {"name": "BRACKET", "type": "part", "features": )" + bracket_features + R"(},
     {"name": "TOP", "type": "assembly", "features": [
-        {"type": "component", "model": "LAYOUT"},
-        {"type": "component", "model": "BRACKET")" +
-           (bracket.empty() ? "" : ", \"position\": " + bracket) + "}]}]}";
+        {"type": "component", "model": "LAYOUT"})" +
+           components + "]}]}";
+}
+
+// The same with one BRACKET (#2).
+inline std::string placement_scene(const std::string &bracket = "",
+                                   const std::string &layout_features = R"([{"type": "csys", "name": "CS0"}])",
+                                   const std::string &bracket_features = R"([{"type": "csys", "name": "CS0"}])")
+{
+    return placement_scene(std::vector<std::string>{bracket}, layout_features, bracket_features);
 }
 
 // The contract's example scene with a sub-assembly added: TOP holds ASM_CS (#1), LAYOUT (#2),

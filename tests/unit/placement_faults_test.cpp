@@ -205,4 +205,38 @@ TEST_F(PlacementFaults, UnreadableConstraintListIsToldWithItsStatus)
         }
 }
 
+// The filter of the layout search cannot read a component's type: that component is not
+// known to be active and must not be taken for the layout component, here a suppressed one.
+TEST_F(PlacementFaults, ComponentOfUnreadableTypeIsNotTakenForTheLayout)
+{
+    const char *const suppressed_layout = R"({ "current": "TOP", "models": [
+        { "name": "LAYOUT", "type": "part", "features": [ { "type": "csys", "name": "CS0" } ] },
+        { "name": "TOP", "type": "assembly", "features": [
+            { "type": "component", "model": "LAYOUT", "status": "suppressed" } ] } ] })";
+    // Call 3: the filter's type read (after the path's init and the visit itself).
+    for (long failing : {0L, 3L}) {
+        SCOPED_TRACE(failing);
+        std::string error;
+        ASSERT_TRUE(load_scene_text(suppressed_layout, "layout.json", error)) << error;
+        session().faults = FaultPlan();
+        session().faults.logging = true;
+        ProMdl top = model_handle(*find_model("TOP"));
+        LayoutSearch layout;
+        testing::internal::CaptureStdout();
+        session().faults.first = failing;
+        ProError status = find_layout_component(top, &layout);
+        transcript = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, PRO_TK_GENERAL_ERROR);
+        EXPECT_NE(transcript.find("TOPアセンブリにLAYOUT.prtが見つかりません"), std::string::npos)
+            << transcript;
+        if (failing) {
+            bool type_read_failed = false;
+            for (const CallRecord &call : session().faults.log)
+                type_read_failed = type_read_failed ||
+                                   (call.failed && std::string(call.name) == "ProFeatureTypeGet");
+            EXPECT_TRUE(type_read_failed);
+        }
+    }
+}
+
 }  // namespace

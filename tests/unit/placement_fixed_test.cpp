@@ -9,6 +9,8 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -46,19 +48,41 @@ std::string vec(const double v[3])
     return text;
 }
 
+// The layout part and one packaged BRACKET for each frame (TOP #2, #3, ...), both with their
+// base coordinate systems at their own origins.
+std::string scene_with(const std::vector<Frame> &frames)
+{
+    std::vector<std::string> brackets;
+    for (const Frame &f : frames)
+        brackets.push_back(R"({"origin": )" + vec(f.t[3]) + R"(, "x_axis": )" + vec(f.t[0]) +
+                           R"(, "y_axis": )" + vec(f.t[1]) + "}");
+    return placement_scene(brackets);
+}
+
 std::string scene_with(const Frame &f)
 {
-    return placement_scene(R"({"origin": )" + vec(f.t[3]) + R"(, "x_axis": )" + vec(f.t[0]) +
-                           R"(, "y_axis": )" + vec(f.t[1]) + "}");
+    return scene_with(std::vector<Frame>{f});
 }
 
 struct Shift {
     ProError status = PRO_TK_GENERAL_ERROR;
     double origin = INFINITY;   // largest difference of an origin coordinate
     double axes = INFINITY;     // largest difference of an axis component
+    std::string transcript;
 };
 
-// Places BRACKET (#2 of TOP) with rounding off; how far it moved.
+// How far a component moved and turned between two positions, in largest differences.
+void measure(const Transform &before, const Transform &after, Shift &shift)
+{
+    shift.origin = shift.axes = 0;
+    for (int i = 0; i < 3; i++) {
+        shift.origin = std::max(shift.origin, std::fabs(after.rows[3][i] - before.rows[3][i]));
+        for (int j = 0; j < 3; j++)
+            shift.axes = std::max(shift.axes, std::fabs(after.rows[i][j] - before.rows[i][j]));
+    }
+}
+
+// Places BRACKET (#2 of TOP) with the rounding step set; how far it moved.
 Shift place(const Frame &f, const std::string &script)
 {
     Shift shift;
@@ -74,12 +98,8 @@ Shift place(const Frame &f, const std::string &script)
     EXPECT_EQ(transcript.find("not freed"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("redefined component"), std::string::npos) << transcript;
     EXPECT_TRUE(component_position("TOP", 2, after));
-    shift.origin = shift.axes = 0;
-    for (int i = 0; i < 3; i++) {
-        shift.origin = std::max(shift.origin, std::fabs(after.rows[3][i] - before.rows[3][i]));
-        for (int j = 0; j < 3; j++)
-            shift.axes = std::max(shift.axes, std::fabs(after.rows[i][j] - before.rows[i][j]));
-    }
+    measure(before, after, shift);
+    shift.transcript = transcript;
     return shift;
 }
 
@@ -196,6 +216,90 @@ TEST_F(PlacementFixed, JustBelowTheThresholdAxesMoveAtMostOneTenThousandth)
                 worst = std::max(worst, shift.axes);
             }
     EXPECT_GT(worst, 1e-7);   // the bound is needed: such frames do not stay put exactly
+}
+
+// The batch fixes every packaged component where it sits, to the same bounds as one pick:
+// a table of orientations (some just below the threshold) and random ones, in one assembly.
+TEST_F(PlacementFixed, BatchFixesEveryComponentWhereItSits)
+{
+    std::mt19937_64 random(20261216);
+    std::vector<Frame> frames = {turned(0, 0, 0, 1, 2, 3), turned(25, -40, 130, -7, 8, 9),
+                                 turned(0, 90, 45, 4, 5, 6), turned(180, -above, 180),
+                                 turned(30, 90 - 5e-5 * 180 / pi, -20, 1, 1, 1)};
+    for (int n = 0; n < 300; n++)
+        frames.push_back(random_frame(random));
+    std::string error;
+    ASSERT_TRUE(load_scene_text(scene_with(frames), "batch.json", error)) << error;
+    std::vector<Transform> before(frames.size());
+    for (size_t i = 0; i < frames.size(); i++)
+        ASSERT_TRUE(component_position("TOP", int(i) + 2, before[i]));
+    std::ofstream(script) << "type y\n";
+    ASSERT_TRUE(open_script(script, error)) << error;
+    ProMdl top = model_handle(*find_model("TOP"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(place_all_packaged(&top, 0), PRO_TK_NO_ERROR);
+    std::string transcript = testing::internal::GetCapturedStdout();
+    EXPECT_NE(transcript.find("message: " + std::to_string(frames.size()) +
+                              "個の構成部品を配置しました(失敗0個)."),
+              std::string::npos)
+        << transcript;
+    EXPECT_EQ(transcript.find("四捨五入による移動"), std::string::npos);   // rounding is off
+    for (size_t i = 0; i < frames.size(); i++) {
+        SCOPED_TRACE(testing::Message() << "component #" << i + 2);
+        Transform after;
+        ASSERT_TRUE(component_position("TOP", int(i) + 2, after));
+        Shift shift;
+        measure(before[i], after, shift);
+        EXPECT_LE(shift.origin, 1e-9);
+        EXPECT_LE(shift.axes, below_threshold(frames[i]) ? 1e-4 : 1e-7);
+    }
+}
+
+// The two numbers after "key" in text (as the stand-in and the add-in print them).
+std::pair<double, double> numbers_after(const std::string &text, const std::string &key,
+                                        const std::string &between)
+{
+    size_t at = text.find(key);
+    EXPECT_NE(at, std::string::npos) << key << " in\n" << text;
+    if (at == std::string::npos)
+        return {NAN, NAN};
+    at += key.size();
+    double first = std::strtod(text.c_str() + at, nullptr);
+    size_t second = text.find(between, at);
+    EXPECT_NE(second, std::string::npos) << between << " in\n" << text;
+    return {first, std::strtod(text.c_str() + second + between.size(), nullptr)};
+}
+
+// With rounding on, the add-in tells how far rounding moved and turned the component: with the
+// layout part and its base coordinate system at the origin and the frame outside the near-z
+// branch, it agrees with the host's own account of the redefinition within 1e-6 (both are
+// printed to six decimals).
+TEST_F(PlacementFixed, RoundingShiftAgreesWithTheHost)
+{
+    std::mt19937_64 random(20261217);
+    for (double step : {1.0, 10.0, 100.0}) {
+        double worst_distance = 0, worst_angle = 0, largest_angle = 0;
+        for (int n = 0; n < 500; n++) {
+            Frame f = random_frame(random);
+            if (below_threshold(f))
+                continue;
+            rounding_step = step;
+            Shift shift = place(f, script);
+            ASSERT_EQ(shift.status, PRO_TK_NO_ERROR);
+            auto host = numbers_after(shift.transcript, ": moved ", ", turned ");
+            auto told = numbers_after(shift.transcript, "message: 四捨五入による移動: 距離", " 回転");
+            worst_distance = std::max(worst_distance, std::fabs(host.first - told.first));
+            worst_angle = std::max(worst_angle, std::fabs(host.second - told.second));
+            largest_angle = std::max(largest_angle, told.second);
+        }
+        SCOPED_TRACE(step);
+        EXPECT_LE(worst_distance, 1e-6 + 1e-12);
+        EXPECT_LE(worst_angle, 1e-6 + 1e-12);
+        EXPECT_GT(largest_angle, 0.1 / step);   // the turns were rounded, not left alone
+    }
+    rounding_step = 0.1;
+    Shift off = place(turned(25, -40, 130, 1.23456, 2, 3), script);
+    EXPECT_EQ(off.transcript.find("四捨五入による移動"), std::string::npos) << off.transcript;
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ TEST(ShippedTexts, MenuFilesDefineTheAddinsButtons)
         const char *file, *menu;
         std::vector<std::wstring> buttons;
     } menus[] = {
-        {"demo.mnu", "demo", {L"名前設定.", L"四捨五入.", L"拘束配置.", L"QUIT"}},
+        {"demo.mnu", "demo", {L"名前設定.", L"四捨五入.", L"拘束配置.", L"一括配置.", L"QUIT"}},
         {"demo1.mnu", "demo1",
          {L"小数点第一位.", L"小数点第二位.", L"小数点第三位.", L"四捨五入なし.", L"Quit"}},
     };

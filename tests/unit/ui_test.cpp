@@ -91,7 +91,7 @@ TEST(Menus, AnActionMayCloseItsMenuItself)
     for (const wchar_t *b : {L"名前設定.", L"四捨五入.", L"拘束配置."})
         ASSERT_EQ(ProMenubuttonActivate("demo", euc(b).c_str()), PRO_TK_NO_ERROR);
     std::string shown = transcript_of([&] { EXPECT_EQ(ProMenuProcess("", &action), 0); });
-    EXPECT_EQ(shown, "menu demo: 名前設定. 四捨五入. 拘束配置. QUIT\n");
+    EXPECT_EQ(shown, "menu demo: 名前設定. 四捨五入. 拘束配置. 一括配置. QUIT\n");
     EXPECT_EQ(action, 42);
     EXPECT_EQ(data, 5);
     EXPECT_TRUE(session().ui.open.empty());
@@ -112,7 +112,7 @@ TEST(Menus, AHeldMenuStaysOpenUntilTheActsRunOut)
     std::string shown = transcript_of([&] { EXPECT_EQ(ProMenuProcess("demo", &action), 0); });
     std::string told = testing::internal::GetCapturedStderr();
     session().interactive = false;
-    EXPECT_EQ(shown, "menu demo: 名前設定. 四捨五入. 拘束配置.* QUIT\n"
+    EXPECT_EQ(shown, "menu demo: 名前設定. 四捨五入. 拘束配置.* 一括配置. QUIT\n"
                      "host: menu demo stays open\n"
                      "host: menu demo closed at the end of the session\n");
     EXPECT_NE(told.find("menu demo has no button 名前設定"), std::string::npos);

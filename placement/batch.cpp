@@ -1,0 +1,160 @@
+/* Batch placement: every packaged component directly under the top assembly fixed where it
+ * sits, in one act after one confirmation, each as the placement button would fix it. The
+ * layout part's base coordinate system and the layout component are looked up once, and each
+ * new coordinate system is known from its creation, so a batch of K components in an assembly
+ * of N features costs host calls in proportion to N + K (and the base's search to the layout
+ * part's features), never K times the layout part. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <wchar.h>
+
+#include "placement.h"
+#include "shell.h"
+
+#define ANSWER_SIZE 32   /* a longer answer than "y" must stay longer than "y" */
+
+/* A packaged component the visit found, with where it sits. */
+typedef struct {
+    ProAsmcomp component;
+    PlacementValues values;
+} PackagedComponent;
+
+/* What the visit of the top assembly gathers: the packaged components in visit order. */
+typedef struct {
+    ProName layout_name;
+    PackagedComponent *items;
+    int count;
+    int capacity;
+} PackagedList;
+
+static ProError add_packaged(PackagedList *list, ProAsmcomp *component, PlacementValues *values)
+{
+    PackagedComponent *items;
+    int capacity;
+
+    if (list->count == list->capacity) {
+        capacity = list->capacity > 0 ? 2 * list->capacity : 64;
+        items = (PackagedComponent *)realloc(list->items, capacity * sizeof *items);
+        if (items == NULL)
+            return PRO_TK_OUT_OF_MEMORY;
+        list->items = items;
+        list->capacity = capacity;
+    }
+    list->items[list->count].component = *component;
+    list->items[list->count].values = *values;
+    list->count++;
+    return PRO_TK_NO_ERROR;
+}
+
+/* Reads each active component as the placement button does, without showing its position,
+ * and keeps the packaged ones. The layout component is never taken; a component that cannot
+ * be read is passed over (what the reading could tell about it, it has shown). */
+static ProError collect_packaged(ProFeature *component, ProError filter_status, ProAppData data)
+{
+    PackagedList *list = (PackagedList *)data;
+    ProMdl model = NULL;
+    PlacementValues values;
+    int layout = 0;
+    int packaged = 0;
+    ProError status = filter_status;   /* a filter that failed: not known to be active */
+
+    if (status == PRO_TK_NO_ERROR)
+        status = is_layout_component(component, list->layout_name, &model, &layout);
+    if (status == PRO_TK_NO_ERROR && !layout)
+        status = read_component_placement(component, &values, &packaged, SHOW_FAILURES);
+    if (status == PRO_TK_NO_ERROR && !layout && packaged)
+        return add_packaged(list, component, &values);
+    return PRO_TK_NO_ERROR;
+}
+
+/* Asks on the message line whether to place count components: only "y" or "Y" goes on. */
+static int confirmed(int count)
+{
+    char prompt[256];
+    wchar_t answer[ANSWER_SIZE];
+
+    snprintf(prompt, sizeof prompt,
+             "パッケージ状態の構成部品%d個を配置します. よろしいですか (y/n):", count);
+    show_text(prompt);
+    if (ProMessageStringRead(ANSWER_SIZE, answer) != PRO_TK_NO_ERROR)
+        return 0;   /* an empty or cancelled answer */
+    return wcscmp(answer, L"y") == 0 || wcscmp(answer, L"Y") == 0;
+}
+
+/* Places one component as the placement button would: a new coordinate system at its
+ * position offset from base, and the component constrained to it, with the same messages. A
+ * coordinate system that cannot be made is told by nothing, as there. */
+static ProError place_one(ProSelection base, LayoutSearch *layout, PackagedComponent *item)
+{
+    ProFeature new_feature;
+    ProName new_name = L"";
+    ProGeomitem new_csys;
+    ProName component_name;
+    ProError status;
+
+    status = create_offset_csys(base, &item->values, &new_feature);
+    if (status != PRO_TK_NO_ERROR)
+        return status;
+    /* A name that cannot be read stays empty: the message then names no coordinate system. */
+    (void)ProModelitemNameGet(&new_feature, new_name);
+    status = csys_of_feature(&new_feature, &new_csys);
+    if (status == PRO_TK_NO_ERROR)
+        status = component_csys_name(&item->component, component_name);
+    if (status == PRO_TK_NO_ERROR)
+        status = constrain_component(&layout->path, &new_csys, component_name, &item->component);
+    show_placement_outcome(status, new_name);
+    if (status == PRO_TK_NO_ERROR)
+        show_rounding_shift(&item->values);
+    return status;
+}
+
+/* Places every component of the list, once the base coordinate system and the layout
+ * component are found (each missing one told once, and then nothing is placed), and tells
+ * how many were placed and how many failed. */
+static ProError place_list(ProAssembly top, PackagedList *list)
+{
+    ProGeomitem base = {0, -1, NULL};
+    ProSelection base_selection = NULL;
+    LayoutSearch layout;
+    int placed = 0;
+    int i;
+    char text[256];
+    ProError status;
+
+    status = find_base_csys(&base);
+    if (status == PRO_TK_NO_ERROR)
+        status = find_layout_component(top, &layout);
+    if (status == PRO_TK_NO_ERROR)
+        status = ProSelectionAlloc(NULL, &base, &base_selection);
+    if (status != PRO_TK_NO_ERROR)
+        return status;
+
+    for (i = 0; i < list->count; i++)
+        if (place_one(base_selection, &layout, &list->items[i]) == PRO_TK_NO_ERROR)
+            placed++;
+    ProSelectionFree(&base_selection);
+    snprintf(text, sizeof text, "%d個の構成部品を配置しました(失敗%d個).\n", placed,
+             list->count - placed);
+    show_text(text);
+    /* A model tree that cannot be redrawn changes nothing of the models. */
+    (void)ProTreetoolRefresh(top);
+    return PRO_TK_NO_ERROR;
+}
+
+int place_all_packaged(ProAppData top_model, int)
+{
+    ProAssembly top = *(ProMdl *)top_model;
+    PackagedList list = {};
+    ProError status;
+
+    ProStringToWstring(list.layout_name, name_settings.layout_part_name);
+    status = ProSolidFeatVisit(top, collect_packaged, active_component_filter, &list);
+    if (status == PRO_TK_NO_ERROR && list.count == 0)
+        show_text("パッケージ状態の構成部品はありません.\n");
+    else if (status == PRO_TK_NO_ERROR && !confirmed(list.count))
+        status = PRO_TK_USER_ABORT;
+    else if (status == PRO_TK_NO_ERROR)
+        status = place_list(top, &list);
+    free(list.items);
+    return status;
+}
