@@ -14,7 +14,7 @@ PACKAGES = cmake g++ make libgtest-dev nlohmann-json3-dev libcli11-dev pkg-confi
 FUZZ_TARGETS = scene script name
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build check test demo demo-step bench-import screenshot sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
+.PHONY: all deps build check test demo demo-step bench bench-import screenshot sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
 
 all: build
 
@@ -63,6 +63,14 @@ screenshot: build
 	$(BUILD)/hostsim --scene examples/placement/scene.json --script examples/placement/script.txt \
 	    --view $(BUILD)/placement.html >/dev/null
 	NODE_PATH=$(BUILD)/view/node_modules node tests/view/screenshot.js $(BUILD)/placement.html docs/view.png
+
+# Load, one placement, save and a whole hostsim run on plant scenes of BENCH_SIZES components
+# (default 1k, 10k, 100k and 1M; the 1M scene needs about 3 GB), against the JSON library's own
+# parse and dump; one table at the end (bench/bench.cpp).
+# Then the STEP importer's figures (bench-import).
+bench: build
+	nice $(BUILD)/bench/scale_bench
+	$(MAKE) bench-import
 
 # The STEP importer's time beside OpenCASCADE's own read and transfer, on AS1 and on a generated
 # 10,000-occurrence assembly; one table (tests/import/import_bench.cpp).

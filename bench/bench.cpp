@@ -1,0 +1,322 @@
+// make bench: scene load, one placement through the add-in, save and a whole hostsim run on
+// plant scenes of N components (tools/scene_gen), beside the JSON library's own floors: its SAX
+// parse of the same file with a handler that does nothing, and its dump() of the same document
+// built in memory, written and flushed the same way. One table at the end: each figure, its
+// ratio to its floor, and the peak memory of a hostsim run against the scene file's size.
+//
+// BENCH_SIZES (default "1000 10000 100000 1000000") picks the N; BENCH_SEED the scenes' seed.
+// Each figure is the best of its runs, which a busy machine disturbs least.
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "addin.h"
+#include "session.h"
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Figures {
+    double file_mb = 0;
+    double sax = 0, load = 0, place = 0, save = 0, dump = 0, run = 0;   // seconds, best run
+    double peak_mb = 0;
+};
+std::map<long, Figures> figures;
+
+std::string work_dir()
+{
+    return BENCH_DIR;
+}
+
+std::string scene_path(long n)
+{
+    const char *seed = std::getenv("BENCH_SEED");
+    return work_dir() + "/plant_" + std::to_string(n) + "_" + (seed ? seed : "1") + ".json";
+}
+
+// Runs argv[0] with the arguments, standard output to out (or /dev/null); its wall time and
+// maximum resident size in MB. False when it did not end with status 0.
+bool run_child(const std::vector<std::string> &args, const std::string &out, double &seconds,
+               double &peak_mb)
+{
+    std::vector<char *> argv;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.empty() ? "/dev/null" : out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid;
+    Clock::time_point start = Clock::now();
+    int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
+        return false;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    peak_mb = usage.ru_maxrss / 1024.0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The scene of n components, made by the generator when it is not there yet.
+const std::string &scene(long n)
+{
+    static std::map<long, std::string> made;
+    std::string &path = made[n];
+    if (path.empty()) {
+        path = scene_path(n);
+        if (!std::ifstream(path)) {
+            const char *seed = std::getenv("BENCH_SEED");
+            double seconds, peak;
+            if (!run_child({SCENE_GEN, std::to_string(n), seed ? seed : "1"}, path + ".new",
+                           seconds, peak) ||
+                std::rename((path + ".new").c_str(), path.c_str()) != 0) {
+                std::fprintf(stderr, "bench: cannot make %s\n", path.c_str());
+                std::exit(1);
+            }
+        }
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        figures[n].file_mb = static_cast<double>(in.tellg()) / 1e6;
+    }
+    return path;
+}
+
+void keep_best(double &figure, double seconds)
+{
+    figure = figure == 0 ? seconds : std::min(figure, seconds);
+}
+
+// Times one run of f as the benchmark's iteration time and keeps the best in figure.
+template <class F> void timed(benchmark::State &state, double &figure, F f)
+{
+    Clock::time_point start = Clock::now();
+    f();
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    keep_best(figure, seconds);
+}
+
+void load(const std::string &path)
+{
+    std::string error;
+    if (!load_scene(path, error)) {
+        std::fprintf(stderr, "bench: %s\n", error.c_str());
+        std::exit(1);
+    }
+}
+
+// A SAX handler that does nothing: the parse alone.
+struct NullHandler : nlohmann::json_sax<nlohmann::json> {
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t &) override { return true; }
+    bool string(string_t &) override { return true; }
+    bool binary(binary_t &) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t &) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
+    {
+        return false;
+    }
+};
+
+void BM_sax_floor(benchmark::State &state, long n)
+{
+    const std::string &path = scene(n);
+    for (auto _ : state)
+        timed(state, figures[n].sax, [&] {
+            std::ifstream in(path, std::ios::binary);
+            NullHandler handler;
+            if (!nlohmann::json::sax_parse(in, &handler))
+                std::exit(1);
+        });
+}
+
+void BM_load(benchmark::State &state, long n)
+{
+    const std::string &path = scene(n);
+    for (auto _ : state)
+        timed(state, figures[n].load, [&] { load(path); });
+    session() = Session();
+}
+
+// From the pick of the packaged component to the tree refresh, the add-in's transcript thrown
+// away; a fresh scene before each.
+void BM_place(benchmark::State &state, long n)
+{
+    const std::string &path = scene(n);
+    std::string acts = work_dir() + "/pick.txt", error;
+    std::ofstream(acts) << "pick PACKAGE\n";
+    session().text_dir = TEXT_DIR;
+    int saved_stdout = dup(1);
+    for (auto _ : state) {
+        load(path);
+        if (!open_script(acts, error)) {
+            std::fprintf(stderr, "bench: %s\n", error.c_str());
+            std::exit(1);
+        }
+        ProMdl plant = model_handle(*find_model("PLANT"));
+        std::fflush(stdout);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+        timed(state, figures[n].place, [&] { place_packaged_component(&plant, 0); });
+        std::fflush(stdout);
+        dup2(saved_stdout, 1);
+    }
+    close(saved_stdout);
+    if (find_model("LAYOUT")->features.size() != static_cast<std::size_t>(std::max(1L, n / 10)) + 1) {
+        std::fprintf(stderr, "bench: the placement made no csys\n");
+        std::exit(1);
+    }
+    session() = Session();
+}
+
+void BM_save(benchmark::State &state, long n)
+{
+    load(scene(n));
+    std::string out = work_dir() + "/saved.json", error;
+    for (auto _ : state)
+        timed(state, figures[n].save, [&] {
+            if (!save_scene(out, error)) {
+                std::fprintf(stderr, "bench: %s\n", error.c_str());
+                std::exit(1);
+            }
+        });
+    session() = Session();
+}
+
+// The same document as the saver writes, built in memory, dumped by the library and written
+// and flushed to a file the same way.
+void BM_dump_floor(benchmark::State &state, long n)
+{
+    std::string saved = work_dir() + "/saved.json", out = work_dir() + "/dumped.json";
+    nlohmann::ordered_json document;
+    {
+        load(scene(n));
+        std::string error;
+        if (!save_scene(saved, error))
+            std::exit(1);
+        session() = Session();
+        std::ifstream in(saved, std::ios::binary);
+        document = nlohmann::ordered_json::parse(in);
+    }
+    for (auto _ : state)
+        timed(state, figures[n].dump, [&] {
+            std::string text = document.dump();
+            std::FILE *file = std::fopen(out.c_str(), "wb");
+            if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
+                std::fflush(file) != 0 || std::fclose(file) != 0)
+                std::exit(1);
+        });
+}
+
+// hostsim as a person runs it: load, one placement, save.
+void BM_hostsim(benchmark::State &state, long n)
+{
+    std::string script = work_dir() + "/place.txt";
+    std::ofstream(script) << "menubar tMenuBar demo\nmenu 拘束配置.\npick PACKAGE\nmenu QUIT\n";
+    for (auto _ : state) {
+        double seconds = 0, peak = 0;
+        if (!run_child({HOSTSIM, "--scene", scene(n), "--script", script, "--save",
+                        work_dir() + "/hostsim.saved.json"},
+                       "", seconds, peak)) {
+            std::fprintf(stderr, "bench: hostsim failed on %s\n", scene(n).c_str());
+            std::exit(1);
+        }
+        state.SetIterationTime(seconds);
+        keep_best(figures[n].run, seconds);
+        figures[n].peak_mb = std::max(figures[n].peak_mb, peak);
+        state.counters["peak_MB"] = peak;
+    }
+}
+
+std::vector<long> sizes()
+{
+    const char *text = std::getenv("BENCH_SIZES");
+    std::istringstream in(text ? text : "1000 10000 100000 1000000");
+    std::vector<long> n;
+    for (long v; in >> v;)
+        n.push_back(v);
+    return n;
+}
+
+// Fewer runs as the scenes grow.
+int runs(long n)
+{
+    return n <= 10000 ? 10 : n <= 100000 ? 3 : 1;
+}
+
+void print_table()
+{
+    std::printf("\n%9s %8s | %7s %7s %5s | %8s %6s | %7s %7s %5s | %7s %8s %6s\n", "N",
+                "file MB", "load s", "SAX s", "ratio", "place ms", "growth", "save s", "dump s",
+                "ratio", "run s", "peak MB", "/file");
+    const Figures *previous = nullptr;
+    long previous_n = 0;
+    for (const auto &[n, f] : figures) {
+        char growth[16] = "-";
+        if (previous && previous->place > 0)
+            std::snprintf(growth, sizeof growth, "%.1f/%ldx", f.place / previous->place,
+                          n / previous_n);
+        std::printf("%9ld %8.1f | %7.3f %7.3f %5.2f | %8.2f %6s | %7.3f %7.3f %5.2f | %7.2f %8.0f %6.2f\n",
+                    n, f.file_mb, f.load, f.sax, f.load / f.sax, f.place * 1e3, growth, f.save,
+                    f.dump, f.save / f.dump, f.run, f.peak_mb, f.peak_mb / f.file_mb);
+        previous = &f;
+        previous_n = n;
+    }
+    std::printf("ratios: load / SAX parse floor, save / dump floor, peak memory of a hostsim run "
+                "/ scene file; growth: one placement's time against the N before\n");
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    for (long n : sizes()) {
+        std::string suffix = "/" + std::to_string(n);
+        auto add = [&](const char *name, void (*f)(benchmark::State &, long)) {
+            benchmark::RegisterBenchmark((name + suffix).c_str(), f, n)
+                ->UseManualTime()
+                ->Iterations(runs(n))
+                ->Unit(benchmark::kMillisecond);
+        };
+        add("sax_floor", BM_sax_floor);
+        add("load", BM_load);
+        add("place", BM_place);
+        add("dump_floor", BM_dump_floor);
+        add("save", BM_save);
+        add("hostsim_run", BM_hostsim);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    print_table();
+    return 0;
+}

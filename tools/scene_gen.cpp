@@ -1,0 +1,89 @@
+// scene_gen N [SEED]: writes a plant scene to standard output, the same text for the same N and
+// SEED on every machine. The top assembly PLANT holds N packaged components of 100 part models
+// at random places and headings, then the layout component (LAYOUT, a part with N/10
+// coordinate systems CS0, CS1, ...) and last the packaged component to pick (PACKAGE): the
+// worst case for an add-in that visits the assembly's features in order.
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+namespace {
+
+const int part_models = 100;
+
+// Uniform in [low, high): from the generator's bits alone, so every library gives the same.
+double uniform(std::mt19937_64 &random, double low, double high)
+{
+    return low + (high - low) * static_cast<double>(random() >> 11) * 0x1p-53;
+}
+
+// A position at a random place on the plant floor, turned about z by a random heading.
+void position(std::mt19937_64 &random, double size)
+{
+    double x = uniform(random, -size, size), y = uniform(random, -size, size),
+           z = uniform(random, 0, 3000), heading = uniform(random, 0, 2 * M_PI);
+    double c = std::cos(heading), s = std::sin(heading);
+    std::printf("\"position\": {\"origin\": [%.3f, %.3f, %.3f], \"x_axis\": [%.17g, %.17g, 0], "
+                "\"y_axis\": [%.17g, %.17g, 0]}",
+                x, y, z, c, s, -s, c);
+}
+
+void part(const char *name, const std::string &features, bool last = false)
+{
+    std::printf("    {\"name\": \"%s\", \"type\": \"part\", \"features\": [\n%s]}%s\n", name,
+                features.c_str(), last ? "" : ",");
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    char *end = nullptr;
+    long long n = argc > 1 ? std::strtoll(argv[1], &end, 10) : -1;
+    if (argc < 2 || argc > 3 || *end || n < 0 || n > 100000000) {
+        std::fprintf(stderr, "usage: scene_gen N [SEED]  (N components, 0 to 100000000)\n");
+        return 2;
+    }
+    std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
+    std::mt19937_64 random(seed);
+    double size = 10 * std::sqrt(static_cast<double>(n) + 1) * 100;   // about 10 m² a component
+
+    std::printf("{\n  \"current\": \"PLANT\",\n  \"models\": [\n");
+    for (int p = 0; p < part_models; ++p) {
+        char name[16];
+        std::snprintf(name, sizeof name, "P%03d", p);
+        part(name, "      {\"type\": \"csys\", \"name\": \"CS0\"},\n"
+                   "      {\"type\": \"other\", \"name\": \"EXTRUDE1\"},\n"
+                   "      {\"type\": \"other\", \"name\": \"HOLE1\"}\n    ");
+    }
+    part("PACKAGE", "      {\"type\": \"csys\", \"name\": \"CS0\"}\n    ");
+
+    std::printf("    {\"name\": \"LAYOUT\", \"type\": \"part\", \"features\": [\n");
+    long long csys = std::max(1LL, n / 10);
+    for (long long i = 0; i < csys; ++i) {
+        std::printf("      {\"type\": \"csys\", \"name\": \"CS%lld\"", i);
+        if (i > 0) {
+            std::printf(", ");
+            position(random, size);
+        }
+        std::printf("}%s\n", i + 1 < csys ? "," : "");
+    }
+    std::printf("    ]},\n");
+
+    std::printf("    {\"name\": \"PLANT\", \"type\": \"assembly\", \"features\": [\n");
+    for (long long i = 0; i < n; ++i) {
+        std::printf("      {\"type\": \"component\", \"model\": \"P%03d\", ",
+                    static_cast<int>(random() % part_models));
+        position(random, size);
+        std::printf("},\n");
+    }
+    std::printf("      {\"type\": \"component\", \"model\": \"LAYOUT\"},\n"
+                "      {\"type\": \"component\", \"model\": \"PACKAGE\", ");
+    position(random, size);
+    std::printf("}\n    ]}\n  ]\n}\n");
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
