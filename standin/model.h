@@ -5,6 +5,8 @@
 
 #include <string>
 #include <unordered_map>
+#include <cstdio>
+#include <deque>
 #include <vector>
 
 #include "toolkit.h"
@@ -57,7 +59,7 @@ struct Model {
     Serial serial = 0;  // its ProMdl handle and model id
     bool has_box = false;   // its bounding box in its own frame, when the scene gives one
     Vec3 box_min{}, box_max{};
-    std::vector<Feature> features;
+    std::deque<Feature> features;   // a deque: no copy of them all as they grow
     std::unordered_map<int, std::size_t> by_id;        // feature id -> index
     std::unordered_map<int, std::size_t> by_item_id;   // csys item id -> index
     int next_item_id = 0;
@@ -83,7 +85,10 @@ STANDIN_API bool load_scene(const std::string &path, std::string &error);
 STANDIN_API bool load_scene_text(const std::string &json, const std::string &file_name,
                                  std::string &error);
 STANDIN_API bool save_scene(const std::string &path, std::string &error);
-STANDIN_API std::string scene_text();   // the models in the scene format, as save_scene writes them
+// The models in the scene format, written straight to out as save_scene writes them; false on
+// a write error.
+STANDIN_API bool write_scene(std::FILE *out);
+STANDIN_API std::string scene_text();   // the same text in memory
 STANDIN_API bool make_current(const std::string &name, std::string &error);
 
 // ---- look-ups for the host's own code and tests (standin/model.cpp) ------------------------

@@ -1,22 +1,34 @@
 // Scene files: the models in session read from and written back to JSON. A scene is checked
 // whole before anything in session changes; every refusal names the file and where in it.
+// Both ways stream: the loader builds the models from the JSON library's SAX events as it
+// reads, and the saver writes one feature at a time, so neither holds a document of the scene.
 #include "session.h"
 #include "platform.h"
 #include "input.h"
 #include "output.h"
 
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <cstring>
+#include <functional>
+#include <istream>
 #include <memory>
 #include <sstream>
 #include <nlohmann/json.hpp>
 
 using nlohmann::json;
-using saved_json = nlohmann::ordered_json;   // keys in the order written
 
 namespace {
 
@@ -51,15 +63,6 @@ std::string text(const json &j, const std::string &where)
     return j.get<std::string>();
 }
 
-std::string name(const json &j, const std::string &where)
-{
-    std::string s = text(j, where);
-    std::size_t length = utf8_to_wide(s).size();
-    if (length == 0 || length > PRO_NAME_SIZE - 1)
-        refuse(where, "a name of 1 to 31 characters is expected");
-    return s;
-}
-
 double number(const json &j, const std::string &where)
 {
     if (!j.is_number())
@@ -77,16 +80,50 @@ Vec3 vec3(const json &j, const std::string &where)
     return {number(j[0], where + "[0]"), number(j[1], where + "[1]"), number(j[2], where + "[2]")};
 }
 
-Transform position(const json &j, const std::string &where)
+// A model's bounding box in its own frame: finite corners, min not above max. Every refusal
+// also names the model.
+void read_box(const json &j, const std::string &where, Model &model)
 {
-    allow_keys(j, where, {"origin", "x_axis", "y_axis"});
-    for (const char *key : {"origin", "x_axis", "y_axis"})
-        if (!j.contains(key))
-            refuse(where, std::string("\"") + key + "\" is missing");
-    Vec3 x = vec3(j["x_axis"], where + ".x_axis"), y = vec3(j["y_axis"], where + ".y_axis");
-    if (!axes_orthonormal(x, y))
-        refuse(where, "the axes are not unit length and at right angles");
-    return frame(vec3(j["origin"], where + ".origin"), x, y);
+    try {
+        allow_keys(j, where, {"min", "max"});
+        if (!j.contains("min") || !j.contains("max"))
+            refuse(where, "\"min\" and \"max\" are needed");
+        model.box_min = vec3(j["min"], where + ".min");
+        model.box_max = vec3(j["max"], where + ".max");
+        for (int i = 0; i < 3; ++i)
+            if (model.box_min[i] > model.box_max[i])
+                refuse(where, "min is above max");
+    } catch (SceneError &e) {
+        e.why += " (the box of " + model.name + ")";
+        throw;
+    }
+    model.has_box = true;
+}
+
+// What is wrong with a model or feature name, or null: 1 to 31 characters, no control
+// character, and not "#" first, which is how references by id begin.
+const char *name_problem(const std::string &s)
+{
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7F)
+            return "a name may not hold a control character";
+    if (!s.empty() && s[0] == '#')
+        return "a name may not begin with \"#\"";
+    bool ascii = std::all_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x80; });
+    std::size_t length = ascii ? s.size() : utf8_to_wide(s).size();
+    if (length == 0 || length > PRO_NAME_SIZE - 1)
+        return "a name of 1 to 31 characters is expected";
+    return nullptr;
+}
+
+// The id of "#ID": plain decimal digits, 1 to 2147483647; 0 when ref is not of that form.
+int id_of_ref(const std::string &ref)
+{
+    if (ref.size() < 2 || ref.size() > 11 || ref[0] != '#' || ref[1] == '0' ||
+        ref.find_first_not_of("0123456789", 1) != std::string::npos)
+        return 0;
+    long long id = std::stoll(ref.substr(1));
+    return id <= INT_MAX ? static_cast<int>(id) : 0;
 }
 
 // Per model, the first csys of each name and the first active component of each model, made
@@ -136,11 +173,12 @@ int feature_ref(Names &names, const Model &model, const json &j, FeatureKind kin
     std::string ref = text(j, where);
     const char *what = kind == FeatureKind::Csys ? "coordinate system" : "component";
     if (ref.size() > 1 && ref[0] == '#') {
-        char *end = nullptr;
-        long id = std::strtol(ref.c_str() + 1, &end, 10);
-        auto it = model.by_id.find(static_cast<int>(id));
-        if (*end == 0 && it != model.by_id.end() && model.features[it->second].kind == kind)
-            return static_cast<int>(id);
+        int id = id_of_ref(ref);
+        if (!id)
+            refuse(where, "\"" + ref + "\" is not \"#\" and an id of plain digits, 1 to 2147483647");
+        auto it = model.by_id.find(id);
+        if (it != model.by_id.end() && model.features[it->second].kind == kind)
+            return id;
     } else if (kind == FeatureKind::Csys) {
         if (int id = names.csys(model, ref))
             return id;
@@ -148,12 +186,85 @@ int feature_ref(Names &names, const Model &model, const json &j, FeatureKind kin
     refuse(where, std::string("no ") + what + " \"" + ref + "\" in " + model.name);
 }
 
+// Shows how far a long load or save has come, on standard error when it is a terminal and the
+// work has taken more than a second; the transcript never sees it.
+class Progress {
+public:
+    Progress(const char *doing, const std::string &file)
+        : doing_(doing), file_(file), start_(Clock::now()), terminal_(isatty(fileno(stderr)))
+    {
+    }
+    ~Progress()
+    {
+        if (shown_ >= 0)
+            std::fprintf(stderr, "\r%s %s: done \n", doing_, file_.c_str());
+    }
+    void at(double done, double total)
+    {
+        if (!terminal_ || total <= 0 || Clock::now() - start_ < std::chrono::seconds(1))
+            return;
+        int percent = static_cast<int>(std::min(100.0, 100 * done / total));
+        if (percent != shown_)
+            std::fprintf(stderr, "\r%s %s: %d%%", doing_, file_.c_str(), shown_ = percent);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    const char *doing_;
+    std::string file_;
+    Clock::time_point start_;
+    bool terminal_;
+    int shown_ = -1;
+};
+
+// A scene file read in large blocks, telling the progress at each block.
+class FileInput : public std::streambuf {
+public:
+    FileInput(std::FILE *file, const std::string &path) : file_(file), progress_("loading", path)
+    {
+        if (std::fseek(file, 0, SEEK_END) == 0) {
+            size_ = static_cast<double>(std::ftell(file));
+            std::rewind(file);
+        }
+    }
+    bool failed() const { return std::ferror(file_) != 0; }
+
+protected:
+    int_type underflow() override
+    {
+        std::size_t n = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+        if (n == 0)
+            return traits_type::eof();
+        read_ += static_cast<double>(n);
+        progress_.at(read_, size_);
+        setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
+        return traits_type::to_int_type(buffer_[0]);
+    }
+
+private:
+    std::FILE *file_;
+    Progress progress_;
+    std::vector<char> buffer_ = std::vector<char>(1 << 20);
+    double read_ = 0, size_ = 0;
+};
+
+// A csys feature's item id and ProCsys handle; index is its place in the model's features.
+void give_item(ModelState &state, Model &model, Feature &f, std::size_t index)
+{
+    f.item_id = model.next_item_id++;
+    f.csys_serial = state.next_serial++;
+    model.by_item_id[f.item_id] = index;
+    state.csys_handles[f.csys_serial] = {model.serial, f.id};
+}
+
 struct Pending {   // references resolved once every feature of every model is known
     std::size_t model, feature;
-    const json *j;
+    json j;
     std::string where;
 };
 
+// What is checked once the whole scene is read: references between models and features,
+// containment, positions.
 struct Loader {
     ModelState next;
 
@@ -177,181 +288,6 @@ struct Loader {
         if (!id)
             refuse(where, "no active component \"" + ref + "\" in " + model.name);
         return id;
-    }
-
-    // A model's bounding box in its own frame: finite corners, min not above max. Every
-    // refusal also names the model.
-    static void read_box(const json &j, const std::string &where, Model &model)
-    {
-        try {
-            allow_keys(j, where, {"min", "max"});
-            if (!j.contains("min") || !j.contains("max"))
-                refuse(where, "\"min\" and \"max\" are needed");
-            model.box_min = vec3(j["min"], where + ".min");
-            model.box_max = vec3(j["max"], where + ".max");
-            for (int i = 0; i < 3; ++i)
-                if (model.box_min[i] > model.box_max[i])
-                    refuse(where, "min is above max");
-        } catch (SceneError &e) {
-            e.why += " (the box of " + model.name + ")";
-            throw;
-        }
-        model.has_box = true;
-    }
-
-    void read_models(const json &models)
-    {
-        if (!models.is_array())
-            refuse("models", "an array is expected");
-        for (std::size_t m = 0; m < models.size(); ++m) {
-            std::string where = "models[" + std::to_string(m) + "]";
-            allow_keys(models[m], where, {"name", "type", "box", "features"});
-            if (!models[m].contains("name") || !models[m].contains("type"))
-                refuse(where, "\"name\" and \"type\" are needed");
-            Model model;
-            model.name = upper_ascii(name(models[m]["name"], where + ".name"));
-            std::string type = text(models[m]["type"], where + ".type");
-            if (type != "part" && type != "assembly")
-                refuse(where + ".type", "\"part\" or \"assembly\" is expected");
-            model.type = type == "part" ? PRO_PART : PRO_ASSEMBLY;
-            if (next.by_name.count(model.name))
-                refuse(where + ".name", "a second model named " + model.name);
-            if (models[m].contains("box"))
-                read_box(models[m]["box"], where + ".box", model);
-            model.serial = next.next_serial++;
-            model.next_item_id = first_item_id;
-            next.by_name[model.name] = m;
-            next.by_serial[model.serial] = m;
-            next.models.push_back(std::move(model));
-        }
-    }
-
-    // The ids the features give themselves, each once and positive; index by id.
-    static std::unordered_map<int, std::size_t> given_ids(const json &features,
-                                                          const std::string &where)
-    {
-        std::unordered_map<int, std::size_t> given;
-        for (std::size_t i = 0; i < features.size(); ++i) {
-            const json &j = features[i];
-            if (!j.is_object() || !j.contains("id"))
-                continue;
-            std::string at = where + "[" + std::to_string(i) + "].id";
-            if (!j["id"].is_number_integer() || j["id"].get<long long>() <= 0 ||
-                j["id"].get<long long>() > 2147483647)
-                refuse(at, "a positive whole number is expected");
-            if (!given.emplace(j["id"].get<int>(), i).second)
-                refuse(at, "a second feature with id " + std::to_string(j["id"].get<int>()));
-        }
-        return given;
-    }
-
-    // The name and status every feature may have.
-    static void read_name_and_status(const json &j, const std::string &at, Feature &f)
-    {
-        if (j.contains("name")) {
-            f.name = name(j["name"], at + ".name");
-            f.has_name = true;
-        }
-        if (j.contains("status")) {
-            std::string status = text(j["status"], at + ".status");
-            if (status != "active" && status != "suppressed")
-                refuse(at + ".status", "\"active\" or \"suppressed\" is expected");
-            f.suppressed = status == "suppressed";
-        }
-    }
-
-    // A csys: named, at a position or an offset (resolved once every feature is known).
-    void read_csys(std::size_t m, const json &j, const std::string &at, Feature &f,
-                   std::vector<Pending> &pending)
-    {
-        Model &model = next.models[m];
-        f.kind = FeatureKind::Csys;
-        if (!f.has_name)
-            refuse(at, "a csys needs a name");
-        if (j.contains("position") && j.contains("offset"))
-            refuse(at, "a csys has a position or an offset, not both");
-        if (j.contains("position"))
-            f.position = position(j["position"], at + ".position");
-        if (j.contains("offset")) {
-            f.offset = true;
-            pending.push_back({m, model.features.size(), &j["offset"], at + ".offset"});
-        }
-        give_csys_item(next, model, f);
-    }
-
-    // A component of an assembly: its model, packaged at a position or constrained (the
-    // constraints resolved once every feature is known).
-    void read_component(std::size_t m, const json &j, const std::string &at, Feature &f,
-                        std::vector<Pending> &pending)
-    {
-        const Model &model = next.models[m];
-        f.kind = FeatureKind::Component;
-        if (model.type != PRO_ASSEMBLY)
-            refuse(at, "a part holds no components");
-        if (!j.contains("model"))
-            refuse(at, "a component names its \"model\"");
-        f.model = model_index(text(j["model"], at + ".model"), at + ".model");
-        if (j.contains("position") && j.contains("constraints"))
-            refuse(at, "a component has a position or constraints, not both");
-        if (j.contains("position"))
-            f.position = position(j["position"], at + ".position");
-        if (j.contains("constraints"))
-            pending.push_back({m, model.features.size(), &j["constraints"], at + ".constraints"});
-    }
-
-    // The keys of its type and what they say; a key of another type is refused.
-    void read_typed(std::size_t m, const json &j, const std::string &at, Feature &f,
-                    std::vector<Pending> &pending)
-    {
-        if (!j.contains("type"))
-            refuse(at, "\"type\" is missing");
-        std::string type = text(j["type"], at + ".type");
-        auto forbid = [&](std::initializer_list<const char *> keys) {
-            for (const char *k : keys)
-                if (j.contains(k))
-                    refuse(at, "a " + type + " feature has no \"" + k + "\"");
-        };
-        if (type == "csys") {
-            forbid({"model", "constraints"});
-            read_csys(m, j, at, f, pending);
-        } else if (type == "component") {
-            forbid({"offset"});
-            read_component(m, j, at, f, pending);
-        } else if (type == "other") {
-            forbid({"position", "offset", "model", "constraints"});
-        } else {
-            refuse(at + ".type", "\"csys\", \"component\" or \"other\" is expected");
-        }
-    }
-
-    void read_features(std::size_t m, const json &features, const std::string &where,
-                       std::vector<Pending> &pending)
-    {
-        if (!features.is_array())
-            refuse(where, "an array is expected");
-        std::unordered_map<int, std::size_t> given = given_ids(features, where);
-        int counter = 0;
-        for (std::size_t i = 0; i < features.size(); ++i) {
-            const json &j = features[i];
-            std::string at = where + "[" + std::to_string(i) + "]";
-            allow_keys(j, at, {"type", "id", "name", "status", "position", "offset", "model",
-                               "constraints"});
-            Feature f;
-            if (j.contains("id")) {
-                f.id = j["id"].get<int>();
-            } else {   // one more than the last id, passing over ids given further on
-                do
-                    ++counter;
-                while (given.count(counter));
-                f.id = counter;
-            }
-            counter = std::max(counter, f.id);
-            read_name_and_status(j, at, f);
-            read_typed(m, j, at, f, pending);
-            Model &model = next.models[m];
-            model.by_id[f.id] = model.features.size();
-            model.features.push_back(std::move(f));
-        }
     }
 
     void read_offset(Names &names, Feature &f, const Model &model, const json &j,
@@ -450,58 +386,820 @@ struct Loader {
             }
         }
     }
+};
 
-    void read(const json &scene)
+// The SAX events of a scene, turned into models as they come. Each open array or object is a
+// frame on a stack; the frame says what its values are, and where it is for messages. The
+// offsets and constraints of features, and keys ignored ("resolved"), are taken whole as small
+// documents: the first are read once every feature is known, the second dropped.
+class SceneReader : public nlohmann::json_sax<json> {
+public:
+    explicit SceneReader(Loader &loader) : loader_(loader), next_(loader.next) {}
+
+    // After a successful parse: the checks that need the whole scene.
+    void finish()
     {
-        allow_keys(scene, "the scene", {"current", "models"});
-        if (!scene.contains("models"))
-            refuse("the scene", "\"models\" is missing");
-        read_models(scene["models"]);
-        std::vector<Pending> pending;
-        for (std::size_t m = 0; m < next.models.size(); ++m)
-            if (scene["models"][m].contains("features"))
-                read_features(m, scene["models"][m]["features"],
-                              "models[" + std::to_string(m) + "].features", pending);
-        Names names(next);
-        for (const Pending &p : pending) {
-            Feature &f = next.models[p.model].features[p.feature];
-            if (f.kind == FeatureKind::Csys)
-                read_offset(names, f, next.models[p.model], *p.j, p.where);
-            else
-                read_constraints(names, f, p.model, *p.j, p.where);
+        ModelState &state = next_;
+        for (const Reference &r : model_refs_) {
+            Feature &f = state.models[r.model].features[r.feature];
+            f.model = loader_.model_index(r.name, feature_where(r.model, r.feature) + ".model");
         }
-        check_containment();
+        // serials as handed out before: models first, then each csys in model order
+        state.by_serial.clear();
+        for (std::size_t m = 0; m < state.models.size(); ++m) {
+            state.models[m].serial = state.next_serial++;
+            state.by_serial[state.models[m].serial] = m;
+        }
+        for (Model &model : state.models)
+            for (std::size_t i = 0; i < model.features.size(); ++i)
+                if (model.features[i].kind == FeatureKind::Csys)
+                    give_item(state, model, model.features[i], i);
+        Names names(state);
+        for (const Pending &p : pending_) {
+            Feature &f = state.models[p.model].features[p.feature];
+            if (f.kind == FeatureKind::Csys)
+                loader_.read_offset(names, f, state.models[p.model], p.j, p.where);
+            else
+                loader_.read_constraints(names, f, p.model, p.j, p.where);
+        }
+        loader_.check_containment();
         std::string error;
-        if (!resolve_all(next, error))
+        if (!resolve_all(state, error))
             throw SceneError{"", error};
-        if (scene.contains("current"))
-            next.current = static_cast<long>(
-                model_index(text(scene["current"], "current"), "current"));
+        if (has_current_)
+            state.current = static_cast<long>(loader_.model_index(current_, "current"));
+    }
+
+    // JSON syntax: the library's message after "invalid JSON "; a number out of range has no
+    // place in it, so its byte offset is kept for the caller to tell line and column.
+    std::string syntax_error;
+    long long out_of_range_at = -1;
+
+    bool parse_error(std::size_t position, const std::string &token,
+                     const nlohmann::detail::exception &e) override
+    {
+        std::string what = e.what();
+        syntax_error = what.substr(what.find("] ") + 2);
+        if (syntax_error.rfind("parse error ", 0) == 0)
+            syntax_error.erase(0, 12);
+        if (e.id == 406)
+            out_of_range_at = static_cast<long long>(position - std::min(position, token.size()));
+        return false;
+    }
+
+    bool null() override { return scalar(Scalar::Null); }
+    bool boolean(bool) override { return scalar(Scalar::Boolean); }
+    bool number_integer(number_integer_t v) override
+    {
+        integer_ = v;
+        return number(static_cast<double>(v), Scalar::Integer);
+    }
+    bool number_unsigned(number_unsigned_t v) override
+    {
+        integer_ = v > static_cast<number_unsigned_t>(LLONG_MAX) ? LLONG_MAX : static_cast<long long>(v);
+        return number(static_cast<double>(v), Scalar::Integer);
+    }
+    bool number_float(number_float_t v, const string_t &) override
+    {
+        return number(v, Scalar::Float);
+    }
+    bool string(string_t &v) override
+    {
+        string_ = &v;
+        return scalar(Scalar::String);
+    }
+    bool binary(binary_t &) override { return scalar(Scalar::Null); }
+
+    bool start_object(std::size_t) override { return open(false); }
+    bool start_array(std::size_t) override { return open(true); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+
+    bool key(string_t &k) override
+    {
+        Frame &top = frames_.back();
+        if (top.kind == Kind::Document) {
+            json &object = *top.documents.back();
+            if (object.contains(k))
+                refuse(where_of(frames_.size()) + document_where(top), twice(k));
+            top.document_keys.back() = k;
+            return true;
+        }
+        top.key = k;
+        const char *const *keys = keys_of(top.kind);
+        int bit = 0;
+        while (keys[bit] && k != keys[bit])
+            ++bit;
+        if (!keys[bit] && k != "resolved")
+            refuse(object_where(), "unknown key \"" + k + "\"");
+        if (top.seen & (1u << bit))
+            refuse(object_where(), twice(k));
+        top.seen |= 1u << bit;
+        top.bit = bit;
+        return true;
+    }
+
+private:
+    enum class Kind { Top, Scene, Models, Model, Features, Feature, Position, Axis, Document };
+    enum class Scalar { Null, Boolean, Integer, Float, String };
+    enum SceneKey { SceneCurrent, SceneModels };
+    enum ModelKey { ModelName, ModelType, ModelFeatures, ModelBox };
+    enum FeatureKey { FType, FId, FName, FStatus, FPosition, FOffset, FModel, FConstraints };
+    enum PositionKey { Origin, XAxis, YAxis };
+
+    struct Frame {
+        explicit Frame(Kind k) : kind(k) {}
+        Kind kind;
+        std::string key;      // an object's key being read
+        std::size_t index = 0;   // an array's next element
+        unsigned seen = 0;    // an object's keys given so far (bit per known key; "resolved" last)
+        int bit = 0;          // the key being read, as a bit number
+        // Axis: the numbers so far, and the first element that is not a number
+        Vec3 *axis = nullptr;
+        long bad = -1;
+        // Document: the value taken whole, its open arrays and objects, and their keys
+        json document;
+        std::vector<json *> documents;
+        std::vector<std::string> document_keys;
+        std::function<void(json &)> done;
+    };
+
+    struct Reference {   // a component's model, looked up by name once every model is known
+        std::size_t model, feature;
+        std::string name;
+    };
+
+    // The feature being read, and what is left to check when its object ends.
+    struct FeatureRead {
+        std::string type;
+        bool has_type = false;
+        Transform position;
+    };
+
+    // The model being read and its features' ids.
+    struct ModelRead {
+        bool has_name = false, has_type = false;
+        long first_component = -1;   // a part may hold none
+    };
+
+    Loader &loader_;
+    ModelState &next_;
+    std::vector<Frame> frames_;
+    std::vector<Pending> pending_;
+    std::vector<Reference> model_refs_;
+    FeatureRead feature_;
+    ModelRead model_;
+    Vec3 axes_[3];
+    std::string current_;
+    bool has_current_ = false;
+    long long integer_ = 0;
+    string_t *string_ = nullptr;
+
+    static const char *const *keys_of(Kind kind)
+    {
+        static const char *const scene[] = {"current", "models", nullptr};
+        static const char *const model[] = {"name", "type", "features", "box", nullptr};
+        static const char *const feature[] = {"type", "id", "name", "status", "position",
+                                              "offset", "model", "constraints", nullptr};
+        static const char *const position[] = {"origin", "x_axis", "y_axis", nullptr};
+        static const char *const none[] = {nullptr};
+        switch (kind) {
+        case Kind::Scene: return scene;
+        case Kind::Model: return model;
+        case Kind::Feature: return feature;
+        case Kind::Position: return position;
+        default: return none;
+        }
+    }
+
+    static std::string twice(const std::string &key)
+    {
+        return "the key \"" + key + "\" is given twice";
+    }
+
+    // Where frame n-1 stands: "models[2].features[3].position"; the scene itself "the scene".
+    std::string where_of(std::size_t n) const
+    {
+        std::string where;
+        for (std::size_t i = 2; i < n; ++i) {
+            const Frame &parent = frames_[i - 1];
+            if (parent.kind == Kind::Models || parent.kind == Kind::Features || parent.kind == Kind::Axis)
+                where += "[" + std::to_string(parent.index) + "]";
+            else
+                where += (where.empty() ? "" : ".") + parent.key;
+        }
+        return where;
+    }
+
+    // Inside a document: the path from its root to its innermost open value.
+    static std::string document_where(const Frame &f)
+    {
+        std::string where;
+        for (std::size_t i = 0; i + 1 < f.documents.size(); ++i) {
+            if (f.documents[i]->is_array())
+                where += "[" + std::to_string(f.documents[i]->size() - 1) + "]";
+            else
+                where += "." + f.document_keys[i];
+        }
+        return where;
+    }
+
+    std::string object_where() const
+    {
+        return frames_.size() == 2 ? "the scene" : where_of(frames_.size());
+    }
+
+    // Where the value being read stands.
+    std::string value_where() const
+    {
+        const Frame &top = frames_.back();
+        std::string where = where_of(frames_.size());
+        if (top.kind == Kind::Models || top.kind == Kind::Features || top.kind == Kind::Axis)
+            return where + "[" + std::to_string(top.index) + "]";
+        return where + (where.empty() ? "" : ".") + top.key;
+    }
+
+    std::string feature_where(std::size_t m, std::size_t i) const
+    {
+        return "models[" + std::to_string(m) + "].features[" + std::to_string(i) + "]";
+    }
+
+    Model &model() { return next_.models.back(); }
+    Feature &feature() { return model().features.back(); }
+
+    // A value taken whole: a document frame, done(document) when it closes.
+    bool take_whole(bool array, std::function<void(json &)> done)
+    {
+        frames_.emplace_back(Kind::Document);
+        Frame &top = frames_.back();
+        top.document = array ? json::array() : json::object();
+        top.documents.push_back(&top.document);
+        top.document_keys.emplace_back();
+        top.done = std::move(done);
+        return true;
+    }
+
+    // A value inside a document.
+    json *add_to_document(Frame &top, json value)
+    {
+        json &parent = *top.documents.back();
+        if (parent.is_array()) {
+            parent.push_back(std::move(value));
+            return &parent.back();
+        }
+        return &(parent[top.document_keys.back()] = std::move(value));
+    }
+
+    bool open(bool array)
+    {
+        if (frames_.empty()) {   // the document: the scene object
+            frames_.emplace_back(Kind::Top);
+            if (array)
+                refuse("the scene", "an object is expected");
+            frames_.emplace_back(Kind::Scene);
+            return true;
+        }
+        Frame &top = frames_.back();
+        if (top.kind == Kind::Document) {
+            json *inner = add_to_document(top, array ? json::array() : json::object());
+            top.documents.push_back(inner);
+            top.document_keys.emplace_back();
+            return true;
+        }
+        auto where = [this] { return value_where(); };
+        auto ignore = [](json &) {};
+        switch (top.kind) {
+        case Kind::Scene:
+            if (top.bit == SceneModels) {
+                if (!array)
+                    refuse("models", "an array is expected");
+                frames_.emplace_back(Kind::Models);
+                return true;
+            }
+            if (top.bit == SceneCurrent)
+                refuse("current", "a string is expected");
+            return take_whole(array, ignore);
+        case Kind::Models:
+            if (array)
+                refuse(where(), "an object is expected");
+            next_.models.emplace_back();
+            model().next_item_id = first_item_id;
+            model_ = ModelRead();
+            frames_.emplace_back(Kind::Model);
+            return true;
+        case Kind::Model:
+            if (top.bit == ModelFeatures) {
+                if (!array)
+                    refuse(where(), "an array is expected");
+                frames_.emplace_back(Kind::Features);
+                return true;
+            }
+            if (top.bit == ModelName || top.bit == ModelType)
+                refuse(where(), "a string is expected");
+            if (top.bit == ModelBox) {
+                std::string at = where();
+                return take_whole(array, [this, at](json &j) { read_box(j, at, model()); });
+            }
+            return take_whole(array, ignore);
+        case Kind::Features:
+            if (array)
+                refuse(where(), "an object is expected");
+            model().features.emplace_back();
+            feature_ = FeatureRead();
+            frames_.emplace_back(Kind::Feature);
+            return true;
+        case Kind::Feature:
+            return open_in_feature(array);
+        case Kind::Position:
+            if (top.bit <= YAxis) {
+                if (!array)
+                    refuse(where(), "three numbers are expected");
+                frames_.emplace_back(Kind::Axis);
+                frames_.back().axis = &axes_[top.bit];
+                return true;
+            }
+            return take_whole(array, ignore);
+        case Kind::Axis:
+            if (top.bad < 0)
+                top.bad = static_cast<long>(top.index);
+            return take_whole(array, ignore);
+        default:
+            return take_whole(array, ignore);
+        }
+    }
+
+    bool open_in_feature(bool array)
+    {
+        Frame &top = frames_.back();
+        std::string where = top.bit == FPosition ? std::string() : value_where();
+        std::size_t m = next_.models.size() - 1, i = model().features.size() - 1;
+        switch (top.bit) {
+        case FPosition:
+            if (array)
+                refuse(where, "an object is expected");
+            frames_.emplace_back(Kind::Position);
+            return true;
+        case FOffset:
+        case FConstraints:
+            return take_whole(array, [this, m, i, where](json &j) {
+                pending_.push_back({m, i, std::move(j), where});
+            });
+        case FId:
+            refuse(where, "a positive whole number is expected");
+        default:
+            if (top.bit < 8)   // type, name, status, model
+                refuse(where, "a string is expected");
+            return take_whole(array, [](json &) {});
+        }
+    }
+
+    bool close()
+    {
+        Frame &top = frames_.back();
+        if (top.kind == Kind::Document) {
+            top.documents.pop_back();
+            top.document_keys.pop_back();
+            if (!top.documents.empty())
+                return true;
+            std::function<void(json &)> done = std::move(top.done);
+            json document = std::move(top.document);
+            frames_.pop_back();
+            done(document);
+            return after_value();
+        }
+        switch (top.kind) {
+        case Kind::Scene:
+            if (!(top.seen & (1u << SceneModels)))
+                refuse("the scene", "\"models\" is missing");
+            break;
+        case Kind::Model:
+            end_model();
+            break;
+        case Kind::Features:
+            number_features();
+            break;
+        case Kind::Feature:
+            end_feature();
+            break;
+        case Kind::Position:
+            end_position();
+            break;
+        case Kind::Axis:
+            if (top.index != 3)
+                refuse(where_of(frames_.size()), "three numbers are expected");
+            if (top.bad >= 0)
+                refuse(where_of(frames_.size()) + "[" + std::to_string(top.bad) + "]",
+                       "a number is expected");
+            break;
+        default:
+            break;
+        }
+        frames_.pop_back();
+        return after_value();
+    }
+
+    // A value of the frame below has ended: an array moves on to its next element.
+    bool after_value()
+    {
+        if (frames_.empty())
+            return true;
+        Frame &top = frames_.back();
+        if (top.kind == Kind::Models || top.kind == Kind::Features || top.kind == Kind::Axis)
+            ++top.index;
+        return true;
+    }
+
+    bool number(double v, Scalar kind)
+    {
+        if (!frames_.empty() && frames_.back().kind == Kind::Axis) {
+            Frame &top = frames_.back();
+            if (top.index < 3)
+                (*top.axis)[top.index] = v;
+            if (!std::isfinite(v) && top.bad < 0)
+                refuse(value_where(), "the number is not finite");
+            return after_value();
+        }
+        if (!frames_.empty() && frames_.back().kind == Kind::Feature && frames_.back().bit == FId) {
+            if (kind != Scalar::Integer || integer_ <= 0 || integer_ > INT_MAX)
+                refuse(value_where(), "a positive whole number is expected");
+            Feature &f = feature();
+            f.id = static_cast<int>(integer_);
+            if (!model().by_id.emplace(f.id, model().features.size() - 1).second)
+                refuse(value_where(), "a second feature with id " + std::to_string(f.id));
+            return after_value();
+        }
+        return scalar(kind, v);
+    }
+
+    bool scalar(Scalar kind, double v = 0)
+    {
+        if (frames_.empty()) {
+            frames_.emplace_back(Kind::Top);
+            refuse("the scene", "an object is expected");
+        }
+        Frame &top = frames_.back();
+        if (top.kind == Kind::Document) {
+            json value;
+            switch (kind) {
+            case Scalar::Null: break;
+            case Scalar::Boolean: value = true; break;
+            case Scalar::Integer: value = integer_; break;
+            case Scalar::Float: value = v; break;
+            case Scalar::String: value = std::move(*string_); break;
+            }
+            add_to_document(top, std::move(value));
+            return true;
+        }
+        std::string *s = kind == Scalar::String ? string_ : nullptr;
+        switch (top.kind) {
+        case Kind::Scene:
+            if (top.bit == SceneModels)
+                refuse("models", "an array is expected");
+            if (top.bit == SceneCurrent) {
+                if (!s)
+                    refuse("current", "a string is expected");
+                current_ = std::move(*s);
+                has_current_ = true;
+            }
+            break;
+        case Kind::Models:
+        case Kind::Features:
+            refuse(value_where(), "an object is expected");
+        case Kind::Model:
+            model_string(top, s);
+            break;
+        case Kind::Feature:
+            feature_string(top, s);
+            break;
+        case Kind::Position:
+            if (top.bit <= YAxis)
+                refuse(value_where(), "three numbers are expected");
+            break;
+        case Kind::Axis:
+            if (top.bad < 0)
+                top.bad = static_cast<long>(top.index);
+            break;
+        default:
+            break;
+        }
+        return after_value();
+    }
+
+    void model_string(const Frame &top, std::string *s)
+    {
+        auto where = [this] { return value_where(); };
+        if (top.bit == ModelFeatures)
+            refuse(where(), "an array is expected");
+        if (top.bit == ModelBox)
+            refuse(where(), "an object is expected");
+        if (top.bit > ModelBox)
+            return;
+        if (!s)
+            refuse(where(), "a string is expected");
+        if (top.bit == ModelName) {
+            if (const char *why = name_problem(*s))
+                refuse(where(), why);
+            model().name = upper_ascii(std::move(*s));
+            model_.has_name = true;
+        } else {
+            if (*s != "part" && *s != "assembly")
+                refuse(where(), "\"part\" or \"assembly\" is expected");
+            model().type = *s == "part" ? PRO_PART : PRO_ASSEMBLY;
+            model_.has_type = true;
+        }
+    }
+
+    void feature_string(const Frame &top, std::string *s)
+    {
+        auto where = [this] { return value_where(); };
+        switch (top.bit) {
+        case FPosition:
+        case FOffset:
+            refuse(where(), "an object is expected");
+        case FConstraints:
+            refuse(where(), "an array is expected");
+        case FId:
+            refuse(where(), "a positive whole number is expected");
+        default:
+            break;
+        }
+        if (top.bit > FConstraints)
+            return;
+        if (!s)
+            refuse(where(), "a string is expected");
+        Feature &f = feature();
+        switch (top.bit) {
+        case FName:
+            if (const char *why = name_problem(*s))
+                refuse(where(), why);
+            f.name = std::move(*s);
+            f.has_name = true;
+            break;
+        case FStatus:
+            if (*s != "active" && *s != "suppressed")
+                refuse(where(), "\"active\" or \"suppressed\" is expected");
+            f.suppressed = *s == "suppressed";
+            break;
+        case FType:
+            feature_.type = std::move(*s);
+            feature_.has_type = true;
+            break;
+        case FModel: {
+            auto it = next_.by_name.find(upper_ascii(*s));
+            if (it != next_.by_name.end())
+                f.model = it->second;
+            else
+                model_refs_.push_back({next_.models.size() - 1, model().features.size() - 1,
+                                       std::move(*s)});
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    void end_position()
+    {
+        const Frame &top = frames_.back();
+        for (int key : {Origin, XAxis, YAxis})
+            if (!(top.seen & (1u << key)))
+                refuse(where_of(frames_.size()),
+                       std::string("\"") + keys_of(Kind::Position)[key] + "\" is missing");
+        if (!axes_orthonormal(axes_[XAxis], axes_[YAxis]))
+            refuse(where_of(frames_.size()), "the axes are not unit length and at right angles");
+        feature_.position = frame(axes_[Origin], axes_[XAxis], axes_[YAxis]);
+    }
+
+    void end_feature()
+    {
+        const Frame &top = frames_.back();
+        auto at = [this] { return where_of(frames_.size()); };
+        Feature &f = feature();
+        auto has = [&](int key) { return (top.seen & (1u << key)) != 0; };
+        if (!feature_.has_type)
+            refuse(at(), "\"type\" is missing");
+        const std::string &type = feature_.type;
+        auto forbid = [&](std::initializer_list<int> keys) {
+            for (int k : keys)
+                if (has(k))
+                    refuse(at(), "a " + type + " feature has no \"" + keys_of(Kind::Feature)[k] + "\"");
+        };
+        if (type == "csys") {
+            forbid({FModel, FConstraints});
+            f.kind = FeatureKind::Csys;
+            if (!f.has_name)
+                refuse(at(), "a csys needs a name");
+            if (has(FPosition) && has(FOffset))
+                refuse(at(), "a csys has a position or an offset, not both");
+            f.offset = has(FOffset);
+        } else if (type == "component") {
+            forbid({FOffset});
+            f.kind = FeatureKind::Component;
+            if (model_.first_component < 0)
+                model_.first_component = static_cast<long>(model().features.size() - 1);
+            if (model_.has_type && model().type != PRO_ASSEMBLY)
+                refuse(at(), "a part holds no components");
+            if (!has(FModel))
+                refuse(at(), "a component names its \"model\"");
+            if (has(FPosition) && has(FConstraints))
+                refuse(at(), "a component has a position or constraints, not both");
+        } else if (type == "other") {
+            forbid({FPosition, FOffset, FModel, FConstraints});
+        } else {
+            refuse(at() + ".type", "\"csys\", \"component\" or \"other\" is expected");
+        }
+        if (has(FPosition))
+            f.position = feature_.position;
+    }
+
+    // Features without an id: one more than the id before, passing over ids given anywhere in
+    // the model; the largest id is 2147483647.
+    void number_features()
+    {
+        Model &m = model();
+        long long counter = 0;
+        for (std::size_t i = 0; i < m.features.size(); ++i) {
+            Feature &f = m.features[i];
+            if (!f.id) {
+                do
+                    ++counter;
+                while (counter <= INT_MAX && m.by_id.count(static_cast<int>(counter)));
+                if (counter > INT_MAX)
+                    refuse(feature_where(next_.models.size() - 1, i),
+                           "no feature id is left after 2147483647");
+                f.id = static_cast<int>(counter);
+                m.by_id.emplace(f.id, i);
+            }
+            counter = std::max<long long>(counter, f.id);
+        }
+    }
+
+    void end_model()
+    {
+        std::string where = where_of(frames_.size());
+        if (!model_.has_name || !model_.has_type)
+            refuse(where, "\"name\" and \"type\" are needed");
+        Model &m = model();
+        if (m.type != PRO_ASSEMBLY && model_.first_component >= 0)
+            refuse(where + ".features[" + std::to_string(model_.first_component) + "]",
+                   "a part holds no components");
+        if (!next_.by_name.emplace(m.name, next_.models.size() - 1).second)
+            refuse(where + ".name", "a second model named " + m.name);
     }
 };
 
-// Where in the text a number that overflowed stands.
-std::string place_of(const std::string &json_text, const std::string &what)
-{
-    std::size_t a = what.find('\''), b = what.rfind('\'');
-    if (a == std::string::npos || b <= a)
-        return "";
-    std::size_t at = json_text.find(what.substr(a + 1, b - a - 1));
-    if (at == std::string::npos)
-        return "";
-    std::size_t line = 1 + std::count(json_text.begin(), json_text.begin() + at, '\n');
-    std::size_t line_start = json_text.rfind('\n', at);
-    std::size_t column = at - (line_start == std::string::npos ? 0 : line_start + 1) + 1;
-    return "at line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
-}
+}  // namespace
 
-saved_json position_json(const Transform &t)
+namespace {
+
+// ---- saving ---------------------------------------------------------------------------------
+
+// One feature's values as a small tree, printed as the JSON library prints each value and
+// indented so that every array or object that fits in 100 columns stays on one line. The tree's
+// storage is kept from one feature to the next, so a scene of any size costs one feature's.
+class FeatureText {
+public:
+    void clear()
+    {
+        nodes_.clear();
+        scalars_.clear();
+    }
+    // Containers and values under parent (-1: the root); key is a plain key in an object.
+    int open(int parent, const char *key, bool array) { return add(parent, key, array ? Array : Object, 0, 0); }
+    void number(int parent, const char *key, double v)
+    {
+        char buffer[64];
+        char *end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, v);
+        scalar(parent, key, buffer, static_cast<std::size_t>(end - buffer));
+    }
+    void integer(int parent, const char *key, long long v)
+    {
+        std::string text = std::to_string(v);
+        scalar(parent, key, text.data(), text.size());
+    }
+    void string(int parent, const char *key, const std::string &v)
+    {
+        bool plain = std::all_of(v.begin(), v.end(), [](unsigned char c) {
+            return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+        });
+        if (plain) {
+            std::size_t at = scalars_.size();
+            scalars_ += '"';
+            scalars_ += v;
+            scalars_ += '"';
+            add(parent, key, Scalar, at, v.size() + 2);
+        } else {
+            std::string text = json(v).dump();
+            scalar(parent, key, text.data(), text.size());
+        }
+    }
+    void vec3(int parent, const char *key, const Vec3 &v)
+    {
+        int list = open(parent, key, true);
+        for (double x : v)
+            number(list, nullptr, x);
+    }
+    // The tree from the root, at the given indent, onto out.
+    void print(std::string &out, std::size_t indent)
+    {
+        for (std::size_t i = nodes_.size(); i-- > 0;)
+            measure(i);
+        print(out, 0, indent);
+    }
+
+private:
+    enum Kind { Scalar, Array, Object };
+    struct Node {
+        Kind kind;
+        const char *key;
+        std::size_t at;       // a scalar's text in scalars_; a container's items' width
+        std::size_t length;   // one-line length
+        int first = -1, last = -1, next = -1;   // children, the next sibling
+    };
+    std::vector<Node> nodes_;
+    std::string scalars_;
+
+    int add(int parent, const char *key, Kind kind, std::size_t at, std::size_t length)
+    {
+        nodes_.push_back({kind, key, at, length});
+        int n = static_cast<int>(nodes_.size() - 1);
+        if (parent >= 0) {
+            Node &p = nodes_[parent];
+            (p.last < 0 ? p.first : nodes_[p.last].next) = n;
+            p.last = n;
+        }
+        return n;
+    }
+    void scalar(int parent, const char *key, const char *text, std::size_t length)
+    {
+        std::size_t at = scalars_.size();
+        scalars_.append(text, length);
+        add(parent, key, Scalar, at, length);
+    }
+    static std::size_t key_length(const Node &n) { return n.key ? std::strlen(n.key) + 4 : 0; }
+
+    // Children come after their parent, so measuring from the last node up finds every
+    // child's length first: a container's one-line length, and the width of its items each with
+    // its separator, to which its indent is added when it is printed.
+    void measure(std::size_t i)
+    {
+        Node &n = nodes_[i];
+        if (n.kind == Scalar)
+            return;
+        std::size_t items = 0, length = 2;
+        for (int c = n.first; c >= 0; c = nodes_[c].next, ++items)
+            length += key_length(nodes_[c]) + nodes_[c].length + (items ? 2 : 0);
+        n.length = length;
+        n.at = length + (items ? 2 : 0);
+    }
+
+    void print(std::string &out, int i, std::size_t indent)
+    {
+        const Node &n = nodes_[i];
+        if (n.kind == Scalar) {
+            out.append(scalars_, n.at, n.length);
+            return;
+        }
+        bool one_line = fits(i, indent);
+        out += n.kind == Array ? '[' : '{';
+        bool first = true;
+        for (int c = n.first; c >= 0; c = nodes_[c].next) {
+            const Node &child = nodes_[c];
+            if (one_line)
+                out += first ? "" : ", ";
+            else
+                (out += first ? "\n" : ",\n").append(indent + 2, ' ');
+            first = false;
+            if (child.key)
+                ((out += '"') += child.key) += "\": ";
+            print(out, c, indent + 2);
+        }
+        if (!one_line)
+            (out += '\n').append(indent, ' ');
+        out += n.kind == Array ? ']' : '}';
+    }
+
+    // Whether node i printed at this indent stays on one line.
+    bool fits(int i, std::size_t indent) const
+    {
+        const Node &n = nodes_[i];
+        if (n.kind == Scalar)
+            return true;
+        if (indent + n.at > 100)
+            return false;
+        for (int c = n.first; c >= 0; c = nodes_[c].next)
+            if (!fits(c, indent + 2))
+                return false;
+        return true;
+    }
+};
+
+void position_text(FeatureText &t, int parent, const char *key, const Transform &p)
 {
-    saved_json j;
-    j["origin"] = t.origin();
-    j["x_axis"] = t.axis(0);
-    j["y_axis"] = t.axis(1);
-    return j;
+    int object = t.open(parent, key, false);
+    t.vec3(object, "origin", p.origin());
+    t.vec3(object, "x_axis", p.axis(0));
+    t.vec3(object, "y_axis", p.axis(1));
 }
 
 // A feature reference as the loader reads it back: the name when that finds it, else "#ID".
@@ -519,106 +1217,140 @@ std::string path_ref(Names &names, const ModelState &state, const Model &owner, 
     return names.component(owner, placed) == id ? state.models[placed].name : "#" + std::to_string(id);
 }
 
-saved_json feature_json(Names &names, const ModelState &state, const Model &model,
-                        const Feature &f)
+void feature_text(FeatureText &t, Names &names, const ModelState &state, const Model &model,
+                  const Feature &f)
 {
     static const char *moves[] = {"move_x", "move_y", "move_z", "rotate_x", "rotate_y", "rotate_z"};
-    saved_json j;
-    j["type"] = f.kind == FeatureKind::Csys ? "csys" : f.kind == FeatureKind::Component ? "component" : "other";
-    j["id"] = f.id;
+    t.clear();
+    int root = t.open(-1, nullptr, false);
+    t.string(root, "type", f.kind == FeatureKind::Csys ? "csys" : f.kind == FeatureKind::Component ? "component" : "other");
+    t.integer(root, "id", f.id);
     if (f.has_name)
-        j["name"] = f.name;
+        t.string(root, "name", f.name);
     if (f.suppressed)
-        j["status"] = "suppressed";
+        t.string(root, "status", "suppressed");
     if (f.kind == FeatureKind::Csys) {
         if (f.offset) {
-            saved_json list = saved_json::array();
+            int offset = t.open(root, "offset", false);
+            t.string(offset, "from", ref_of(names, model, f.from));
+            int list = t.open(offset, "moves", true);
             for (const Move &m : f.moves)
-                list.push_back({{moves[static_cast<int>(m.kind)], m.value}});
-            j["offset"] = {{"from", ref_of(names, model, f.from)}, {"moves", list}};
+                t.number(t.open(list, nullptr, false), moves[static_cast<int>(m.kind)], m.value);
         } else {
-            j["position"] = position_json(f.position);
+            position_text(t, root, "position", f.position);
         }
     } else if (f.kind == FeatureKind::Component) {
-        j["model"] = state.models[f.model].name;
+        t.string(root, "model", state.models[f.model].name);
         if (f.constraints.empty()) {
-            j["position"] = position_json(f.position);
+            position_text(t, root, "position", f.position);
         } else {
-            saved_json list = saved_json::array();
+            int list = t.open(root, "constraints", true);
             for (const Constraint &c : f.constraints) {
-                saved_json path = saved_json::array();
+                int one = t.open(list, nullptr, false);
+                t.string(one, "type", "csys");
+                t.string(one, "component_csys", ref_of(names, state.models[f.model], c.component_csys));
+                int side = t.open(one, "assembly_csys", false);
+                int path = t.open(side, "path", true);
                 const Model *owner = &model;
                 for (int id : c.assembly_csys.path) {
-                    path.push_back(path_ref(names, state, *owner, id));
+                    t.string(path, nullptr, path_ref(names, state, *owner, id));
                     owner = &state.models[owner->features[owner->by_id.at(id)].model];
                 }
-                list.push_back({{"type", "csys"},
-                                {"component_csys", ref_of(names, state.models[f.model], c.component_csys)},
-                                {"assembly_csys",
-                                 {{"path", path}, {"csys", ref_of(names, *owner, c.assembly_csys.csys)}}}});
+                t.string(side, "csys", ref_of(names, *owner, c.assembly_csys.csys));
             }
-            j["constraints"] = std::move(list);
         }
     }
     if (f.kind != FeatureKind::Other)
-        j["resolved"] = position_json(f.resolved);
-    return j;
+        position_text(t, root, "resolved", f.resolved);
 }
 
-// Indented text in which every array or object that fits on one line is kept on one line.
-// Each value is written once, its children before it, so the work stays linear.
-std::string layout(const saved_json &j, std::size_t indent)
+std::string quoted(const std::string &s)
 {
-    if (!j.is_array() && !j.is_object())
-        return j.dump();
-    std::vector<std::string> items;
-    bool one_line = true;
-    std::size_t width = indent + 2;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        std::string item = (j.is_object() ? saved_json(it.key()).dump() + ": " : "") +
-                           layout(it.value(), indent + 2);
-        one_line = one_line && item.find('\n') == std::string::npos;
-        width += item.size() + 2;
-        items.push_back(std::move(item));
-    }
-    const char *open = j.is_array() ? "[" : "{", *close = j.is_array() ? "]" : "}";
-    std::string out = open;
-    if (one_line && width <= 100) {
-        for (std::size_t i = 0; i < items.size(); ++i)
-            out += (i ? ", " : "") + items[i];
-        return out + close;
-    }
-    for (std::size_t i = 0; i < items.size(); ++i)
-        out += (i ? ",\n" : "\n") + std::string(indent + 2, ' ') + items[i];
-    return out + "\n" + std::string(indent, ' ') + close;
+    return json(s).dump();
 }
 
-}  // namespace
-
-void give_csys_item(ModelState &state, Model &model, Feature &f)
+// The models in the scene format, handed to write piece by piece: a line or one feature at a
+// time. False as soon as write answers false.
+template <class Write> bool write_models(Write write, Progress *progress)
 {
-    f.item_id = model.next_item_id++;
-    f.csys_serial = state.next_serial++;
-    model.by_item_id[f.item_id] = model.features.size();
-    state.csys_handles[f.csys_serial] = {model.serial, f.id};
+    const ModelState &state = session().models;
+    Names names(state);
+    std::size_t total = 0, done = 0;
+    for (const Model &model : state.models)
+        total += model.features.size();
+    std::string out = "{\n";
+    if (state.current >= 0)
+        out += "  \"current\": " + quoted(state.models[state.current].name) + ",\n";
+    out += "  \"models\": [";
+    FeatureText text;
+    for (std::size_t m = 0; m < state.models.size(); ++m) {
+        const Model &model = state.models[m];
+        out += std::string(m ? "," : "") + "\n    {\n      \"name\": " + quoted(model.name) +
+               ",\n      \"type\": \"" + (model.type == PRO_PART ? "part" : "assembly") + "\",\n";
+        if (model.has_box) {
+            text.clear();
+            int box = text.open(-1, nullptr, false);
+            text.vec3(box, "min", model.box_min);
+            text.vec3(box, "max", model.box_max);
+            out += "      \"box\": ";
+            text.print(out, 6);
+            out += ",\n";
+        }
+        out += "      \"features\": [";
+        for (std::size_t i = 0; i < model.features.size(); ++i) {
+            out += i ? ",\n        " : "\n        ";
+            feature_text(text, names, state, model, model.features[i]);
+            text.print(out, 8);
+            if (out.size() >= 1 << 16) {
+                if (!write(out))
+                    return false;
+                out.clear();
+                if (progress)
+                    progress->at(static_cast<double>(done + i), static_cast<double>(total));
+            }
+        }
+        done += model.features.size();
+        out += model.features.empty() ? "]\n    }" : "\n      ]\n    }";
+    }
+    out += state.models.empty() ? "]\n}\n" : "\n  ]\n}\n";
+    return write(out);
 }
 
-bool load_scene_text(const std::string &json_text, const std::string &file_name,
-                     std::string &error)
+// Where in the text at offset stands: "at line L, column C: ".
+std::string place_at(std::istream &in, long long offset)
+{
+    long long line = 1, column = 1;
+    for (long long i = 0; i < offset; ++i) {
+        int c = in.get();
+        if (c == std::char_traits<char>::eof())
+            break;
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "at line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
+}
+
+// Reads a scene from in (read again from the start by rewind, to place a number out of range)
+// into the session; a refusal leaves the session as it was.
+template <class Input, class Rewind>
+bool load_from(Input &&in, Rewind rewind, const std::string &file_name, std::string &error)
 {
     Loader loader;
     loader.next.next_serial = session().models.next_serial;
+    SceneReader reader(loader);
     try {
-        loader.read(json::parse(json_text));
-    } catch (const json::exception &e) {
-        std::string what = e.what();
-        std::string reason = what.substr(what.find("] ") + 2);
-        if (e.id == 406)
-            reason = place_of(json_text, what) + reason;
-        if (reason.rfind("parse error ", 0) == 0)
-            reason.erase(0, 12);
-        error = file_name + ": invalid JSON " + reason;
-        return false;
+        if (!json::sax_parse(std::forward<Input>(in), &reader)) {
+            std::string reason = reader.syntax_error;
+            if (reader.out_of_range_at >= 0)
+                reason = place_at(rewind(), reader.out_of_range_at) + reason;
+            error = file_name + ": invalid JSON " + reason;
+            return false;
+        }
+        reader.finish();
     } catch (const SceneError &e) {
         error = file_name + ": " + (e.where.empty() ? "" : e.where + ": ") + e.why;
         return false;
@@ -627,51 +1359,51 @@ bool load_scene_text(const std::string &json_text, const std::string &file_name,
     return true;
 }
 
+}  // namespace
+
+void give_csys_item(ModelState &state, Model &model, Feature &f)
+{
+    give_item(state, model, f, model.features.size());
+}
+
+bool load_scene_text(const std::string &json_text, const std::string &file_name,
+                     std::string &error)
+{
+    std::istringstream again;
+    auto rewind = [&]() -> std::istream & {
+        again.str(json_text);
+        return again;
+    };
+    return load_from(json_text, rewind, file_name, error);
+}
+
 bool load_scene(const std::string &path, std::string &error)
 {
     std::string text;
     return read_input(path, scene_size_cap, text, error) && load_scene_text(text, path, error);
 }
 
-// Written piece by piece: one feature at a time goes through the JSON library, so a scene of
-// any size costs no more than its features.
+bool write_scene(std::FILE *out)
+{
+    Progress progress("saving", "the scene");
+    return write_models([out](const std::string &text) {
+        return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    }, &progress);
+}
+
 std::string scene_text()
 {
-    const ModelState &state = session().models;
-    Names names(state);
-    std::string out = "{\n";
-    if (state.current >= 0)
-        out += "  \"current\": " + saved_json(state.models[state.current].name).dump() + ",\n";
-    out += "  \"models\": [";
-    for (std::size_t m = 0; m < state.models.size(); ++m) {
-        const Model &model = state.models[m];
-        out += std::string(m ? "," : "") + "\n    {\n      \"name\": " + saved_json(model.name).dump() +
-               ",\n      \"type\": \"" + (model.type == PRO_PART ? "part" : "assembly") + "\",\n";
-        if (model.has_box) {
-            saved_json box;
-            box["min"] = model.box_min;
-            box["max"] = model.box_max;
-            out += "      \"box\": " + layout(box, 6) + ",\n";
-        }
-        out += "      \"features\": [";
-        for (std::size_t i = 0; i < model.features.size(); ++i)
-            out += std::string(i ? "," : "") + "\n        " +
-                   layout(feature_json(names, state, model, model.features[i]), 8);
-        out += model.features.empty() ? "]\n    }" : "\n      ]\n    }";
-    }
-    out += state.models.empty() ? "]\n}\n" : "\n  ]\n}\n";
-    return out;
+    std::string text;
+    write_models([&text](const std::string &piece) {
+        text += piece;
+        return true;
+    }, nullptr);
+    return text;
 }
 
 bool save_scene(const std::string &path, std::string &error)
 {
-    return write_output(
-        path,
-        [](std::FILE *out) {
-            std::string text = scene_text();
-            return std::fwrite(text.data(), 1, text.size(), out) == text.size();
-        },
-        error);
+    return write_output(path, write_scene, error);
 }
 
 bool make_current(const std::string &model_name, std::string &error)
