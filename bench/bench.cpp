@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "addin.h"
+#include "placement.h"
 #include "session.h"
 
 extern char **environ;
