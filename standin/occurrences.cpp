@@ -41,7 +41,7 @@ private:
         mark_[root] = counting;
         while (!stack.empty()) {
             Frame &top = stack.back();
-            const std::vector<Feature> &features = state_.models[top.model].features;
+            const auto &features = state_.models[top.model].features;
             if (top.next == features.size()) {
                 mark_[top.model] = done;
                 std::uint64_t sum = counts_[top.model];
