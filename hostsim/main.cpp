@@ -3,6 +3,7 @@
 #include "toolkit.h"
 #include "session.h"
 #include "platform.h"
+#include "terminal.h"
 #include "view.h"
 
 #include <unistd.h>
@@ -14,14 +15,6 @@
 
 namespace {
 
-void show_menubar()
-{
-    for (const MenubarMenu &menu : session().ui.menubar)
-        for (const PushButton &button : menu.buttons)
-            std::fprintf(stderr, "menubar %s %s\n", wide_to_utf8(euc_to_wide(menu.name)).c_str(),
-                         wide_to_utf8(euc_to_wide(button.name)).c_str());
-}
-
 // The acts at the top, until they run out: menubar commands and changes of the current model.
 void play_acts()
 {
@@ -29,14 +22,15 @@ void play_acts()
     std::string error;
     Act act;
     for (;;) {
-        if (host.interactive)
-            show_menubar();
         if (!next_act(Waiting::Command, act))
             break;
         if (act.verb == "menubar")
             run_menubar_act(act);
         else if (!make_current(act.text, error))
             refuse_act(act, error);
+        else if (host.interactive)
+            std::fprintf(stderr, "current model: %s\n",
+                         host.models.models[host.models.current].name.c_str());
         error.clear();
     }
     close_open_menus();
@@ -84,15 +78,20 @@ int run(int argc, char **argv)
     // From here on the session has work to keep: an interrupt ends it in order.
     end_acts_on_interrupts();
 
+    if (host.interactive)
+        start_terminal(argv[0]);
     wchar_t error_text[80] = L"";
     int started = start(argc, argv, "hostsim", "1", error_text);
     if (started != 0) {
         host_line("the add-in's start-up answered " + std::to_string(started) + ": " +
                   wide_to_utf8(error_text));
     } else {
+        if (host.interactive)
+            show_banner(options.scene, registry.library);
         play_acts();
         stop();
     }
+    stop_terminal();
     std::fflush(stdout);
     unload_library(library);
 
@@ -102,6 +101,8 @@ int run(int argc, char **argv)
         write_call_log(options.call_log);
     if (!options.save.empty() && !save_scene(options.save, error))
         fail(error);
+    if (!options.save.empty() && host.interactive)
+        std::fprintf(stderr, "hostsim: the models were saved to %s\n", options.save.c_str());
     if (!options.view.empty() && !write_view(options.view, error))
         fail(error);
     if (interrupted())

@@ -1,6 +1,6 @@
 // Reading the user's acts one a line, checking that each fits what the host is waiting for,
 // and the interrupts (Ctrl-C, a termination or hang-up signal) that end them early.
-#include "session.h"
+#include "look.h"
 #include "input.h"
 #include "platform.h"
 
@@ -29,6 +29,8 @@ const char *signal_name(int signal_number)
     }
 }
 
+}  // namespace
+
 const char *waiting_for(Waiting what)
 {
     switch (what) {
@@ -40,14 +42,31 @@ const char *waiting_for(Waiting what)
     return "";
 }
 
+namespace {
+
+const ActForm forms[] = {
+    {"menubar", Waiting::Command, false, "menubar MENU BUTTON", "a menubar button"},
+    {"current", Waiting::Command, false, "current MODEL", "make another model current"},
+    {"menu", Waiting::Menu, false, "menu BUTTON",
+     "a button of the menu (at the terminal also its number alone)"},
+    {"leave", Waiting::Menu, false, "leave", "leave the menu (its exit action)"},
+    {"pick", Waiting::Pick, false, "pick PATH", "pick a component (SUB/BOLT, #7, BRACKET[2])"},
+    {"pick-quit", Waiting::Pick, false, "pick-quit", "quit the pick"},
+    {"type", Waiting::Text, false, "type TEXT", "answer the line input; alone: an empty answer"},
+    {"cancel", Waiting::Text, false, "cancel", "cancel the line input"},
+    {"help", Waiting::Command, true, "help", "what the host waits for, and every act"},
+    {"models", Waiting::Command, true, "models", "the models in session"},
+    {"tree", Waiting::Command, true, "tree [MODEL]",
+     "a model's features, positions and states (the current model when left out)"},
+    {"where", Waiting::Command, true, "where PATH",
+     "a component's position: origin, axes, and the turns and moves the add-in reports"},
+};
+
 bool fits(Waiting what, const std::string &verb)
 {
-    switch (what) {
-    case Waiting::Command: return verb == "menubar" || verb == "current";
-    case Waiting::Menu: return verb == "menu" || verb == "leave";
-    case Waiting::Pick: return verb == "pick" || verb == "pick-quit";
-    case Waiting::Text: return verb == "type" || verb == "cancel";
-    }
+    for (const ActForm &form : forms)
+        if (!form.look && form.when == what && verb == form.verb)
+            return true;
     return false;
 }
 
@@ -64,14 +83,33 @@ bool end_on_interrupt()
     return true;
 }
 
+bool is_number(const std::string &text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A person's line from standard input, after a prompt on standard error.
+bool read_plain_line(const std::string &prompt, std::string &line)
+{
+    std::fputs(prompt.c_str(), stderr);
+    std::fflush(stderr);
+    return bool(std::getline(std::cin, line));
+}
+
 bool read_line(std::string &line)
 {
-    ScriptState &script = session().script;
+    Session &host = session();
+    ScriptState &script = host.script;
     if (script.ended || end_on_interrupt())
         return false;
-    std::istream &in = script.file ? static_cast<std::istream &>(*script.file) : std::cin;
     // an interrupt makes a read that waits return with nothing
-    bool got = static_cast<bool>(std::getline(in, line));
+    bool got;
+    if (script.file)
+        got = static_cast<bool>(std::getline(*script.file, line));
+    else if (host.interactive)
+        got = (script.reader ? script.reader : read_plain_line)(prompt_text(script.waiting), line);
+    else
+        got = static_cast<bool>(std::getline(std::cin, line));
     if (end_on_interrupt() || !got) {
         script.ended = true;
         return false;
@@ -134,19 +172,31 @@ bool open_script(const std::string &path, std::string &error)
     return true;
 }
 
+const std::vector<ActForm> &act_forms()
+{
+    static const std::vector<ActForm> all(std::begin(forms), std::end(forms));
+    return all;
+}
+
+void set_line_reader(LineReader reader)
+{
+    session().script.reader = reader;
+}
+
 bool next_act(Waiting what, Act &act)
 {
-    bool interactive = session().interactive;
+    Session &host = session();
+    host.script.waiting = what;
     for (;;) {
-        if (interactive) {
-            std::fprintf(stderr, "[%s] > ", waiting_for(what));
-            std::fflush(stderr);
-        }
         std::string line;
         if (!read_line(line))
             return false;
-        if (!parse(line, act))
+        if (!parse(line, act) || look(act))
             continue;
+        if (host.interactive && what == Waiting::Menu && is_number(act.verb) && act.text.empty()) {
+            act.text = act.verb;   // a button by its number alone
+            act.verb = "menu";
+        }
         if (fits(what, act.verb))
             return true;
         refuse_act(act, "the host is waiting for " + std::string(waiting_for(what)));

@@ -1,6 +1,7 @@
 // Selections and the user's picks: ProSelect reads `pick PATH` / `pick-quit` acts, checks the
 // picked component and asks the add-in's filter before handing the pick out.
 #include "session.h"
+#include "occurrences.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -58,77 +59,35 @@ const Feature *segment_component(const Model &owner, const std::string &segment)
     return wanted == 0 ? first : nullptr;
 }
 
-struct Pick {
-    ProAsmcomppath path{};
-    const Model *model = nullptr;   // the picked component's model
-    bool suppressed = false;        // the component, or one above it, is suppressed
-};
-
-// The component a pick path names, or false with why.
-bool find_pick(const Model &top, const std::string &text, Pick &pick, std::string &why)
+// The add-in's filters on a candidate pick: PRO_TK_NO_ERROR when they take it.
+ProError ask_filters(const ProSelFunctions *functions, ProSelection candidate)
 {
-    const ModelState &models = session().models;
-    pick.path.owner = model_handle(top);
-    for (int &id : pick.path.ids)
-        id = -1;
-    if (std::count(text.begin(), text.end(), '/') >= PRO_MAX_ASSEMBLY_LEVEL) {
-        why = "the pick path is deeper than the host allows (" +
-              std::to_string(PRO_MAX_ASSEMBLY_LEVEL) + " components)";
-        return false;
-    }
-    const Model *at = &top;
-    std::size_t begin = 0;
-    for (;;) {
-        std::size_t slash = text.find('/', begin);
-        std::string segment = text.substr(begin, slash - begin);
-        const Feature *f = segment_component(*at, segment);
-        if (!f) {
-            why = "no component " + text + " in " + top.name;
-            return false;
-        }
-        pick.path.ids[pick.path.count++] = f->id;
-        pick.suppressed = pick.suppressed || f->suppressed;
-        at = &models.models[f->model];
-        if (slash == std::string::npos)
-            break;
-        begin = slash + 1;
-    }
-    pick.model = at;
-    return true;
+    ProError answer = PRO_TK_NO_ERROR;
+    if (functions && functions->pre_filter)
+        answer = functions->pre_filter(candidate, functions->app_data);
+    if (answer == PRO_TK_NO_ERROR && functions && functions->post_filter)
+        answer = functions->post_filter(candidate, functions->app_data);
+    return answer;
 }
 
-// For a person at the terminal: every component of the current model as a pick path.
-void list_components(const Model &top)
+ProSelection candidate_of(const ProAsmcomppath &path, const Model &model)
 {
-    const ModelState &models = session().models;
-    struct Level {
-        const Model *model;
-        std::size_t next;
-        std::string prefix;
-        std::unordered_map<std::string, int> seen;   // active components per model name
-    };
-    std::vector<Level> stack{{&top, 0, "", {}}};
-    transcript_line("components of " + top.name + " to pick (pick PATH, or pick-quit):");
-    while (!stack.empty()) {
-        Level &level = stack.back();
-        if (level.next == level.model->features.size()) {
-            stack.pop_back();
-            continue;
-        }
-        const Feature &f = level.model->features[level.next++];
-        if (f.kind != FeatureKind::Component)
-            continue;
-        const Model &m = models.models[f.model];
-        std::string segment = "#" + std::to_string(f.id);
-        if (!f.suppressed) {
-            int k = ++level.seen[m.name];
-            segment = k == 1 ? m.name : m.name + "[" + std::to_string(k) + "]";
-        }
-        std::string path = level.prefix + segment;
-        transcript_line("  " + path + (f.suppressed ? "  (" + m.name + ", suppressed)" : ""));
-        if (!f.suppressed)
-            stack.push_back({&m, 0, path + "/", {}});
-    }
+    ProModelitem item{model.type, static_cast<int>(model.serial), model_handle(model)};
+    return new_selection(&path, item, SelectionOwner::Pick);
+}
+
+const char *state_of(const Occurrence &o)
+{
+    return o.suppressed ? "suppressed" : o.packaged ? "packaged" : "constrained";
+}
+
+// Code points, for lining up columns of names that may not be ASCII.
+std::size_t width(const std::string &utf8)
+{
+    std::size_t n = 0;
+    for (unsigned char c : utf8)
+        n += (c & 0xC0) != 0x80;
+    return n;
 }
 
 void free_picks()
@@ -139,6 +98,102 @@ void free_picks()
 }
 
 }  // namespace
+
+bool find_component(const Model &top, const std::string &text, ComponentAt &at, std::string &why)
+{
+    const ModelState &models = session().models;
+    at = ComponentAt{};
+    at.path.owner = model_handle(top);
+    for (int &id : at.path.ids)
+        id = -1;
+    if (std::count(text.begin(), text.end(), '/') >= PRO_MAX_ASSEMBLY_LEVEL) {
+        why = "the pick path is deeper than the host allows (" +
+              std::to_string(PRO_MAX_ASSEMBLY_LEVEL) + " components)";
+        return false;
+    }
+    const Model *model = &top;
+    std::size_t begin = 0;
+    for (;;) {
+        std::size_t slash = text.find('/', begin);
+        const Feature *f = segment_component(*model, text.substr(begin, slash - begin));
+        if (!f) {
+            why = "no component " + text + " in " + top.name;
+            return false;
+        }
+        at.path.ids[at.path.count++] = f->id;
+        at.suppressed = at.suppressed || f->suppressed;
+        at.position = compose(f->resolved, at.position);
+        at.feature = f;
+        model = &models.models[f->model];
+        if (slash == std::string::npos)
+            break;
+        begin = slash + 1;
+    }
+    at.model = model;
+    return true;
+}
+
+bool filter_takes(const std::vector<int> &ids, const Model &model, const ProSelFunctions *functions)
+{
+    const ModelState &models = session().models;
+    if (models.current < 0 || ids.size() > PRO_MAX_ASSEMBLY_LEVEL)
+        return false;
+    ProAsmcomppath path{};
+    path.owner = model_handle(models.models[models.current]);
+    for (int &id : path.ids)
+        id = -1;
+    for (int id : ids)
+        path.ids[path.count++] = id;
+    ProSelection candidate = candidate_of(path, model);
+    ProError answer = ask_filters(functions, candidate);
+    free_selection(candidate);
+    return answer == PRO_TK_NO_ERROR;
+}
+
+// For a person at the terminal: the components of top the add-in's filter takes first, then
+// the others, each with its state; sub-assemblies beyond the walk's bounds are counted.
+void show_pick_list(const Model &top, const ProSelFunctions *functions)
+{
+    struct Line {
+        std::string path, note;
+    };
+    std::vector<Line> taken, others;
+    std::uint64_t left = walk_occurrences(top, {}, [&](const Occurrence &o) {
+        Line line{o.path, state_of(o)};
+        if (o.suppressed)
+            line.path += " (" + o.model->name + ")";
+        if (o.inside > 0)
+            line.note += ", \u2026 " + format_count(o.inside) + " more inside";
+        bool takes = !o.suppressed && filter_takes(o.ids, *o.model, functions);
+        if (!takes && !o.suppressed)
+            line.note += ", refused by the add-in's filter";
+        (takes ? taken : others).push_back(line);
+    });
+    std::size_t column = 0;
+    for (const auto *lines : {&taken, &others})
+        for (const Line &line : *lines)
+            column = std::max(column, std::min<std::size_t>(width(line.path), 32));
+    auto show = [&](const std::vector<Line> &lines) {
+        for (const Line &line : lines) {
+            std::size_t pad = column + 2 - std::min(width(line.path), column);
+            std::fprintf(stderr, "  %s%*s%s\n", line.path.c_str(), int(pad), "", line.note.c_str());
+        }
+    };
+    std::fprintf(stderr, "%s: the add-in takes %s (pick PATH, pick-quit; help shows this again)\n",
+                 top.name.c_str(), taken.empty() ? "none of these" : "these");
+    show(taken);
+    if (!others.empty()) {
+        std::fprintf(stderr, "not taken:\n");
+        show(others);
+    }
+    if (left > 0)
+        std::fprintf(stderr, "  \u2026 %s more\n", format_count(left).c_str());
+}
+
+const ProSelFunctions *pick_filters()
+{
+    return state().asking;
+}
 
 SelectionRec *selection_of(ProSelection handle)
 {
@@ -180,18 +235,23 @@ PRO_API ProError ProSelect(const char *option, int max_count, ProSelection *, Pr
     if (models.current < 0)
         return PRO_TK_BAD_CONTEXT;
     Serial top_serial = models.models[models.current].serial;
-    for (;;) {
+    // The filters stay known while the pick is asked for: a person's list and completion ask them.
+    struct Asking {
+        explicit Asking(const ProSelFunctions *f) { state().asking = f; }
+        ~Asking() { state().asking = nullptr; }
+    } asking(functions);
+    for (bool first = true;; first = false) {
         const Model *top = model_of(make_handle<ProMdl>(HandleKind::Model, top_serial));
         if (!top)
             return PRO_TK_BAD_CONTEXT;   // the scene went away under the add-in's filter
-        if (session().interactive)
-            list_components(*top);
+        if (session().interactive && first)
+            show_pick_list(*top, functions);
         Act act;
         if (!next_act(Waiting::Pick, act) || act.verb == "pick-quit")
             return PRO_TK_USER_ABORT;
-        Pick pick;
+        ComponentAt pick;
         std::string why;
-        if (!find_pick(*top, act.text, pick, why)) {
+        if (!find_component(*top, act.text, pick, why)) {
             refuse_act(act, why);
             continue;
         }
@@ -199,17 +259,15 @@ PRO_API ProError ProSelect(const char *option, int max_count, ProSelection *, Pr
             host_line("pick refused: " + shown_input(act.text) + " is suppressed");
             continue;
         }
-        ProModelitem item{pick.model->type, static_cast<int>(pick.model->serial),
-                          model_handle(*pick.model)};
-        ProSelection candidate = new_selection(&pick.path, item, SelectionOwner::Pick);
-        ProError answer = PRO_TK_NO_ERROR;
-        if (functions && functions->pre_filter)
-            answer = functions->pre_filter(candidate, functions->app_data);
-        if (answer == PRO_TK_NO_ERROR && functions && functions->post_filter)
-            answer = functions->post_filter(candidate, functions->app_data);
-        if (answer != PRO_TK_NO_ERROR) {
+        ProSelection candidate = candidate_of(pick.path, *pick.model);
+        if (ask_filters(functions, candidate) != PRO_TK_NO_ERROR) {
             free_selection(candidate);
             host_line("pick refused by the add-in's filter: " + act.text);
+            if (session().interactive)
+                std::fprintf(stderr, "the add-in's filter refused %s, the %s at %s; help lists what it takes\n",
+                             pick.model->name.c_str(),
+                             pick.model->type == PRO_ASSEMBLY ? "sub-assembly" : "part",
+                             act.text.c_str());
             continue;
         }
         if (functions && functions->post_selact)

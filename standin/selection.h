@@ -2,11 +2,13 @@
 #ifndef STANDIN_SELECTION_H
 #define STANDIN_SELECTION_H
 
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "toolkit.h"
 #include "api.h"
+#include "geometry.h"
 #include "handles.h"
 
 enum class SelectionOwner { Addin, Pick, Tree };
@@ -20,6 +22,7 @@ struct SelectionRec {
 
 struct SelectionState {
     std::unordered_map<Serial, SelectionRec> live;
+    const ProSelFunctions *asking = nullptr;   // the filters of the pick being asked for
     std::vector<ProSelection> picked;   // the array the last ProSelect handed out
     Serial next_serial = 1;
 };
@@ -28,5 +31,28 @@ STANDIN_API SelectionRec *selection_of(ProSelection handle);
 STANDIN_API ProSelection new_selection(const ProAsmcomppath *path, const ProModelitem &item,
                                        SelectionOwner owner);
 STANDIN_API void free_selection(ProSelection handle);
+
+struct Model;
+struct Feature;
+
+// The component a pick path names in top ("SUB/BOLT", "#7", "BRACKET[2]"; ASCII case ignored).
+struct ComponentAt {
+    ProAsmcomppath path{};
+    const Model *model = nullptr;       // the model the component places
+    const Feature *feature = nullptr;   // the component feature
+    bool suppressed = false;            // it, or one above it, is suppressed
+    Transform position;                 // in top's frame
+};
+// false with why when it names none.
+bool find_component(const Model &top, const std::string &text, ComponentAt &at, std::string &why);
+
+// Whether the add-in's filters take the component at ids (feature ids down from the current
+// model) placing model, asked as a host asks them while the pointer moves over the model.
+bool filter_takes(const std::vector<int> &ids, const Model &model, const ProSelFunctions *functions);
+// For a person at the terminal (standard error): the components of top the add-in's filters
+// take, then the others, each packaged, constrained or suppressed; a bounded list.
+void show_pick_list(const Model &top, const ProSelFunctions *functions);
+// The filters of the pick being asked for, null when no pick is.
+const ProSelFunctions *pick_filters();
 
 #endif

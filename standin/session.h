@@ -59,7 +59,6 @@ STANDIN_API void host_line(const std::string &utf8);         // "host: " + text
 STANDIN_API std::string format_number(double v, int decimals = 6);
 
 // ---- the user's acts ---------------------------------------------------------------------
-enum class Waiting { Command, Menu, Pick, Text };
 struct Act {
     std::string verb;    // "menubar", "menu", "leave", "pick", "pick-quit", "type", ...
     std::string text;    // the rest of the line (UTF-8), may be empty
@@ -70,6 +69,9 @@ struct Act {
 STANDIN_API bool next_act(Waiting what, Act &act);
 // Reads the acts from the file at path, or from standard input for "-".
 STANDIN_API bool open_script(const std::string &path, std::string &error);
+// A person's line editor (hostsim's terminal); without one, a person's lines are read from
+// standard input after a prompt on standard error.
+STANDIN_API void set_line_reader(LineReader reader);
 // An act that does not fit what the host asks for: message to stderr, exit status 2.
 [[noreturn]] STANDIN_API void script_error(const Act &act, const std::string &why);
 // An act the host cannot take: ends a script (script_error), or tells a person (and a script

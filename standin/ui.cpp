@@ -1,7 +1,7 @@
 // The host's user interface: menubar menus and commands, menu files, and the modal menus
 // that ProMenuProcess runs on the user's acts.
 #include "toolkit.h"
-#include "session.h"
+#include "look.h"
 #include "platform.h"
 #include "input.h"
 
@@ -44,18 +44,6 @@ MenuButton *menu_button(Menu &menu, const std::string &name)
     for (MenuButton &button : menu.file.buttons)
         if (button.name == name)
             return &button;
-    return nullptr;
-}
-
-// The menu being processed innermost, or null.
-Menu *processed_menu()
-{
-    UiState &ui = session().ui;
-    for (auto name = ui.open.rbegin(); name != ui.open.rend(); ++name) {
-        Menu &menu = ui.menus.at(*name);
-        if (menu.processing)
-            return &menu;
-    }
     return nullptr;
 }
 
@@ -102,7 +90,30 @@ int run_binding(Menu &menu, const MenuButton &binding)
     return result;
 }
 
+// The button a person names by its number in the menu line (from 1), when no button has that
+// name; scripts name their buttons.
+MenuButton *numbered_button(Menu &menu, const std::string &text)
+{
+    if (!session().interactive || text.empty() || text.size() > 4 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return nullptr;
+    std::size_t number = std::stoul(text);
+    return number >= 1 && number <= menu.file.buttons.size() ? &menu.file.buttons[number - 1]
+                                                             : nullptr;
+}
+
 }  // namespace
+
+Menu *processed_menu()
+{
+    UiState &ui = session().ui;
+    for (auto name = ui.open.rbegin(); name != ui.open.rend(); ++name) {
+        Menu &menu = ui.menus.at(*name);
+        if (menu.processing)
+            return &menu;
+    }
+    return nullptr;
+}
 
 bool parse_menu_file(const std::string &content, MenuFile &menu, std::string &error)
 {
@@ -178,7 +189,29 @@ void run_menubar_act(const Act &act)
             return;
         }
     }
-    refuse_act(act, "no such menubar button");
+    refuse_act(act, session().interactive ? "no such menubar button; there are: " + menubar_buttons()
+                                      : "no such menubar button");
+}
+
+std::string menubar_buttons()
+{
+    std::string list;
+    for (const MenubarMenu &menu : session().ui.menubar)
+        for (const PushButton &button : menu.buttons)
+            list += (list.empty() ? "" : ", ") + utf8(menu.name) + " " + utf8(button.name);
+    return list;
+}
+
+std::string numbered_buttons()
+{
+    const Menu *menu = processed_menu();
+    std::string list;
+    for (std::size_t i = 0; menu && i < menu->file.buttons.size(); ++i) {
+        const MenuButton &button = menu->file.buttons[i];
+        list += (i ? " " : "") + std::to_string(i + 1) + " " + utf8(button.name) +
+                (button.active ? "" : "*");
+    }
+    return list;
 }
 
 void close_open_menus()
@@ -372,12 +405,11 @@ extern "C" PRO_API ProError ProMenuProcess(const char *menu, int *action)
     top.processing = true;
     show_menu(top);
     int result = 0;
-    for (bool first = true; !top.deleted; first = false) {
-        if (session().interactive && !first)   // a person sees the buttons before each pick
-            std::fprintf(stderr, "%s\n", menu_line(top).c_str());
+    while (!top.deleted) {
         Act act;
         bool ended = !next_act(Waiting::Menu, act);
         int closed_before = ui.menus_closed;
+        MenuButton *button = nullptr;
         if (ended || act.verb == "leave") {
             if (!top.exit.action)
                 top.deleted = true;
@@ -389,13 +421,15 @@ extern "C" PRO_API ProError ProMenuProcess(const char *menu, int *action)
             } else if (!top.deleted) {
                 host_line("menu " + utf8(top.file.name) + " stays open");
             }
-        } else if (MenuButton *button = menu_button(top, euc(act.text))) {
+        } else if ((button = menu_button(top, euc(act.text))) ||
+                   (button = numbered_button(top, act.text))) {
             if (button->active)
                 result = run_binding(top, *button);
             else
-                host_line("button " + shown_input(act.text) + " is inactive; pick refused");
+                host_line("button " + shown_input(utf8(button->name)) + " is inactive; pick refused");
         } else {
-            refuse_act(act, "menu " + utf8(top.file.name) + " has no button " + act.text);
+            std::string why = "menu " + utf8(top.file.name) + " has no button " + act.text;
+            refuse_act(act, session().interactive ? why + "; its buttons: " + numbered_buttons() : why);
         }
         if (!top.deleted && ui.menus_closed != closed_before)
             show_menu(top);

@@ -1,0 +1,204 @@
+// A person at the terminal: the banner, and on builds with libedit the line editor: emacs-style
+// editing, the history kept in ~/.hostsim_history as shells keep theirs, and Tab completing
+// from what the host offers at the moment (standin/look.h). The editor draws on standard error,
+// so the transcript on standard output holds only the session.
+#include "terminal.h"
+#include "session.h"
+#include "look.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef HOSTSIM_LINE_EDITING
+#include <histedit.h>
+#include <langinfo.h>
+
+#include <algorithm>
+#endif
+
+namespace {
+
+#ifdef HOSTSIM_LINE_EDITING
+
+EditLine *editor = nullptr;
+History *recalled = nullptr;   // the acts typed, this session and before
+std::string history_file;
+std::string prompt;
+
+const char *prompt_of(EditLine *)
+{
+    return prompt.c_str();
+}
+
+std::size_t characters(const std::string &utf8_text)
+{
+    std::size_t n = 0;
+    for (unsigned char c : utf8_text)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// The longest start the words share, cut at a character's first byte.
+std::string shared_start(const std::vector<std::string> &words)
+{
+    std::string common = words.front();
+    for (const std::string &word : words) {
+        auto differ = std::mismatch(common.begin(), common.end(), word.begin(), word.end());
+        common.erase(differ.first, common.end());
+    }
+    while (!common.empty() && (static_cast<unsigned char>(common.back()) & 0xC0) == 0x80)
+        common.pop_back();
+    if (!common.empty() && static_cast<unsigned char>(common.back()) >= 0xC0)
+        common.pop_back();   // a lead byte whose continuation differs
+    return common;
+}
+
+// The words below the line being edited, as many to a row as the terminal is wide.
+void list_words(const std::vector<std::string> &words)
+{
+    const std::size_t most = 100;
+    int columns = 80;
+    el_get(editor, EL_GETTC, "co", &columns);
+    std::size_t width = 0;
+    for (const std::string &word : words)
+        width = std::max(width, characters(word) + 2);
+    std::size_t per_row = std::max<std::size_t>(1, std::size_t(std::max(columns, 1)) / width);
+    std::fputc('\n', stderr);
+    std::size_t shown = std::min(words.size(), most);
+    for (std::size_t i = 0; i < shown; ++i) {
+        bool row_ends = (i + 1) % per_row == 0 || i + 1 == shown;
+        std::fprintf(stderr, "%s%*s", words[i].c_str(),
+                     row_ends ? 0 : int(width - characters(words[i])), "");
+        if (row_ends)
+            std::fputc('\n', stderr);
+    }
+    if (words.size() > shown)
+        std::fprintf(stderr, "\u2026 %zu more\n", words.size() - shown);
+}
+
+// Tab: the word before the cursor completed as far as the words that may stand there agree;
+// when they agree no further, they are listed.
+unsigned char complete_word(EditLine *el, int)
+{
+    const LineInfo *line = el_line(el);
+    std::string before(line->buffer, line->cursor);
+    Completion found = complete(before);
+    if (found.words.empty())
+        return CC_REFRESH_BEEP;
+    std::string typed = before.substr(found.start);
+    std::string common = shared_start(found.words);
+    if (found.words.size() == 1)
+        common += ' ';
+    if (characters(common) > characters(typed) ||
+        (characters(common) == characters(typed) && common != typed)) {
+        el_deletestr(el, int(characters(typed)));
+        el_insertstr(el, common.c_str());
+        return CC_REFRESH;
+    }
+    list_words(found.words);
+    return CC_REDISPLAY;
+}
+
+// A line typed at the terminal; false at end-of-file (Ctrl-D on an empty line) or when a
+// signal ended the read (the session then ends as at the end of a script).
+bool read_edited_line(const std::string &shown, std::string &text)
+{
+    prompt = shown;
+    int count = 0;
+    const char *got = el_gets(editor, &count);
+    if (!got || count <= 0) {
+        std::fputc('\n', stderr);   // the prompt's line ends
+        return false;
+    }
+    text.assign(got, count);
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    HistEvent event;
+    if (text.find_first_not_of(" \t") != std::string::npos)
+        history(recalled, &event, H_ENTER, text.c_str());
+    return true;
+}
+
+// Everything the session shows is UTF-8, and so is what a person types: the character type
+// is the environment's when it is UTF-8, else C.UTF-8.
+void use_utf8()
+{
+    std::setlocale(LC_CTYPE, "");
+    std::string codeset = nl_langinfo(CODESET);
+    if (codeset != "UTF-8")
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+#endif
+
+}  // namespace
+
+void start_terminal(const char *program)
+{
+#ifdef HOSTSIM_LINE_EDITING
+    use_utf8();
+    HistEvent event;
+    recalled = history_init();
+    history(recalled, &event, H_SETSIZE, 1000);
+    history(recalled, &event, H_SETUNIQUE, 1);
+    if (const char *home = std::getenv("HOME"); home && *home) {
+        history_file = std::string(home) + "/.hostsim_history";
+        history(recalled, &event, H_LOAD, history_file.c_str());
+    }
+    editor = el_init(program, stdin, stderr, stderr);
+    el_set(editor, EL_EDITOR, "emacs");
+    el_set(editor, EL_PROMPT, prompt_of);
+    el_set(editor, EL_HIST, history, recalled);
+    el_set(editor, EL_ADDFN, "hostsim-complete", "complete the act", complete_word);
+    el_set(editor, EL_BIND, "^I", "hostsim-complete", nullptr);
+    el_source(editor, nullptr);   // the user's ~/.editrc, as other programs with libedit
+    set_line_reader(read_edited_line);
+#else
+    (void)program;
+#endif
+}
+
+void stop_terminal()
+{
+#ifdef HOSTSIM_LINE_EDITING
+    if (!editor)
+        return;
+    set_line_reader(nullptr);
+    HistEvent event;
+    if (!history_file.empty() && history(recalled, &event, H_SAVE, history_file.c_str()) < 0)
+        std::fprintf(stderr, "hostsim: the history could not be written to %s\n",
+                     history_file.c_str());
+    el_end(editor);
+    history_end(recalled);
+    editor = nullptr;
+#endif
+}
+
+void show_banner(const std::string &scene, const std::string &addin)
+{
+    const ModelState &models = session().models;
+    std::string names;
+    const std::size_t most = 12;
+    for (std::size_t i = 0; i < models.models.size() && i < most; ++i)
+        names += (i ? ", " : "") + models.models[i].name;
+    if (models.models.size() > most)
+        names += ", \u2026 " + std::to_string(models.models.size() - most) + " more";
+    std::string buttons = menubar_buttons();
+    const Model *current = models.current < 0 ? nullptr : &models.models[models.current];
+    std::fprintf(stderr,
+                 "hostsim, the stand-in host, with the add-in %s\n"
+                 "scene %s: %s models (%s); current model %s\n"
+                 "menubar buttons: %s\n"
+                 "Type help for the acts; %s ends the session.\n",
+                 addin.c_str(), scene.c_str(), std::to_string(models.models.size()).c_str(), names.c_str(),
+                 current ? current->name.c_str() : "none", buttons.empty() ? "none" : buttons.c_str(),
+#ifdef HOSTSIM_LINE_EDITING
+                 "Tab completes, the up arrow recalls earlier acts; Ctrl-D"
+#elif defined(_WIN32)
+                 "Ctrl-Z and Enter"
+#else
+                 "Ctrl-D"
+#endif
+    );
+}
