@@ -376,6 +376,13 @@ bool write_view_data(std::FILE *out)
         json.string(type_name(m.type));
         if (layout.model == static_cast<long>(index))
             json.raw(",\"layout\":true");
+        if (m.has_box) {   // its real size; without one the page draws a small box
+            json.raw(",\"box\":{\"min\":");
+            json.vec(m.box_min);
+            json.raw(",\"max\":");
+            json.vec(m.box_max);
+            json.raw("}");
+        }
         json.key("csys");
         write_csys_list(json, m, layout);
         json.raw("}");

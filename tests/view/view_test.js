@@ -273,6 +273,23 @@ const cases = {
         });
     },
 
+    // A scene with the models' bounding boxes (the imported STEP example): each drawn model carries
+    // the box the scene gives it, and the positions compose as everywhere else.
+    async boxes() {
+        const { page: file, saved } = runHostsim('boxes', path.join(sourceDir, 'examples/step_assembly/scene.json'), '/dev/null');
+        await withPage(file, async (page) => {
+            checkPositions(await drawnNow(page), saved);
+            const data = await sceneData(page);
+            const given = modelsByName(saved);
+            expect(data.models.filter((m) => m.box).length >= 5, 'fewer than five models drawn with a box');
+            for (const m of data.models) {
+                const box = given.get(m.name).box;
+                expect(JSON.stringify(m.box) === JSON.stringify(box),
+                    `${m.name}: drawn box ${JSON.stringify(m.box)}, scene box ${JSON.stringify(box)}`);
+            }
+        });
+    },
+
     // Sub-assemblies sharing one model 30 levels deep (2^31 occurrences): drawn within the bounds,
     // the rest counted on the sub-assembly where expansion stopped.
     async deep() {
