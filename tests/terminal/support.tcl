@@ -44,6 +44,14 @@ proc want {pattern what} {
 }
 
 # Waits for hostsim to end and checks its exit status.
+# Ctrl-D as a person types it: after the editor has taken the terminal for the next line. A
+# Ctrl-D typed ahead while the terminal is still in line mode reaches the editor as a NUL, not
+# as the end of input, and the session would wait on.
+proc send_end {} {
+    sleep 0.5
+    send "\004"
+}
+
 proc expect_end {status} {
     expect {
         eof {}
