@@ -94,7 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     for (int i = 0; i < 4; ++i)
         old[i] = fields[i];
     {
+        // The answers are typed at the terminal, where a zero byte is kept (the answer ends
+        // there), not read from a script file, which refuses one.
         ActsFrom typed(acts);
+        session().interactive = true;
+        session().script.reader = [](const std::string &, std::string &line) {
+            return static_cast<bool>(std::getline(std::cin, line));
+        };
         edit_names(nullptr, 0);
     }
     for (int i = 0; i < 4; ++i) {
