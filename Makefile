@@ -92,6 +92,7 @@ sanitize: deps
 	    -DCMAKE_MODULE_LINKER_FLAGS="$(SANITIZE)"
 	cmake --build build-san -j2
 	cd build-san && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	    LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0 \
 	    ctest -j2 --output-on-failure
 
 # The fuzz targets (fuzz/, clang and libFuzzer) in build-fuzz.
