@@ -43,14 +43,20 @@ proc want {pattern what} {
     }
 }
 
-# Waits for hostsim to end and checks its exit status.
-# Ctrl-D as a person types it: after the editor has taken the terminal for the next line. A
-# Ctrl-D typed ahead while the terminal is still in line mode reaches the editor as a NUL, not
-# as the end of input, and the session would wait on.
-proc send_end {} {
+# A control key as a person types it: after the editor has taken the terminal for the next
+# line. A Ctrl-D typed ahead while the terminal is still in line mode reaches the editor as a
+# NUL, not as the end of input, and the session would wait on.
+proc send_key {key} {
     sleep 0.5
-    send "\004"
+    send $key
 }
+
+# Ctrl-D: the end of the acts.
+proc send_end {} {
+    send_key "\004"
+}
+
+# Waits for hostsim to end and checks its exit status.
 
 proc expect_end {status} {
     expect {
