@@ -164,6 +164,28 @@ bool parse_menu_file(const std::string &content, MenuFile &menu, std::string &er
     return true;
 }
 
+namespace {
+
+// The one of items an act names: the one named as written, or else the one whose name differs
+// from it only in ASCII case; null when none is, or several differ only in case.
+template <typename Item>
+const Item *named_in(const std::vector<Item> &items, const std::string &name)
+{
+    const Item *folded = nullptr;
+    int folded_count = 0;
+    for (const Item &item : items) {
+        if (item.name == name)
+            return &item;
+        if (upper_ascii(item.name) == upper_ascii(name)) {
+            folded = &item;
+            ++folded_count;
+        }
+    }
+    return folded_count == 1 ? folded : nullptr;
+}
+
+}  // namespace
+
 void run_menubar_act(const Act &act)
 {
     UiState &ui = session().ui;
@@ -172,25 +194,21 @@ void run_menubar_act(const Act &act)
     std::string button_name =
         blank == std::string::npos ? ""
                                    : euc(act.text.substr(act.text.find_first_not_of(" \t", blank)));
-    for (const MenubarMenu &menu : ui.menubar) {
-        if (menu.name != menu_name)
-            continue;
-        for (const PushButton &button : menu.buttons) {
-            if (button.name != button_name)
-                continue;
-            const Command &command = ui.commands.at(button.command - 1);
-            if (command.access && command.access(0) != ACCESS_AVAILABLE) {
-                host_line("menubar button " + shown_input(act.text) +
-                          " is not available; pick refused");
-                return;
-            }
-            command.action();
-            check_leaks();
-            return;
-        }
+    const MenubarMenu *menu = named_in(ui.menubar, menu_name);
+    const PushButton *button = menu ? named_in(menu->buttons, button_name) : nullptr;
+    if (!button) {
+        refuse_act(act, session().interactive
+                            ? "no such menubar button; there are: " + menubar_buttons()
+                            : "no such menubar button");
+        return;
     }
-    refuse_act(act, session().interactive ? "no such menubar button; there are: " + menubar_buttons()
-                                      : "no such menubar button");
+    const Command &command = ui.commands.at(button->command - 1);
+    if (command.access && command.access(0) != ACCESS_AVAILABLE) {
+        host_line("menubar button " + shown_input(act.text) + " is not available; pick refused");
+        return;
+    }
+    command.action();
+    check_leaks();
 }
 
 std::string menubar_buttons()

@@ -50,6 +50,52 @@ TEST(Menubar, OnlyAnAvailableCommandRuns)
     EXPECT_EQ(shown, "host: menubar button tTest off is not available; pick refused\n");
 }
 
+// Which of three menubar commands ran last.
+int command_ran = 0;
+int run_first(void) { return command_ran = 1; }
+int run_second(void) { return command_ran = 2; }
+int run_third(void) { return command_ran = 3; }
+
+TEST(Menubar, ActsNameButtonsIgnoringAsciiCase)
+{
+    use_acts("");   // the session is the whole test program's: a menu of this test's own
+    ASSERT_EQ(ProMenubarMenuAdd("tCase", "-MenuBar", "Help", PRO_B_FALSE, L"demo_msg.txt"),
+              PRO_TK_NO_ERROR);
+    // "Go" and "GO" differ only in case; 配置x is EUC-JP with an ASCII letter after it
+    const std::string names[] = {"Go", "GO", euc(L"配置x")};
+    uiCmdCmdActFn actions[] = {run_first, run_second, run_third};
+    for (int i = 0; i < 3; ++i) {
+        uiCmdCmdId id = 0;
+        ASSERT_EQ(ProCmdActionAdd(("cmd" + names[i]).c_str(), actions[i], 2, available, 1, 1, &id),
+                  PRO_TK_NO_ERROR);
+        ASSERT_EQ(ProMenubarmenuPushbuttonAdd("tCase", names[i].c_str(), "-demo", "-demo_Help", "",
+                                              1, id, L"demo_msg.txt"), PRO_TK_NO_ERROR);
+    }
+    struct {
+        const char *text;
+        int ran;   // the command that runs, 0 when the act is refused
+    } cases[] = {
+        {"tCase Go", 1},
+        {"tCase GO", 2},
+        {"TCASE GO", 2},      // the menu by its name in another case, the button as written
+        {"tcase 配置X", 3},   // ASCII letters fold beside Japanese ones
+        {"tCase 配置ｘ", 0},  // a full-width letter is another character
+        {"tCase go", 0},      // two buttons differ from it only in case, neither is it
+        {"tCase gone", 0},
+        {"tCas Go", 0},
+    };
+    for (auto &c : cases) {
+        command_ran = 0;
+        session().interactive = true;   // a refused act is told, and the session goes on
+        testing::internal::CaptureStderr();
+        transcript_of([&] { run_menubar_act(act("menubar", c.text)); });
+        std::string told = testing::internal::GetCapturedStderr();
+        session().interactive = false;
+        EXPECT_EQ(command_ran, c.ran) << c.text;
+        EXPECT_EQ(told.find("no such menubar button") != std::string::npos, c.ran == 0) << c.text;
+    }
+}
+
 TEST(Menus, CallsOutOfPlaceGetAnErrorStatus)
 {
     use_acts("");
