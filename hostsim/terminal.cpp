@@ -5,6 +5,7 @@
 #include "terminal.h"
 #include "session.h"
 #include "look.h"
+#include "output.h"
 
 #include <clocale>
 #include <cstdio>
@@ -120,6 +121,21 @@ bool read_edited_line(const std::string &shown, std::string &text)
     return true;
 }
 
+// The history written as every output is (standin/output.h): whole or not at all, a link kept.
+// Not keeping it fails nothing: the session is over and was played.
+void save_history()
+{
+    if (history_file.empty())
+        return;
+    std::string error;
+    auto body = [](std::FILE *file) {
+        HistEvent event;
+        return history(recalled, &event, H_SAVE_FP, file) >= 0;
+    };
+    if (!write_output(history_file, body, error))
+        std::fprintf(stderr, "hostsim: the history is not kept: %s\n", error.c_str());
+}
+
 // Everything the session shows is UTF-8, and so is what a person types: the character type
 // is the environment's when it is UTF-8, else C.UTF-8.
 void use_utf8()
@@ -165,10 +181,7 @@ void stop_terminal()
     if (!editor)
         return;
     set_line_reader(nullptr);
-    HistEvent event;
-    if (!history_file.empty() && history(recalled, &event, H_SAVE, history_file.c_str()) < 0)
-        std::fprintf(stderr, "hostsim: the history could not be written to %s\n",
-                     history_file.c_str());
+    save_history();
     el_end(editor);
     history_end(recalled);
     editor = nullptr;
