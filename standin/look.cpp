@@ -106,6 +106,21 @@ const char *component_state(const Feature &f)
     return f.suppressed ? "suppressed" : f.constraints.empty() ? "packaged" : "constrained";
 }
 
+// A component's line of the tree: its model, state and position; a sub-assembly says how many
+// components it has and how many occurrences inside it are counted, not shown.
+std::string component_line(const Feature &f, const Model &placed, const Transform &position,
+                            std::uint64_t inside)
+{
+    std::string line = "#" + std::to_string(f.id) + " component " + placed.name + "  " +
+                       component_state(f) + "  " + at(position);
+    if (placed.type == PRO_ASSEMBLY)
+        line += "  (assembly, " + std::to_string(components_in(placed)) + " components" +
+                (inside > 0 ? ", \u2026 " + format_count(inside) + " more inside" : "") + ")";
+    return line;
+}
+
+// A model's features in order, each component followed by what it holds, indented, as far as
+// the pick list goes (the same bounds): past them occurrences are counted, not shown.
 void tree(const std::string &name)
 {
     const Model *model = name.empty() ? current_model() : find_model(name);
@@ -113,27 +128,37 @@ void tree(const std::string &name)
         say(name.empty() ? "no current model" : "no model " + name + " in session");
         return;
     }
-    say(model->name + " (" + type_name(*model) + ")");
-    const ModelState &models = session().models;
+    say(model->name + " (" + type_name(*model) + "), positions in its frame:");
+    std::vector<Occurrence> walked;
+    std::uint64_t left =
+        walk_occurrences(*model, {}, [&](const Occurrence &o) { walked.push_back(o); });
+    std::size_t next = 0;
+    bool cut = false;   // the walk stopped before this feature: features from here are counted
     for (const Feature &f : model->features) {
+        if (f.kind == FeatureKind::Component) {
+            cut = cut || next == walked.size() || walked[next].feature != &f;
+            if (cut)
+                continue;
+            do {   // the component, then what it holds
+                const Occurrence &o = walked[next];
+                say(std::string(2 * std::size_t(o.depth), ' ') +
+                    component_line(*o.feature, *o.model, o.position, o.inside));
+            } while (++next < walked.size() && walked[next].depth > 1);
+            continue;
+        }
+        if (cut) {
+            left = left == too_many ? left : left + 1;
+            continue;
+        }
         std::string line = "  #" + std::to_string(f.id) + " ";
-        switch (f.kind) {
-        case FeatureKind::Csys:
+        if (f.kind == FeatureKind::Csys)
             line += "csys " + f.name + (f.suppressed ? "  suppressed" : "  " + at(f.resolved));
-            break;
-        case FeatureKind::Component: {
-            const Model &placed = models.models[f.model];
-            line += "component " + placed.name + "  " + component_state(f) + "  " + at(f.resolved);
-            if (placed.type == PRO_ASSEMBLY)
-                line += "  (assembly, " + std::to_string(components_in(placed)) + " components)";
-            break;
-        }
-        case FeatureKind::Other:
+        else
             line += "other " + f.name + (f.suppressed ? "  suppressed" : "");
-            break;
-        }
         say(line);
     }
+    if (left > 0)
+        say("  \u2026 " + format_count(left) + " more");
 }
 
 std::string addin_format(const char *label, const Vec3 &v)
@@ -274,7 +299,7 @@ Completion complete(const std::string &before)
         for (const MenubarMenu &menu : ui.menubar) {
             if (blank == std::string::npos) {
                 add_matching(c.words, utf8(menu.name), text);
-            } else if (utf8(menu.name) == text.substr(0, blank)) {
+            } else if (upper_ascii(utf8(menu.name)) == upper_ascii(text.substr(0, blank))) {
                 c.start += blank + 1;
                 for (const PushButton &button : menu.buttons)
                     add_matching(c.words, utf8(button.name), text.substr(blank + 1));
