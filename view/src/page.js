@@ -9,7 +9,7 @@ const AXIS_COLOURS = [0xd63a3a, 0x2e9e48, 0x2f6fd6];
 const ACCENT = 0xe8890c;
 const GHOST = 0x7c8da1;
 const SUPPRESSED = 0xb7bec7;
-const MAX_LABELS = 120;        // component labels beyond the changed ones
+const MAX_LABELS = 120;        // component (and layout csys) labels beyond the changed (created) ones
 const MAX_EDGED = 5000;        // boxes drawn with their edges outlined
 
 const $ = (id) => document.getElementById(id);
@@ -249,6 +249,7 @@ function build(data) {
         // The layout part's csys (and every csys the session created), named, the base marked.
         const marks = new Segments();
         const marked = [];
+        let csysLabels = 0;
         occurrences.forEach((o) => {
             const model = models[o.model];
             if (o.suppressed || (!model.layout && !model.csys.some((c) => c.created)))
@@ -260,6 +261,9 @@ function build(data) {
                 marks.triad(m, unit * (c.created ? 1.8 : 1.3), c.created ? ACCENT : AXIS_COLOURS);
                 if (c.base || c.created)
                     marked.push({ m, size: unit * (c.created ? 0.3 : 0.22), colour: c.created ? ACCENT : 0x1d2733 });
+                // Every base and created csys named; the others while they are few.
+                if (!c.base && !c.created && ++csysLabels > MAX_LABELS)
+                    continue;
                 const text = c.created ? `${c.name} · created` : c.base ? `${c.name} · base` : c.name;
                 keep(label(text, 'csys ' + (c.created ? 'new' : c.base ? 'base' : ''), originOf(m)), labels);
             }
@@ -402,9 +406,10 @@ function fillPanel(data, select) {
 // ---- start -------------------------------------------------------------------------------------
 
 function start() {
-    const t0 = performance.now();
+    // When each step ended, in ms from the start of the page's loading (read by open_time.js).
+    view.timings = { started: performance.now() };
     const data = JSON.parse($('scene-data').textContent);
-    view.timings = { parsed: performance.now() - t0 };
+    view.timings.parsed = performance.now();
     if (!data.top) {
         $('top-name').textContent = 'No current model';
         view.occurrences = [];
@@ -424,7 +429,7 @@ function start() {
     Object.assign(labelRenderer.domElement.style, { position: 'absolute', top: '0', pointerEvents: 'none' });
     container.append(labelRenderer.domElement);
 
-    view.timings.context = performance.now() - t0;
+    view.timings.context = performance.now();
     const drawn = build(data);
     const camera = new THREE.PerspectiveCamera(40, window.innerWidth / window.innerHeight, 0.1, 1e7);
     camera.up.set(0, 0, 1);
@@ -452,8 +457,9 @@ function start() {
         camera.updateProjectionMatrix();
         const shift = Math.min(150, window.innerWidth / 8);
         camera.setViewOffset(window.innerWidth, window.innerHeight, -shift, 0, window.innerWidth, window.innerHeight);
-        controls.update();
-        render();
+        // The controls announce a change of view, which draws; draw here only when they do not.
+        if (!controls.update())
+            render();
     }
     controls.addEventListener('change', render);
     window.addEventListener('resize', () => {
@@ -523,9 +529,9 @@ function start() {
 
     drawn.place();
     view.state = 'after';
-    view.timings.built = performance.now() - t0;
+    view.timings.built = performance.now();
     fit();
-    view.timings.rendered = performance.now() - t0;
+    view.timings.rendered = performance.now();
 
     Object.assign(view, {
         top: data.top.name,
