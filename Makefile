@@ -14,7 +14,7 @@ PACKAGES = cmake g++ make libgtest-dev nlohmann-json3-dev libcli11-dev pkg-confi
 FUZZ_TARGETS = scene script name
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build check test demo demo-step bench bench-import screenshot sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
+.PHONY: all deps build check test demo demo-step bench bench-import bench-view screenshot sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
 
 all: build
 
@@ -67,15 +67,22 @@ screenshot: build
 # Load, one placement, save and a whole hostsim run on plant scenes of BENCH_SIZES components
 # (default 1k, 10k, 100k and 1M; the 1M scene needs about 3 GB), against the JSON library's own
 # parse and dump; one table at the end (bench/bench.cpp).
-# Then the STEP importer's figures (bench-import).
+# Then the STEP importer's figures (bench-import) and the 3D page's open time (bench-view).
 bench: build
 	nice $(BUILD)/bench/scale_bench
 	$(MAKE) bench-import
+	$(MAKE) bench-view
 
 # The STEP importer's time beside OpenCASCADE's own read and transfer, on AS1 and on a generated
 # 10,000-occurrence assembly; one table (tests/import/import_bench.cpp).
 bench-import: build
 	nice $(BUILD)/tests/import/import_bench $(BUILD)/import/hostsim-import $(STEP_DATA) $(BUILD)
+
+# How long the 3D page of a 100,000-component plant takes to open in headless Chromium (WebGL
+# in software), with where the time goes; the best of three opens (tests/view/open_time.js).
+bench-view: build
+	NODE_PATH=$(BUILD)/view/node_modules nice node tests/view/open_time.js $(BUILD)/hostsim \
+	    $(BUILD)/bench/scene_gen $(BUILD)/bench-view 100000 3
 
 demo-step: build
 	$(BUILD)/import/hostsim-import $(STEP_DATA)/as1.stp -o $(BUILD)/as1.json
