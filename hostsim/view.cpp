@@ -94,9 +94,11 @@ struct Json {
         text += name;
         text += "\":";
     }
+    // A comma unless a value is the first in its object or array (also across a flush).
     void comma()
     {
-        if (!text.empty() && text.back() != '{' && text.back() != '[')
+        char last = text.empty() ? flushed_last : text.back();
+        if (last && last != '{' && last != '[')
             text += ',';
     }
     // A position: origin and the three axes, in the frame it is given in.
@@ -115,9 +117,14 @@ struct Json {
     bool flush(std::FILE *out)
     {
         bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+        if (!text.empty())
+            flushed_last = text.back();
         text.clear();
         return ok;
     }
+
+private:
+    char flushed_last = 0;
 };
 
 // ---- the occurrences ----------------------------------------------------------------------
@@ -281,45 +288,37 @@ std::string constraint_text(const Model &owner, const Feature &f, const Constrai
     return csys_name(placed, c.component_csys) + " to " + to + csys_name(*at, c.assembly_csys.csys);
 }
 
-void write_occurrence(Json &json, const Occurrence &o, const Model &top,
-                      const std::unordered_map<std::size_t, std::size_t> &model_number)
+// What only some occurrences have: constraints, contents not drawn, a change in the session.
+// False when the occurrence has none of them.
+bool write_details(Json &json, std::size_t index, const Occurrence &o, const Model &top)
 {
     const Feature &f = *o.feature;
     const Model &owner = owner_of(top, o);
-    json.raw("{\"path\":");
-    json.string(o.path);
-    json.key("model");
-    json.number(model_number.at(f.model));
-    json.key("depth");
-    json.number(o.depth);
-    if (o.suppressed)
-        json.raw(",\"suppressed\":true");
-    json.key("p");
-    json.position(o.position);
-    json.key("constraints");
-    json.raw("[");
-    for (const Constraint &c : f.constraints) {
-        json.comma();
-        json.string(constraint_text(owner, f, c));
+    Transform before;
+    bool was_redefined = redefined(owner, f);
+    bool changed = !loaded().empty() && loaded_position(o, top, before) &&
+                   (was_redefined || before != o.position);
+    if (f.constraints.empty() && o.inside == 0 && !changed)
+        return false;
+    json.comma();
+    json.raw("{\"i\":");
+    json.number(index);
+    if (!f.constraints.empty()) {
+        json.key("constraints");
+        json.raw("[");
+        for (const Constraint &c : f.constraints) {
+            json.comma();
+            json.string(constraint_text(owner, f, c));
+        }
+        json.raw("]");
     }
-    json.raw("]");
-    TurnsAndMoves tm = turns_and_moves(o.position);
-    json.key("turns");
-    json.vec(tm.turns, false);
-    json.key("moves");
-    json.vec(tm.moves, false);
-    if (tm.near_z)
-        json.raw(",\"near_z\":true");
     if (o.inside > 0) {
         json.key("hidden");
         json.number(static_cast<double>(o.inside));
         json.key("hidden_text");
         json.string(format_count(o.inside));
     }
-    Transform before;
-    bool was_redefined = redefined(owner, f);
-    if (!loaded().empty() && loaded_position(o, top, before) &&
-        (was_redefined || before != o.position)) {
+    if (changed) {
         json.raw(",\"change\":{\"before\":");
         json.position(before);
         json.key("distance");
@@ -329,6 +328,81 @@ void write_occurrence(Json &json, const Occurrence &o, const Model &top,
         json.raw(was_redefined ? ",\"redefined\":true}" : "}");
     }
     json.raw("}");
+    return true;
+}
+
+// The occurrences as columns, one value (or one run of numbers) per occurrence in walk order:
+// far less to read for the page than an object each. `p` holds each position's origin and
+// x, y, z axes, twelve numbers; `suppressed` and `near_z` list the occurrences that are;
+// `details` holds what only some have, each with its occurrence's index `i`.
+bool write_occurrences(Json &json, std::FILE *out, const std::vector<Occurrence> &occurrences,
+                       const Model &top, const std::unordered_map<std::size_t, std::size_t> &model_number)
+{
+    bool ok = true;
+    // Each column: a key, then one value per occurrence, flushed as the text grows.
+    auto column = [&](const char *name, auto &&value) {
+        json.key(name);
+        json.raw("[");
+        for (std::size_t i = 0; i < occurrences.size(); ++i) {
+            value(i, occurrences[i]);
+            if (json.text.size() > (1 << 20))
+                ok = json.flush(out) && ok;
+        }
+        json.raw("]");
+    };
+    std::vector<TurnsAndMoves> reported;
+    reported.reserve(occurrences.size());
+    for (const Occurrence &o : occurrences)
+        reported.push_back(turns_and_moves(o.position));
+
+    json.raw("{\"count\":");
+    json.number(occurrences.size());
+    column("path", [&](std::size_t, const Occurrence &o) {
+        json.comma();
+        json.string(o.path);
+    });
+    column("model", [&](std::size_t, const Occurrence &o) {
+        json.comma();
+        json.number(model_number.at(o.feature->model));
+    });
+    column("depth", [&](std::size_t, const Occurrence &o) {
+        json.comma();
+        json.number(o.depth);
+    });
+    column("p", [&](std::size_t, const Occurrence &o) {
+        for (const Vec3 &v : {o.position.origin(), o.position.axis(0), o.position.axis(1), o.position.axis(2)})
+            for (int k = 0; k < 3; ++k) {
+                json.comma();
+                json.number(v[k]);
+            }
+    });
+    column("turns", [&](std::size_t i, const Occurrence &) {
+        for (int k = 0; k < 3; ++k) {
+            json.comma();
+            json.shown(reported[i].turns[k]);
+        }
+    });
+    column("moves", [&](std::size_t i, const Occurrence &) {
+        for (int k = 0; k < 3; ++k) {
+            json.comma();
+            json.shown(reported[i].moves[k]);
+        }
+    });
+    column("suppressed", [&](std::size_t i, const Occurrence &o) {
+        if (o.suppressed) {
+            json.comma();
+            json.number(i);
+        }
+    });
+    column("near_z", [&](std::size_t i, const Occurrence &) {
+        if (reported[i].near_z) {
+            json.comma();
+            json.number(i);
+        }
+    });
+    column("details", [&](std::size_t i, const Occurrence &o) { write_details(json, i, o, top); });
+    json.raw("}");
+    return ok;
 }
 
 }  // namespace
@@ -387,17 +461,9 @@ bool write_view_data(std::FILE *out)
         write_csys_list(json, m, layout);
         json.raw("}");
     }
-    json.raw("],\"occurrences\":[");
-    bool ok = true;
-    for (std::size_t i = 0; i < occurrences.size(); ++i) {
-        const Occurrence &o = occurrences[i];
-        if (i)
-            json.raw(",");
-        write_occurrence(json, o, top, model_number);
-        if (json.text.size() > (1 << 20))
-            ok = json.flush(out) && ok;
-    }
-    json.raw("],\"bounds\":{\"depth\":");
+    json.raw("],\"occurrences\":");
+    bool ok = write_occurrences(json, out, occurrences, top, model_number);
+    json.raw(",\"bounds\":{\"depth\":");
     json.number(view_bounds().depth);
     json.key("count");
     json.number(view_bounds().count);

@@ -144,6 +144,8 @@ async function withPage(file, body) {
 
 const drawnNow = (page) => page.evaluate(() => window.hostsimView.drawn());
 const sceneData = (page) => page.evaluate(() => JSON.parse(document.getElementById('scene-data').textContent));
+// Every occurrence as the page read it from the data (path, model, depth, change, ...).
+const occurrencesOf = (page) => page.evaluate(() => window.hostsimView.occurrences());
 
 // Pixels the WebGL canvas drew (not transparent).
 const paintedPixels = (page) => page.evaluate(() => {
@@ -203,7 +205,7 @@ const cases = {
             const csys = (name) => layout.csys.find((c) => c.name === name) || {};
             expect(csys('CS0').base && !csys('FLOOR').base, 'CS0 is not the only base csys');
             expect(csys('CS1').created && !csys('CS0').created, 'CS1 alone is not marked created');
-            const changed = data.occurrences.filter((o) => o.change);
+            const changed = (await occurrencesOf(page)).filter((o) => o.change);
             expect(changed.length === 1 && changed[0].path === 'MOTOR', `changed: ${changed.map((o) => o.path)}`);
             const motor = changed[0];
             const was = occurrenceAt(before, 'MOTOR');
@@ -251,11 +253,11 @@ const cases = {
             expect(differ > 500, `before and after differ in ${differ} pixels`);
             const back = await differingPixels(page, after, again);
             expect(back === 0, `after, before, after again: ${back} pixels differ`);
-            const data = await sceneData(page);
-            const motor = data.occurrences.find((o) => o.path === 'MOTOR');
+            const occurrences = await occurrencesOf(page);
+            const motor = occurrences.find((o) => o.path === 'MOTOR');
             expect(motor.change && Math.abs(motor.change.distance - 300) < 1e-9 && motor.change.angle < 1e-6,
                 `MOTOR change ${JSON.stringify(motor.change)}`);
-            const suppressed = data.occurrences.filter((o) => o.suppressed).map((o) => o.path);
+            const suppressed = occurrences.filter((o) => o.suppressed).map((o) => o.path);
             expect(JSON.stringify(suppressed) === '["#5"]', `suppressed: ${suppressed}`);
         });
     },
@@ -266,7 +268,7 @@ const cases = {
         await withPage(file, async (page) => {
             checkPositions(await drawnNow(page), saved);
             const data = await sceneData(page);
-            expect(!data.occurrences.some((o) => o.change), 'a change shown in an untouched scene');
+            expect(!(await occurrencesOf(page)).some((o) => o.change), 'a change shown in an untouched scene');
             expect(!data.models.some((m) => m.csys.some((c) => c.created)), 'a csys shown created');
             const summary = await page.$eval('#summary', (e) => e.textContent);
             expect(summary.includes('nothing changed'), `summary: ${summary}`);
@@ -313,14 +315,16 @@ const cases = {
             // Occurrences inside L_k: 2 + 2 * inside(L_{k+1}); inside LEAF: none.
             const inside = (name) => (name === 'LEAF' ? 0 : 2 + 2 * inside(name === `L${levels - 1}` ? 'LEAF' : `L${+name.slice(1) + 1}`));
             const total = 1 + inside('L0');
-            const hidden = data.occurrences.reduce((sum, o) => sum + (o.hidden || 0), 0);
+            const occurrences = await occurrencesOf(page);
+            const hidden = occurrences.reduce((sum, o) => sum + (o.hidden || 0), 0);
             const leftOut = data.left_out || 0;
             expect(drawn.length + hidden + leftOut === total,
                 `drawn ${drawn.length} + counted ${hidden} + left out ${leftOut} != ${total}`);
             expect(drawn.length <= data.bounds.count, `${drawn.length} occurrences drawn, past the bound ${data.bounds.count}`);
             expect(hidden > 0, 'no sub-assembly counted');
-            expect(data.occurrences.every((o) => o.depth <= data.bounds.depth), 'drawn past the depth bound');
-            for (const o of data.occurrences.filter((x) => x.hidden)) {
+            expect(occurrences.length === drawn.length && occurrences.every((o) => o.depth <= data.bounds.depth),
+                'drawn past the depth bound');
+            for (const o of occurrences.filter((x) => x.hidden)) {
                 const model = data.models[o.model].name;
                 expect(o.hidden === inside(model), `${o.path}: ${o.hidden} counted inside ${model}, ${inside(model)} there`);
             }

@@ -45,15 +45,47 @@ const frameOf = (p) => new THREE.Matrix4().set(
     0, 0, 0, 1);
 const originOf = (m) => new THREE.Vector3().setFromMatrixPosition(m);
 
+// ---- the occurrences: columns, one entry per occurrence (twelve numbers each in p) --------------
+
+function readOccurrences(columns) {
+    const suppressed = new Uint8Array(columns.count);
+    columns.suppressed.forEach((i) => (suppressed[i] = 1));
+    return { ...columns, columns, suppressed, nearZ: new Set(columns.near_z),
+        details: new Map(columns.details.map((d) => [d.i, d])) };
+}
+
+// Occurrence i's frame as hostsim wrote it (origin, then the x, y and z axes), into m.
+function frameAt(occ, i, m) {
+    const p = occ.p, k = 12 * i;
+    return m.set(
+        p[k + 3], p[k + 6], p[k + 9], p[k],
+        p[k + 4], p[k + 7], p[k + 10], p[k + 1],
+        p[k + 5], p[k + 8], p[k + 11], p[k + 2],
+        0, 0, 0, 1);
+}
+
+// Occurrence i as one object: what the details show, and what the tests read.
+function occurrenceRecord(occ, i) {
+    const d = occ.details.get(i) || {};
+    const three = (a) => [a[3 * i], a[3 * i + 1], a[3 * i + 2]];
+    const p = occ.p.slice(12 * i, 12 * i + 12);
+    return {
+        path: occ.path[i], model: occ.model[i], depth: occ.depth[i], suppressed: !!occ.suppressed[i],
+        p: { o: p.slice(0, 3), x: p.slice(3, 6), y: p.slice(6, 9), z: p.slice(9, 12) },
+        constraints: d.constraints || [], turns: three(occ.turns), moves: three(occ.moves),
+        near_z: occ.nearZ.has(i), hidden: d.hidden || 0, hidden_text: d.hidden_text, change: d.change || null,
+    };
+}
+
 const rgbCache = new Map();
 const rgb = (hex) => rgbCache.get(hex) || rgbCache.set(hex, new THREE.Color(hex).toArray()).get(hex);
 
 // Line segments in one draw: pairs of points, one colour per point. Every line set of the
 // page shares one kind of material, so the page compiles few shader programs (slow in software).
 class Segments {
-    constructor() {
-        this.points = new Float32Array(6 * 64);
-        this.colours = new Float32Array(6 * 64);
+    constructor(lines = 64) {
+        this.points = new Float32Array(6 * Math.max(lines, 1));
+        this.colours = new Float32Array(6 * Math.max(lines, 1));
         this.used = 0;
     }
     line(ax, ay, az, bx, by, bz, c) {
@@ -123,20 +155,20 @@ function modelColour(name) {
     return new THREE.Color().setHSL(((hash >>> 0) % 360) / 360, 0.42, 0.66);
 }
 
-function build(data) {
+function build(data, occ) {
     const models = data.models;
-    const occurrences = data.occurrences;
-    occurrences.forEach((o) => {
-        o.after = frameOf(o.p);
-        o.before = o.change ? frameOf(o.change.before) : null;
-    });
+    const count = occ.count;
+    // The changed occurrences, and where each was before the session.
+    const changed = [...occ.details.values()].filter((d) => d.change).map((d) => d.i);
+    const before = new Map(changed.map((i) => [i, frameOf(occ.details.get(i).change.before)]));
 
     // The size of things: triads and default boxes scale with the assembly.
     const extent = new THREE.Box3().expandByPoint(new THREE.Vector3());
     const point = new THREE.Vector3();
-    occurrences.forEach((o) => extent.expandByPoint(point.setFromMatrixPosition(o.after)));
+    for (let i = 0; i < count; ++i)
+        extent.expandByPoint(point.fromArray(occ.p, 12 * i));
     const span = Math.max(extent.getSize(new THREE.Vector3()).length(), 1);
-    const spacing = occurrences.length > 1 ? span / Math.cbrt(occurrences.length) : span;
+    const spacing = count > 1 ? span / Math.cbrt(count) : span;
     const unit = Math.max(Math.min(span * 0.05, spacing * 0.5), 1e-3);
     const defaultBox = new THREE.Box3(new THREE.Vector3(-0.4, -0.4, -0.4).multiplyScalar(unit),
         new THREE.Vector3(0.4, 0.4, 0.4).multiplyScalar(unit));
@@ -148,9 +180,10 @@ function build(data) {
         m.boxPlacement = new THREE.Matrix4().compose(m.bounds.getCenter(new THREE.Vector3()), new THREE.Quaternion(), size);
         m.colour = modelColour(m.name);
         m.offCsys = m.layout ? [] : m.csys.filter((c) => !c.suppressed).map((c) => frameOf(c.p)).filter((f) => !f.equals(identity));
+        m.marked = m.layout || m.csys.some((c) => c.created);
         m.index = i;
     });
-    const boxOf = (o) => models[o.model].bounds;
+    const boxOf = (i) => models[occ.model[i]].bounds;
 
     const scene = new THREE.Scene();
     const labels = new THREE.Group();
@@ -185,29 +218,36 @@ function build(data) {
         shades.push(shade, shade, shade);
     }
     geometry.setAttribute('color', new THREE.Float32BufferAttribute(shades, 3));
-    const active = occurrences.filter((o) => !o.suppressed);
-    const suppressed = occurrences.filter((o) => o.suppressed);
+    const active = [];
+    const suppressed = [];
+    for (let i = 0; i < count; ++i)
+        (occ.suppressed[i] ? suppressed : active).push(i);
     // Boxes of every kind share one material kind: instanced, coloured by instance.
-    const boxes = (count, options = {}) => {
+    const boxes = (instances, options = {}) => {
         const mesh = new THREE.InstancedMesh(geometry, new THREE.MeshBasicMaterial({ vertexColors: true, ...options }),
-            Math.max(count, 1));
-        mesh.count = count;
+            Math.max(instances, 1));
+        mesh.count = instances;
         mesh.setColorAt(0, new THREE.Color(SUPPRESSED));
         return mesh;
     };
     const activeMesh = boxes(active.length);
     const suppressedMesh = boxes(suppressed.length, { transparent: true, opacity: 0.35, depthWrite: false });
-    active.forEach((o, i) => activeMesh.setColorAt(i, models[o.model].colour));
-    suppressed.forEach((o, i) => suppressedMesh.setColorAt(i, new THREE.Color(SUPPRESSED)));
+    active.forEach((i, k) => activeMesh.setColorAt(k, models[occ.model[i]].colour));
+    const grey = new THREE.Color(SUPPRESSED);
+    suppressed.forEach((i, k) => suppressedMesh.setColorAt(k, grey));
     scene.add(activeMesh, suppressedMesh);
     let markers = boxes(0);
     scene.add(markers);
 
+    // Where occurrence i is drawn in the state shown (into m), and where in the other state.
     const state = { name: 'after', dynamic: [] };
-    const frameNow = (o) => (state.name === 'before' && o.before ? o.before : o.after);
-    const frameOther = (o) => (state.name === 'before' ? o.after : o.before);
+    const frameNow = (i, m = new THREE.Matrix4()) =>
+        (state.name === 'before' && before.has(i) ? m.copy(before.get(i)) : frameAt(occ, i, m));
+    const frameOther = (i, m = new THREE.Matrix4()) =>
+        (state.name === 'before' ? frameAt(occ, i, m) : m.copy(before.get(i)));
     const placed = new THREE.Matrix4();
-    const boxMatrix = (o, m) => placed.multiplyMatrices(m, models[o.model].boxPlacement);
+    const boxMatrix = (i, m) => placed.multiplyMatrices(m, models[occ.model[i]].boxPlacement);
+    const topLevel = occ.depth.reduce((sum, d) => sum + (d === 1), 0);
 
     // What moves with the state: instances, triads, csys, ghosts and their labels.
     function place() {
@@ -222,25 +262,30 @@ function build(data) {
                 state.dynamic.push(object);
             }
         };
-        active.forEach((o, i) => activeMesh.setMatrixAt(i, boxMatrix(o, (o.drawn = frameNow(o)))));
-        suppressed.forEach((o, i) => suppressedMesh.setMatrixAt(i, boxMatrix(o, (o.drawn = frameNow(o)))));
+        const frame = new THREE.Matrix4();
+        active.forEach((i, k) => activeMesh.setMatrixAt(k, boxMatrix(i, frameNow(i, frame))));
+        suppressed.forEach((i, k) => suppressedMesh.setMatrixAt(k, boxMatrix(i, frameNow(i, frame))));
         activeMesh.instanceMatrix.needsUpdate = true;
         suppressedMesh.instanceMatrix.needsUpdate = true;
         activeMesh.computeBoundingSphere();
         suppressedMesh.computeBoundingSphere();
 
-        const triads = new Segments();
-        const greyTriads = new Segments();
+        const triads = new Segments(3 * active.length);
+        const greyTriads = new Segments(3 * suppressed.length);
         const csysTriads = new Segments();
-        const edges = new Segments();
-        occurrences.forEach((o) => {
-            (o.suppressed ? greyTriads : triads).triad(o.drawn, unit, o.suppressed ? SUPPRESSED : AXIS_COLOURS);
-            if (occurrences.length <= MAX_EDGED)
-                edges.box(o.drawn, boxOf(o), 0x3d4a58);
-            if (!o.suppressed)
-                for (const c of models[o.model].offCsys)
-                    csysTriads.triad(placed.multiplyMatrices(o.drawn, c), unit * 0.6);
-        });
+        const edges = new Segments(count <= MAX_EDGED ? 12 * count : 0);
+        for (let i = 0; i < count; ++i) {
+            frameNow(i, frame);
+            if (occ.suppressed[i])
+                greyTriads.triad(frame, unit, SUPPRESSED);
+            else
+                triads.triad(frame, unit);
+            if (count <= MAX_EDGED)
+                edges.box(frame, boxOf(i), 0x3d4a58);
+            if (!occ.suppressed[i])
+                for (const c of models[occ.model[i]].offCsys)
+                    csysTriads.triad(placed.multiplyMatrices(frame, c), unit * 0.6);
+        }
         keep(triads.object(lineMaterial()));
         keep(greyTriads.object(lineMaterial({ transparent: true, opacity: 0.5 })));
         keep(csysTriads.object(lineMaterial({ transparent: true, opacity: 0.55 })));
@@ -250,14 +295,15 @@ function build(data) {
         const marks = new Segments();
         const marked = [];
         let csysLabels = 0;
-        occurrences.forEach((o) => {
-            const model = models[o.model];
-            if (o.suppressed || (!model.layout && !model.csys.some((c) => c.created)))
-                return;
+        for (let i = 0; i < count; ++i) {
+            const model = models[occ.model[i]];
+            if (occ.suppressed[i] || !model.marked)
+                continue;
+            frameNow(i, frame);
             for (const c of model.csys) {
                 if (c.suppressed || !(model.layout || c.created))
                     continue;
-                const m = o.drawn.clone().multiply(frameOf(c.p));
+                const m = frame.clone().multiply(frameOf(c.p));
                 marks.triad(m, unit * (c.created ? 1.8 : 1.3), c.created ? ACCENT : AXIS_COLOURS);
                 if (c.base || c.created)
                     marked.push({ m, size: unit * (c.created ? 0.3 : 0.22), colour: c.created ? ACCENT : 0x1d2733 });
@@ -267,7 +313,7 @@ function build(data) {
                 const text = c.created ? `${c.name} · created` : c.base ? `${c.name} · base` : c.name;
                 keep(label(text, 'csys ' + (c.created ? 'new' : c.base ? 'base' : ''), originOf(m)), labels);
             }
-        });
+        }
 
         keep(marks.object(lineMaterial()));
         markers.count = Math.min(marked.length, markers.instanceMatrix.count);
@@ -277,9 +323,9 @@ function build(data) {
             markers = boxes(marked.length);
             scene.add(markers);
         }
-        marked.forEach(({ m, size, colour }, i) => {
-            markers.setMatrixAt(i, new THREE.Matrix4().makeScale(size, size, size).premultiply(m));
-            markers.setColorAt(i, new THREE.Color(colour));
+        marked.forEach(({ m, size, colour }, k) => {
+            markers.setMatrixAt(k, new THREE.Matrix4().makeScale(size, size, size).premultiply(m));
+            markers.setColorAt(k, new THREE.Color(colour));
         });
         markers.instanceMatrix.needsUpdate = true;
         if (markers.instanceColor)
@@ -290,53 +336,55 @@ function build(data) {
         const ghosts = new Segments();
         const ghostTriads = new Segments();
         const paths = new Segments();
-        occurrences.filter((o) => o.change).forEach((o) => {
-            const other = frameOther(o);
-            ghosts.box(other, boxOf(o), GHOST);
+        for (const i of changed) {
+            const other = frameOther(i);
+            ghosts.box(other, boxOf(i), GHOST);
             ghostTriads.triad(other, unit, GHOST);
-            paths.add(originOf(o.before), originOf(o.after), ACCENT);
-        });
+            paths.add(originOf(before.get(i)), originOf(frameAt(occ, i, frame)), ACCENT);
+        }
         keep(ghosts.object(lineMaterial({ transparent: true, opacity: 0.8 })));
         keep(ghostTriads.object(lineMaterial({ transparent: true, opacity: 0.6 })));
         keep(paths.object(lineMaterial()));
 
         // Component labels: the changed ones, then the top level while there are few.
-        const named = occurrences.filter((o) => o.change);
-        for (const o of occurrences)
-            if (!o.change && o.depth === 1 && named.length < MAX_LABELS)
-                named.push(o);
-        if (occurrences.filter((o) => o.depth === 1).length > MAX_LABELS)
-            named.splice(occurrences.filter((o) => o.change).length);
-        for (const o of named) {
-            const text = o.suppressed ? `${o.path} ${models[o.model].name} (suppressed)` : o.path;
-            const tag = label(text, o.change ? 'changed' : o.suppressed ? 'suppressed' : '', originOf(o.drawn));
-            if (o.change)
+        const named = [...changed];
+        if (topLevel <= MAX_LABELS)
+            for (let i = 0; i < count && named.length < MAX_LABELS; ++i)
+                if (!before.has(i) && occ.depth[i] === 1)
+                    named.push(i);
+        for (const i of named) {
+            const change = before.has(i) ? occ.details.get(i).change : null;
+            const text = occ.suppressed[i] ? `${occ.path[i]} ${models[occ.model[i]].name} (suppressed)` : occ.path[i];
+            const tag = label(text, change ? 'changed' : occ.suppressed[i] ? 'suppressed' : '', originOf(frameNow(i)));
+            if (change)
                 tag.element.firstChild.append(element('div', 'how',
-                    `moved ${fmt(o.change.distance, 4)}, turned ${fmt(o.change.angle, 4)}°`));
+                    `moved ${fmt(change.distance, 4)}, turned ${fmt(change.angle, 4)}°`));
             keep(tag, labels);
         }
-        if (view.selected)
+        if (view.selected !== undefined)
             highlight(view.selected);
     }
 
     let selection = null;
-    function highlight(o) {
+    function highlight(i) {
         selection?.removeFromParent();
         selection?.geometry.dispose();
         const s = new Segments();
-        const grow = boxOf(o).clone().expandByScalar(unit * 0.06);
-        s.box(o.drawn, grow, ACCENT);
+        const grow = boxOf(i).clone().expandByScalar(unit * 0.06);
+        s.box(frameNow(i), grow, ACCENT);
         selection = s.object(lineMaterial({ depthTest: false, linewidth: 2 }));
         selection.renderOrder = 10;
         scene.add(selection);
     }
 
-    return { scene, labels, place, highlight, state, active, suppressed, activeMesh, suppressedMesh, unit, extent, span };
+    return { scene, labels, place, highlight, state, frameNow, changed, active, suppressed, activeMesh, suppressedMesh,
+        unit, extent, span };
 }
 
 // ---- the panel ---------------------------------------------------------------------------------
 
-function showDetails(data, o) {
+// The details of occurrence o (its record), drawn at frame m.
+function showDetails(data, o, m) {
     const body = $('detail-body');
     body.className = '';
     body.replaceChildren();
@@ -352,9 +400,6 @@ function showDetails(data, o) {
     row('state', o.suppressed ? 'suppressed' : 'active');
     row('placement', o.constraints.length ? 'constrained' : 'packaged');
     o.constraints.forEach((c) => row('csys', c));
-    const m = o.drawn;
-    const axes = [new THREE.Vector3(), new THREE.Vector3(), new THREE.Vector3()];
-    m.extractBasis(axes[0], axes[1], axes[2]);
     row('origin', fmtVec(originOf(m).toArray()));
     row('turns x, y, z', fmtVec(o.turns, '°') + (o.near_z ? ' (x axis along z)' : ''));
     row('moves x, y, z', fmtVec(o.moves));
@@ -370,14 +415,12 @@ function showDetails(data, o) {
         body.append(element('div', 'sub', 'Shown where it was before the session; turns and moves are the present ones.'));
 }
 
-function fillPanel(data, select) {
-    const occurrences = data.occurrences;
+function fillPanel(data, occ, changed, select) {
     $('top-name').textContent = data.top.name;
-    const changed = occurrences.filter((o) => o.change);
     const created = [];
     data.models.forEach((m) => m.csys.forEach((c) => c.created && created.push({ model: m, csys: c })));
-    const parts = [`${occurrences.length.toLocaleString('en')} component${occurrences.length === 1 ? '' : 's'} drawn`];
-    if (occurrences.some((o) => o.hidden))
+    const parts = [`${occ.count.toLocaleString('en')} component${occ.count === 1 ? '' : 's'} drawn`];
+    if (occ.columns.details.some((d) => d.hidden))
         parts.push('the contents of deeper sub-assemblies counted, not drawn (see their details)');
     if (data.left_out)
         parts.push(`${data.left_out_text} more left out`);
@@ -389,11 +432,12 @@ function fillPanel(data, select) {
         return;
     $('changes').hidden = false;
     const list = $('change-list');
-    for (const o of changed) {
+    for (const i of changed) {
+        const change = occ.details.get(i).change;
         const li = element('li');
-        li.append(element('div', 'what', o.path),
-            element('div', 'how', `${o.change.redefined ? 'redefined' : 'moved'}: ${fmt(o.change.distance)} away, turned ${fmt(o.change.angle)}°`));
-        li.addEventListener('click', () => select(o, li));
+        li.append(element('div', 'what', occ.path[i]),
+            element('div', 'how', `${change.redefined ? 'redefined' : 'moved'}: ${fmt(change.distance)} away, turned ${fmt(change.angle)}°`));
+        li.addEventListener('click', () => select(i, li));
         list.append(li);
     }
     for (const { model, csys } of created) {
@@ -412,13 +456,15 @@ function start() {
     view.timings.parsed = performance.now();
     if (!data.top) {
         $('top-name').textContent = 'No current model';
-        view.occurrences = [];
+        view.occurrences = () => [];
+        view.drawn = () => [];
         view.ready = true;
         return;
     }
     const container = $('view');
     // Multisampling costs much in software rendering: only for scenes of a few thousand.
-    const renderer = new THREE.WebGLRenderer({ antialias: data.occurrences.length <= 5000,
+    const occ = readOccurrences(data.occurrences);
+    const renderer = new THREE.WebGLRenderer({ antialias: occ.count <= 5000,
         preserveDrawingBuffer: true });
     renderer.setPixelRatio(window.devicePixelRatio);
     renderer.setSize(window.innerWidth, window.innerHeight);
@@ -430,7 +476,7 @@ function start() {
     container.append(labelRenderer.domElement);
 
     view.timings.context = performance.now();
-    const drawn = build(data);
+    const drawn = build(data, occ);
     const camera = new THREE.PerspectiveCamera(40, window.innerWidth / window.innerHeight, 0.1, 1e7);
     camera.up.set(0, 0, 1);
     const controls = new OrbitControls(camera, renderer.domElement);
@@ -444,7 +490,9 @@ function start() {
     function fit() {
         const box = new THREE.Box3().expandByPoint(new THREE.Vector3());
         const point = new THREE.Vector3();
-        data.occurrences.forEach((o) => box.expandByPoint(point.setFromMatrixPosition(o.drawn)));
+        const frame = new THREE.Matrix4();
+        for (let i = 0; i < occ.count; ++i)
+            box.expandByPoint(point.setFromMatrixPosition(drawn.frameNow(i, frame)));
         box.expandByScalar(drawn.unit);
         const sphere = box.getBoundingSphere(new THREE.Sphere());
         // The panel covers the left; aim a little left of the centre so the assembly sits right of it.
@@ -470,16 +518,16 @@ function start() {
     });
 
     let selectedItem = null;
-    function select(o, item) {
-        view.selected = o;
-        drawn.highlight(o);
-        showDetails(data, o);
+    function select(i, item) {
+        view.selected = i;
+        drawn.highlight(i);
+        showDetails(data, occurrenceRecord(occ, i), drawn.frameNow(i));
         selectedItem?.classList.remove('on');
         selectedItem = item || null;
         selectedItem?.classList.add('on');
         render();
     }
-    fillPanel(data, select);
+    fillPanel(data, occ, drawn.changed, select);
 
     // A click (not a drag) picks the nearest component under the pointer.
     const raycaster = new THREE.Raycaster();
@@ -502,8 +550,8 @@ function start() {
         $('show-before').classList.toggle('on', view.state === 'before');
         $('show-after').classList.toggle('on', view.state === 'after');
         drawn.place();
-        if (view.selected)
-            showDetails(data, view.selected);
+        if (view.selected !== undefined)
+            showDetails(data, occurrenceRecord(occ, view.selected), drawn.frameNow(view.selected));
         render();
     }
     $('show-before').addEventListener('click', () => setState('before'));
@@ -537,20 +585,23 @@ function start() {
         top: data.top.name,
         setState,
         select: (path) => {
-            const o = data.occurrences.find((x) => x.path === path);
-            if (o)
-                select(o);
-            return !!o;
+            const i = occ.path.indexOf(path);
+            if (i >= 0)
+                select(i);
+            return i >= 0;
         },
+        // Every occurrence as hostsim wrote it (path, model, depth, p, turns, moves, change, ...).
+        occurrences: () => occ.path.map((_, i) => occurrenceRecord(occ, i)),
         // Every occurrence as drawn now: its path and frame in the top assembly's frame.
-        drawn: () => data.occurrences.map((o) => {
+        drawn: () => occ.path.map((path, i) => {
+            const m = drawn.frameNow(i);
             const axes = [new THREE.Vector3(), new THREE.Vector3(), new THREE.Vector3()];
-            o.drawn.extractBasis(axes[0], axes[1], axes[2]);
+            m.extractBasis(axes[0], axes[1], axes[2]);
             return {
-                path: o.path,
-                suppressed: !!o.suppressed,
-                hidden: o.hidden || 0,
-                origin: originOf(o.drawn).toArray(),
+                path,
+                suppressed: !!occ.suppressed[i],
+                hidden: occ.details.get(i)?.hidden || 0,
+                origin: originOf(m).toArray(),
                 x: axes[0].toArray(), y: axes[1].toArray(), z: axes[2].toArray(),
             };
         }),
