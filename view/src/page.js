@@ -155,6 +155,21 @@ function modelColour(name) {
     return new THREE.Color().setHSL(((hash >>> 0) % 360) / 360, 0.42, 0.66);
 }
 
+// The usual distance between neighbours among count points spread over a box of this size: the
+// side of the cells, at least one across each side of the box, that hold one point each.
+function spacingOf(size, count) {
+    const cells = (side) => Math.max(size.x / side, 1) * Math.max(size.y / side, 1) * Math.max(size.z / side, 1);
+    let low = 0, high = Math.max(size.x, size.y, size.z, 1e-9);
+    for (let k = 0; k < 60; ++k) {
+        const middle = (low + high) / 2;
+        if (cells(middle) > count)
+            low = middle;
+        else
+            high = middle;
+    }
+    return high;
+}
+
 function build(data, occ) {
     const models = data.models;
     const count = occ.count;
@@ -168,7 +183,7 @@ function build(data, occ) {
     for (let i = 0; i < count; ++i)
         extent.expandByPoint(point.fromArray(occ.p, 12 * i));
     const span = Math.max(extent.getSize(new THREE.Vector3()).length(), 1);
-    const spacing = count > 1 ? span / Math.cbrt(count) : span;
+    const spacing = count > 1 ? spacingOf(extent.getSize(new THREE.Vector3()), count) : span;
     const unit = Math.max(Math.min(span * 0.05, spacing * 0.5), 1e-3);
     const defaultBox = new THREE.Box3(new THREE.Vector3(-0.4, -0.4, -0.4).multiplyScalar(unit),
         new THREE.Vector3(0.4, 0.4, 0.4).multiplyScalar(unit));
@@ -248,6 +263,13 @@ function build(data, occ) {
     const placed = new THREE.Matrix4();
     const boxMatrix = (i, m) => placed.multiplyMatrices(m, models[occ.model[i]].boxPlacement);
     const topLevel = occ.depth.reduce((sum, d) => sum + (d === 1), 0);
+    // The layout's csys other than the base (and created ones) are named while they are few.
+    let layoutNames = 0;
+    for (let i = 0; i < count; ++i) {
+        const model = models[occ.model[i]];
+        if (model.layout && !occ.suppressed[i])
+            layoutNames += model.csys.filter((c) => !c.suppressed && !c.base && !c.created).length;
+    }
 
     // What moves with the state: instances, triads, csys, ghosts and their labels.
     function place() {
@@ -294,7 +316,6 @@ function build(data, occ) {
         // The layout part's csys (and every csys the session created), named, the base marked.
         const marks = new Segments();
         const marked = [];
-        let csysLabels = 0;
         for (let i = 0; i < count; ++i) {
             const model = models[occ.model[i]];
             if (occ.suppressed[i] || !model.marked)
@@ -307,8 +328,7 @@ function build(data, occ) {
                 marks.triad(m, unit * (c.created ? 1.8 : 1.3), c.created ? ACCENT : AXIS_COLOURS);
                 if (c.base || c.created)
                     marked.push({ m, size: unit * (c.created ? 0.3 : 0.22), colour: c.created ? ACCENT : 0x1d2733 });
-                // Every base and created csys named; the others while they are few.
-                if (!c.base && !c.created && ++csysLabels > MAX_LABELS)
+                if (!c.base && !c.created && layoutNames > MAX_LABELS)
                     continue;
                 const text = c.created ? `${c.name} · created` : c.base ? `${c.name} · base` : c.name;
                 keep(label(text, 'csys ' + (c.created ? 'new' : c.base ? 'base' : ''), originOf(m)), labels);
