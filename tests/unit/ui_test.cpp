@@ -2,6 +2,7 @@
 #include "test_support.h"
 #include "toolkit.h"
 #include "platform.h"
+#include "look.h"
 
 namespace {
 
@@ -93,6 +94,36 @@ TEST(Menubar, ActsNameButtonsIgnoringAsciiCase)
         session().interactive = false;
         EXPECT_EQ(command_ran, c.ran) << c.text;
         EXPECT_EQ(told.find("no such menubar button") != std::string::npos, c.ran == 0) << c.text;
+    }
+}
+
+TEST(Menubar, CompletionIgnoresAsciiCaseAndSpellsAsRegistered)
+{
+    use_acts("");   // a menu of this test's own: the session is the whole test program's
+    ASSERT_EQ(ProMenubarMenuAdd("tComplete", "-MenuBar", "Help", PRO_B_FALSE, L"demo_msg.txt"),
+              PRO_TK_NO_ERROR);
+    uiCmdCmdId id = 0;
+    ASSERT_EQ(ProCmdActionAdd("cmdComplete", run_first, 2, available, 1, 1, &id), PRO_TK_NO_ERROR);
+    for (const std::string &name : {std::string("Run"), euc(L"配置.")})
+        ASSERT_EQ(ProMenubarmenuPushbuttonAdd("tComplete", name.c_str(), "-demo", "-demo_Help", "",
+                                              1, id, L"demo_msg.txt"), PRO_TK_NO_ERROR);
+    struct {
+        const char *before;
+        std::size_t start;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"menubar tcomp", 8, {"tComplete"}},
+        {"menubar TCOMPLETE r", 18, {"Run"}},
+        {"menubar tComplete 配", 18, {"配置."}},
+        {"menubar tComplete ", 18, {"Run", "配置."}},
+        {"menubar tComplete x", 18, {}},
+    };
+    for (auto &c : cases) {
+        Completion found = complete(c.before);
+        EXPECT_EQ(found.words, c.words) << c.before;
+        if (!c.words.empty()) {
+            EXPECT_EQ(found.start, c.start) << c.before;
+        }
     }
 }
 
