@@ -268,21 +268,11 @@ Model *target_model(const SelectionRec &s)
 }
 
 // The smallest CS<n> not yet a feature name of the model (ASCII case ignored, as look-ups do).
-std::string new_csys_name(const Model &model)
+std::string new_csys_name(Model &model)
 {
-    std::vector<char> used(model.features.size() + 1, 0);
-    for (const Feature &f : model.features)
-        if (f.has_name && f.name.size() > 2 && upper_ascii(f.name).compare(0, 2, "CS") == 0 &&
-            f.name.find_first_not_of("0123456789", 2) == std::string::npos &&
-            (f.name.size() == 3 || f.name[2] != '0') && f.name.size() < 12) {
-            long n = std::stol(f.name.substr(2));
-            if (n < static_cast<long>(used.size()))
-                used[n] = 1;
-        }
-    std::size_t n = 0;
-    while (used[n])
-        ++n;
-    return "CS" + std::to_string(n);
+    while (model.cs_numbers.count(model.cs_free))
+        ++model.cs_free;
+    return "CS" + std::to_string(model.cs_free);
 }
 
 // Whether a selection's path, when it has one, leads from its owner down to `model`.
@@ -364,10 +354,7 @@ std::vector<Move> read_moves(ProElement tree, Refusal &refusal)
 // holds: no id is left.
 int next_feature_id(const Model &model)
 {
-    int id = 0;
-    for (const Feature &other : model.features)
-        id = std::max(id, other.id);
-    return id == INT_MAX ? 0 : id + 1;
+    return model.max_id == INT_MAX ? 0 : model.max_id + 1;
 }
 
 // Appends the new csys to the model: the next feature id, the smallest free CS<n> name.
@@ -385,6 +372,7 @@ const Feature &add_csys(Model &model, const Feature &base, const std::vector<Mov
     f.resolved = resolved;
     give_csys_item(models(), model, f);
     model.by_id[f.id] = model.features.size();
+    note_feature(model, f);
     model.features.push_back(f);
     return model.features.back();
 }

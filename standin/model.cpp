@@ -72,6 +72,25 @@ std::string upper_ascii(std::string text)
     return text;
 }
 
+long cs_number(const std::string &name)
+{
+    if (name.size() < 3 || name.size() > 11 || (name[0] != 'C' && name[0] != 'c') ||
+        (name[1] != 'S' && name[1] != 's') || (name[2] == '0' && name.size() > 3) ||
+        name.find_first_not_of("0123456789", 2) != std::string::npos)
+        return -1;
+    return std::stol(name.substr(2));
+}
+
+void note_feature(Model &model, const Feature &f)
+{
+    model.max_id = std::max(model.max_id, f.id);
+    if (f.has_name) {
+        long n = cs_number(f.name);
+        if (n >= 0)
+            model.cs_numbers.insert(n);
+    }
+}
+
 Model *find_model(const std::string &name)
 {
     auto it = state().by_name.find(upper_ascii(name));

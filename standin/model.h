@@ -5,6 +5,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <cstdio>
 #include <deque>
 #include <vector>
@@ -63,6 +64,9 @@ struct Model {
     std::unordered_map<int, std::size_t> by_id;        // feature id -> index
     std::unordered_map<int, std::size_t> by_item_id;   // csys item id -> index
     int next_item_id = 0;
+    int max_id = 0;                          // the largest feature id
+    std::unordered_set<long> cs_numbers;     // n of each feature name CS<n> (see cs_number)
+    long cs_free = 0;                        // every CS<n> below it is taken
 };
 
 struct CsysHandle {
@@ -107,6 +111,11 @@ STANDIN_API bool resolve_all(ModelState &state, std::string &error);
 // Gives a new csys feature (not yet in model.features, about to be appended) its item id and
 // ProCsys handle.
 STANDIN_API void give_csys_item(ModelState &state, Model &model, Feature &f);
+// n when name is CS<n> (ASCII case ignored, n decimal without leading zeros, below 10^9), else
+// -1; new coordinate systems take the smallest n no feature name of their model has.
+long cs_number(const std::string &name);
+// Notes a new feature's id and name in its model's tables (the largest id, the CS<n> taken).
+void note_feature(Model &model, const Feature &f);
 // Upper-case ASCII letters, everything else unchanged.
 STANDIN_API std::string upper_ascii(std::string text);
 

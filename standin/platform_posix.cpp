@@ -15,15 +15,28 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <utility>
 
 namespace {
+
+// The converter from one code set to another, opened once for the whole process: opening one
+// costs far more than converting a name.
+iconv_t converter(const char *to, const char *from)
+{
+    static std::map<std::pair<std::string, std::string>, iconv_t> opened;
+    auto it = opened.find({to, from});
+    if (it == opened.end())
+        it = opened.emplace(std::make_pair(to, from), iconv_open(to, from)).first;
+    return it->second;
+}
 
 // Converts in to the code set `to`, putting `bad` (already in `to`) in for every input unit
 // that cannot be converted; an input unit is `unit` bytes wide.
 std::string convert(const char *to, const char *from, const std::string &in, size_t unit,
                     const std::string &bad)
 {
-    iconv_t cd = iconv_open(to, from);
+    iconv_t cd = converter(to, from);
     if (cd == (iconv_t)-1)
         return std::string();
     std::string out;
@@ -42,8 +55,7 @@ std::string convert(const char *to, const char *from, const std::string &in, siz
             out += bad;
         }
     }
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    iconv_close(cd);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);   // back to the initial state
     return out;
 }
 

@@ -1031,6 +1031,7 @@ private:
                 m.by_id.emplace(f.id, i);
             }
             counter = std::max<long long>(counter, f.id);
+            note_feature(m, f);
         }
     }
 
