@@ -492,7 +492,8 @@ bool apply_redefinition(Model &owner, Feature &component, const std::vector<Cons
     component.constraints = constraints;
     component.position = position;
     std::string why;
-    if (!resolve_all(models(), why)) {
+    if (!resolve_component(models(), models().by_serial.at(owner.serial),
+                           owner.by_id.at(component.id), before.constraints, why)) {
         component = before;
         return refusal.add(PRO_E_COMP_CONSTRAINTS, PRO_TK_BAD_CONTEXT,
                            why.find("cycle") != std::string::npos ? "the constraints form a cycle"

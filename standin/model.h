@@ -3,6 +3,7 @@
 #ifndef STANDIN_MODEL_H
 #define STANDIN_MODEL_H
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -74,6 +75,9 @@ struct CsysHandle {
     int feature;
 };
 
+// A feature in session: its model's index (high 32 bits) and its index in that model.
+using NodeKey = std::uint64_t;
+
 struct ModelState {
     std::vector<Model> models;
     std::unordered_map<std::string, std::size_t> by_name;   // upper-case name -> index
@@ -81,6 +85,8 @@ struct ModelState {
     std::unordered_map<Serial, CsysHandle> csys_handles;    // ProCsys handle -> owner, feature
     long current = -1;                                      // index of the current model
     Serial next_serial = 1;
+    // component -> the components whose constraints reach a csys through it
+    std::unordered_map<NodeKey, std::unordered_set<NodeKey>> dependents;
 };
 
 // ---- scenes (standin/scene.cpp) -----------------------------------------------------------
@@ -108,6 +114,11 @@ STANDIN_API bool csys_position(const std::string &model, const std::string &csys
 // Resolves every position in dependency order; on failure (a reference that cannot be
 // resolved, a cycle) nothing changes and error says why.
 STANDIN_API bool resolve_all(ModelState &state, std::string &error);
+// Resolves again a component whose constraints or position changed (they were `before`), and
+// every component whose position follows from it; on failure (a reference that cannot be
+// resolved, a cycle, a position that is not finite) nothing changes and error says why.
+STANDIN_API bool resolve_component(ModelState &state, std::size_t model, std::size_t feature,
+                                   std::vector<Constraint> before, std::string &error);
 // Gives a new csys feature (not yet in model.features, about to be appended) its item id and
 // ProCsys handle.
 STANDIN_API void give_csys_item(ModelState &state, Model &model, Feature &f);

@@ -1,7 +1,10 @@
 // Resolving positions: every coordinate system in its model's frame and every component in
-// its owning assembly's frame, each after what it depends on, with cycles refused.
+// its owning assembly's frame, each after what it depends on, with cycles refused. A load
+// resolves everything; a redefined component resolves again only itself and the components
+// whose constraints reach a csys through it (ModelState::dependents).
 #include "session.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -11,15 +14,28 @@ struct Node {
     std::size_t feature;
 };
 
+NodeKey key_of(Node n)
+{
+    return NodeKey(n.model) << 32 | NodeKey(n.feature);
+}
+
+Node node_of(NodeKey key)
+{
+    return {std::size_t(key >> 32), std::size_t(key & 0xFFFFFFFFu)};
+}
+
 struct Resolver {
     ModelState &state;
+    bool whole;                      // every node, into `resolved`; else the features' own
     std::vector<std::size_t> base;   // first node number of each model
     std::vector<char> mark;          // 0 not seen, 1 in progress, 2 resolved
     std::vector<Transform> resolved;
     std::string error;
 
-    explicit Resolver(ModelState &s) : state(s)
+    Resolver(ModelState &s, bool whole_state) : state(s), whole(whole_state)
     {
+        if (!whole)
+            return;
         std::size_t n = 0;
         for (const Model &m : s.models) {
             base.push_back(n);
@@ -30,7 +46,11 @@ struct Resolver {
     }
 
     std::size_t number(Node n) const { return base[n.model] + n.feature; }
-    const Feature &feature(Node n) const { return state.models[n.model].features[n.feature]; }
+    Feature &feature(Node n) const { return state.models[n.model].features[n.feature]; }
+    const Transform &value(Node n) const
+    {
+        return whole ? resolved[number(n)] : feature(n).resolved;
+    }
 
     bool fail(Node n, const std::string &why)
     {
@@ -91,15 +111,15 @@ struct Resolver {
     {
         const Feature &f = feature(n);
         if (f.kind == FeatureKind::Csys && f.offset)
-            return compose(from_moves(f.moves), resolved[number(deps[0])]);
+            return compose(from_moves(f.moves), value(deps[0]));
         if (f.kind != FeatureKind::Component || f.constraints.empty())
             return f.position;
         // The first constraint places it: component csys onto the assembly-side one.
         std::size_t path_length = f.constraints[0].assembly_csys.path.size();
-        Transform target = resolved[number(deps[1 + path_length])];
+        Transform target = value(deps[1 + path_length]);
         for (std::size_t k = path_length; k > 0; --k)
-            target = compose(target, resolved[number(deps[k])]);
-        return compose(inverse(resolved[number(deps[0])]), target);
+            target = compose(target, value(deps[k]));
+        return compose(inverse(value(deps[0])), target);
     }
 
     bool run()
@@ -139,9 +159,91 @@ struct Resolver {
                         return fail(top.node, "position is not finite");
                     resolved[number(top.node)] = t;
                     mark[number(top.node)] = 2;
+                    note_dependent(top.node, top.deps);
                     stack.pop_back();
                 }
             }
+        return true;
+    }
+
+    // Notes n as a dependent of each component on its constraints' paths: only components
+    // move after a load, so only they need their dependents known.
+    void note_dependent(Node n, const std::vector<Node> &deps)
+    {
+        for (Node d : deps)
+            if (feature(d).kind == FeatureKind::Component)
+                state.dependents[key_of(d)].insert(key_of(n));
+    }
+
+    void forget_dependent(Node n, const std::vector<Node> &deps)
+    {
+        for (Node d : deps) {
+            auto it = state.dependents.find(key_of(d));
+            if (it != state.dependents.end() && it->second.erase(key_of(n)) && it->second.empty())
+                state.dependents.erase(it);
+        }
+    }
+
+    // What follows from n, in an order where each comes after everything it depends on (the
+    // reverse of a depth-first post-order over the dependents).
+    std::vector<Node> followers(Node n) const
+    {
+        std::vector<Node> post;
+        std::unordered_set<NodeKey> seen{key_of(n)};
+        std::vector<std::pair<Node, std::vector<NodeKey>>> stack;
+        auto enter = [&](Node at) {
+            auto it = state.dependents.find(key_of(at));
+            stack.push_back({at, it == state.dependents.end()
+                                     ? std::vector<NodeKey>()
+                                     : std::vector<NodeKey>(it->second.begin(), it->second.end())});
+        };
+        enter(n);
+        while (!stack.empty()) {
+            auto &top = stack.back();
+            if (top.second.empty()) {
+                post.push_back(top.first);
+                stack.pop_back();
+                continue;
+            }
+            NodeKey next = top.second.back();
+            top.second.pop_back();
+            if (seen.insert(next).second)
+                enter(node_of(next));
+        }
+        std::reverse(post.begin(), post.end());
+        return post;   // n first
+    }
+
+    // n's new position after its constraints changed, then its followers'; on failure nothing
+    // changes. deps_before: what n depended on before the change.
+    bool run_from(Node n, const std::vector<Node> &deps_before)
+    {
+        std::vector<Node> deps;
+        if (!dependencies(n, deps))
+            return false;
+        std::vector<Node> order = followers(n);
+        std::unordered_set<NodeKey> moved;
+        for (Node f : order)
+            moved.insert(key_of(f));
+        for (Node d : deps)
+            if (moved.count(key_of(d)))
+                return fail(n, "constraint forms a cycle");
+        std::vector<Transform> before;
+        for (Node f : order) {
+            std::vector<Node> its;
+            Transform t = f.model == n.model && f.feature == n.feature
+                              ? compute(n, deps)
+                              : (dependencies(f, its), compute(f, its));
+            if (!is_finite(t)) {
+                for (std::size_t k = 0; k < before.size(); ++k)
+                    feature(order[k]).resolved = before[k];
+                return fail(f, "position is not finite");
+            }
+            before.push_back(feature(f).resolved);
+            feature(f).resolved = t;
+        }
+        forget_dependent(n, deps_before);
+        note_dependent(n, deps);
         return true;
     }
 };
@@ -150,13 +252,32 @@ struct Resolver {
 
 bool resolve_all(ModelState &state, std::string &error)
 {
-    Resolver r(state);
+    std::unordered_map<NodeKey, std::unordered_set<NodeKey>> dependents;
+    dependents.swap(state.dependents);
+    Resolver r(state, true);
     if (!r.run()) {
+        state.dependents.swap(dependents);
         error = r.error;
         return false;
     }
     for (std::size_t m = 0; m < state.models.size(); ++m)
         for (std::size_t i = 0; i < state.models[m].features.size(); ++i)
             state.models[m].features[i].resolved = r.resolved[r.base[m] + i];
+    return true;
+}
+
+bool resolve_component(ModelState &state, std::size_t model, std::size_t feature,
+                       std::vector<Constraint> before, std::string &error)
+{
+    Resolver r(state, false);
+    Node n{model, feature};
+    std::vector<Node> deps_before;
+    std::swap(r.feature(n).constraints, before);
+    r.dependencies(n, deps_before);   // they resolved before, so they are found
+    std::swap(r.feature(n).constraints, before);
+    if (!r.run_from(n, deps_before)) {
+        error = r.error;
+        return false;
+    }
     return true;
 }

@@ -435,6 +435,63 @@ TEST_F(FeatureTrees, RedefineFromTheConstraintTree)
     ProSelectionFree(&target);
 }
 
+// A redefinition resolves only what follows from the component, so what it leaves must be
+// what a whole load of the same models gives: followers through a sub-assembly's component and
+// along a chain of constraints move, the rest stays.
+TEST_F(FeatureTrees, RedefinitionLeavesWhatAWholeLoadGives)
+{
+    load(R"({"current": "TOP", "models": [
+      {"name": "BOLT", "type": "part", "features": [
+         {"type": "csys", "name": "CS0", "position": {"origin": [0, 0, 2], "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}}]},
+      {"name": "SUB", "type": "assembly", "features": [
+         {"type": "component", "model": "BOLT", "position": {"origin": [0, 10, 0], "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}}]},
+      {"name": "TOP", "type": "assembly", "features": [
+         {"type": "component", "model": "SUB", "position": {"origin": [100, 0, 0], "x_axis": [0, 1, 0], "y_axis": [-1, 0, 0]}},
+         {"type": "component", "model": "BOLT", "constraints": [{"type": "csys", "component_csys": "CS0",
+            "assembly_csys": {"path": ["#1", "#1"], "csys": "CS0"}}]},
+         {"type": "component", "model": "BOLT", "constraints": [{"type": "csys", "component_csys": "CS0",
+            "assembly_csys": {"path": ["#2"], "csys": "CS0"}}]},
+         {"type": "component", "model": "BOLT", "position": {"origin": [5, 5, 5], "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}}]}]})");
+    auto positions = [] {
+        std::vector<Transform> all;
+        for (const Model &m : session().models.models)
+            for (const Feature &f : m.features)
+                all.push_back(f.resolved);
+        return all;
+    };
+    auto same_as_a_whole_load = [&] {
+        std::vector<Transform> now = positions();
+        std::string text = scene_text();
+        load(text);
+        std::vector<Transform> whole = positions();
+        ASSERT_EQ(now.size(), whole.size());
+        for (std::size_t i = 0; i < now.size(); ++i)
+            expect_near(now[i], whole[i]);
+    };
+    double m[4][4] = {{0, 0, 1, 0}, {0, 1, 0, 0}, {-1, 0, 0, 0}, {7, -3, 20, 1}};   // 90 about y
+    struct Move {
+        const char *owner;
+        int id;
+        const char *model;   // what the component places
+        bool moves_followers;
+    };
+    for (Move move : {Move{"SUB", 1, "BOLT", true}, Move{"TOP", 1, "SUB", true},
+                      Move{"TOP", 2, "BOLT", true}, Move{"TOP", 4, "BOLT", false}}) {
+        SCOPED_TRACE(std::string(move.owner) + " #" + std::to_string(move.id));
+        Transform follower = position_of("TOP", 3), bystander = position_of("TOP", 4);
+        Node tree{PRO_E_FEATURE_TREE, none(), {{PRO_E_FEATURE_TYPE, int_value(PRO_FEAT_COMPONENT), {}},
+                                               {PRO_E_COMP_MODEL, pointer_value(mdl(move.model)), {}},
+                                               {PRO_E_COMP_INIT_POS, transform_value(m), {}}}};
+        ASSERT_EQ(redefine(feature(move.owner, move.id), tree, {}).status, PRO_TK_NO_ERROR);
+        EXPECT_EQ(position_of("TOP", 3) != follower, move.moves_followers);
+        if (move.id != 4) {
+            EXPECT_EQ(position_of("TOP", 4), bystander);
+        }
+        same_as_a_whole_load();
+        m[3][0] += 11;   // the next one goes somewhere else
+    }
+}
+
 // Without constraints the component is packaged at the tree's position; the host line says
 // how far it went.
 TEST_F(FeatureTrees, RedefinePackagedAtANewPosition)
