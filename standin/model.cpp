@@ -34,6 +34,12 @@ Feature *feature_of(const ProModelitem *item, Model **owner = nullptr)
 
 void copy_name(const std::string &utf8, ProName name)
 {
+    if (ascii_length(utf8.c_str()) == static_cast<long>(utf8.size())) {
+        std::size_t n = std::min<std::size_t>(utf8.size(), PRO_NAME_SIZE - 1);
+        std::copy(utf8.begin(), utf8.begin() + n, name);
+        name[n] = 0;
+        return;
+    }
     std::wstring wide = utf8_to_wide(utf8);
     wide.resize(std::min<std::size_t>(wide.size(), PRO_NAME_SIZE - 1));
     std::wmemcpy(name, wide.c_str(), wide.size() + 1);
@@ -109,6 +115,11 @@ ProMdl model_handle(const Model &model)
 
 Feature *find_feature(Model &model, int id)
 {
+    // Ids are most often numbered 1, 2, 3... in feature order, so feature id - 1 is looked at
+    // first: no hashing, and the feature's own memory is all a visit touches.
+    if (id > 0 && static_cast<std::size_t>(id) <= model.features.size() &&
+        model.features[id - 1].id == id)
+        return &model.features[id - 1];
     auto it = model.by_id.find(id);
     return it == model.by_id.end() ? nullptr : &model.features[it->second];
 }

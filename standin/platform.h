@@ -18,6 +18,17 @@ STANDIN_API std::string wide_to_euc(const std::wstring &wide);
 STANDIN_API std::wstring utf8_to_wide(const std::string &utf8);
 STANDIN_API std::string wide_to_utf8(const std::wstring &wide);
 
+// The length of text up to its NUL when all of it is ASCII, which reads the same in EUC-JP,
+// UTF-8 and wide text and so can be copied unit by unit without a conversion; else -1.
+template <class Char> long ascii_length(const Char *text)
+{
+    long n = 0;
+    for (; text[n] != 0; ++n)
+        if (static_cast<unsigned long>(text[n]) >= 0x80)
+            return -1;
+    return n;
+}
+
 // The add-in library: a handle, or null with the reason in error.
 STANDIN_API void *load_library(const std::string &path, std::string &error);
 STANDIN_API void *library_symbol(void *library, const char *name);

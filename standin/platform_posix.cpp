@@ -73,25 +73,48 @@ std::wstring bytes_wide(const std::string &bytes)
 
 const std::string replacement_wide = wide_bytes(L"\xFFFD");
 
+// ASCII reads the same in EUC-JP, UTF-8 and wide text, so such text (most names) is copied
+// without a converter.
+template <class To, class From> bool ascii_copy(const From &from, To &to)
+{
+    for (auto c : from)
+        if (static_cast<unsigned long>(c) >= 0x80)
+            return false;
+    to.assign(from.begin(), from.end());
+    return true;
+}
+
 }  // namespace
 
 std::wstring euc_to_wide(const std::string &euc)
 {
+    std::wstring wide;
+    if (ascii_copy(euc, wide))
+        return wide;
     return bytes_wide(convert("WCHAR_T", "EUC-JP", euc, 1, replacement_wide));
 }
 
 std::string wide_to_euc(const std::wstring &wide)
 {
+    std::string euc;
+    if (ascii_copy(wide, euc))
+        return euc;
     return convert("EUC-JP", "WCHAR_T", wide_bytes(wide), sizeof(wchar_t), "?");
 }
 
 std::wstring utf8_to_wide(const std::string &utf8)
 {
+    std::wstring wide;
+    if (ascii_copy(utf8, wide))
+        return wide;
     return bytes_wide(convert("WCHAR_T", "UTF-8", utf8, 1, replacement_wide));
 }
 
 std::string wide_to_utf8(const std::wstring &wide)
 {
+    std::string utf8;
+    if (ascii_copy(wide, utf8))
+        return utf8;
     return convert("UTF-8", "WCHAR_T", wide_bytes(wide), sizeof(wchar_t), "\xEF\xBF\xBD");
 }
 

@@ -37,25 +37,10 @@ std::string format_number(double v, int decimals)
     return s;
 }
 
-namespace {
-
-// A host frees what it is handed back; a release that failed could only leak.
-bool is_release(const char *name)
-{
-    static const char *const releases[] = {"ProElementFree", "ProElempathFree", "ProSelectionFree",
-                                           "ProValueFree"};
-    for (const char *release : releases)
-        if (std::strcmp(name, release) == 0)
-            return true;
-    return false;
-}
-
-}  // namespace
-
-bool call_fails(const char *name, int &status, const void *site)
+bool call_fails(const char *name, bool release, int &status, const void *site)
 {
     FaultPlan &plan = session().faults;
-    long number = is_release(name) ? 0 : ++plan.calls;
+    long number = release ? 0 : ++plan.calls;
     bool fails = number > 0 && plan.first > 0 &&
                  (number == plan.first || (plan.onwards && number > plan.first));
     if (plan.logging) {

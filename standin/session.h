@@ -104,13 +104,28 @@ STANDIN_API bool misfits_passed_over();
 // ---- every toolkit call ---------------------------------------------------------------------
 // Each exported call (but the two string conversions) starts with TOOLKIT_CALL: it counts the
 // call and, when a fault plan says so, makes it fail at once with the planned status. The
-// return address is the caller's call site.
-bool call_fails(const char *name, int &status, const void *site);
-#define TOOLKIT_CALL(name)                                                     \
-    do {                                                                       \
-        int injected_status_;                                                  \
-        if (call_fails(name, injected_status_, __builtin_return_address(0)))  \
-            return injected_status_;                                           \
+// return address is the caller's call site. A release (a host frees what it is handed back; a
+// release that failed could only leak) is logged but never counted nor failed.
+constexpr bool is_release(const char *name)
+{
+    const char *const releases[] = {"ProElementFree", "ProElempathFree", "ProSelectionFree",
+                                    "ProValueFree"};
+    for (const char *release : releases) {
+        std::size_t i = 0;
+        while (name[i] != 0 && name[i] == release[i])
+            ++i;
+        if (name[i] == release[i])
+            return true;
+    }
+    return false;
+}
+bool call_fails(const char *name, bool release, int &status, const void *site);
+#define TOOLKIT_CALL(name)                                                            \
+    do {                                                                              \
+        constexpr bool release_ = is_release(name);                                   \
+        int injected_status_;                                                         \
+        if (call_fails(name, release_, injected_status_, __builtin_return_address(0))) \
+            return injected_status_;                                                  \
     } while (0)
 
 // ---- ledger: host objects the add-in allocated and has not freed ---------------------

@@ -131,14 +131,26 @@ std::string expand_message(const std::string &text, const char *arg)
 
 extern "C" PRO_API wchar_t *ProStringToWstring(wchar_t *dest, const char *src)
 {
-    std::wstring wide = euc_to_wide(src ? src : "");
+    src = src ? src : "";
+    long ascii = ascii_length(src);
+    if (ascii >= 0) {
+        std::copy(src, src + ascii + 1, dest);
+        return dest;
+    }
+    std::wstring wide = euc_to_wide(src);
     std::wmemcpy(dest, wide.c_str(), wide.size() + 1);
     return dest;
 }
 
 extern "C" PRO_API char *ProWstringToString(char *dest, const wchar_t *src)
 {
-    std::string euc = wide_to_euc(src ? src : L"");
+    src = src ? src : L"";
+    long ascii = ascii_length(src);
+    if (ascii >= 0) {
+        std::transform(src, src + ascii + 1, dest, [](wchar_t c) { return static_cast<char>(c); });
+        return dest;
+    }
+    std::string euc = wide_to_euc(src);
     std::memcpy(dest, euc.c_str(), euc.size() + 1);
     return dest;
 }
