@@ -18,10 +18,13 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <istream>
 #include <memory>
@@ -217,35 +220,60 @@ private:
     int shown_ = -1;
 };
 
-// A scene file read in large blocks, telling the progress at each block.
+// A scene file read in large blocks as the parser asks for them, so no copy of the whole text
+// is ever held: the progress told at each block, a leading byte-order mark dropped, and what
+// makes any text file unreadable (a NUL byte, more than the cap, a failed read) noted as the
+// refusal, the input ending there.
 class FileInput : public std::streambuf {
 public:
-    FileInput(std::FILE *file, const std::string &path) : file_(file), progress_("loading", path)
+    FileInput(std::FILE *file, const std::string &path, std::size_t cap)
+        : file_(file), cap_(cap), progress_("loading", path)
     {
         if (std::fseek(file, 0, SEEK_END) == 0) {
             size_ = static_cast<double>(std::ftell(file));
             std::rewind(file);
         }
     }
-    bool failed() const { return std::ferror(file_) != 0; }
+    const std::string &refusal() const { return refusal_; }
 
 protected:
     int_type underflow() override
     {
-        std::size_t n = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-        if (n == 0)
+        std::size_t n = refusal_.empty() ? std::fread(buffer_.data(), 1, buffer_.size(), file_) : 0;
+        if (n == 0) {
+            if (refusal_.empty() && std::ferror(file_))
+                refusal_ = "a read failed";
             return traits_type::eof();
-        read_ += static_cast<double>(n);
-        progress_.at(read_, size_);
-        setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
-        return traits_type::to_int_type(buffer_[0]);
+        }
+        char *begin = buffer_.data(), *end = begin + n;
+        if (char *nul = static_cast<char *>(std::memchr(begin, '\0', n))) {
+            refusal_ = "line " + std::to_string(lines_ + 1 + std::count(begin, nul, '\n')) +
+                       " holds a NUL byte; not a text file";
+            return traits_type::eof();
+        }
+        if (n > cap_ - read_) {
+            refusal_ = "it holds more than " + std::to_string(cap_) + " bytes, the most it may hold";
+            return traits_type::eof();
+        }
+        if (read_ == 0 && n >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0)
+            begin += 3;
+        read_ += n;
+        lines_ += std::count(begin, end, '\n');
+        progress_.at(static_cast<double>(read_), size_);
+        setg(begin, begin, end);
+        if (begin == end)
+            return underflow();
+        return traits_type::to_int_type(*begin);
     }
 
 private:
     std::FILE *file_;
+    std::size_t cap_, read_ = 0;
+    long long lines_ = 0;
     Progress progress_;
     std::vector<char> buffer_ = std::vector<char>(1 << 20);
-    double read_ = 0, size_ = 0;
+    double size_ = 0;
+    std::string refusal_;
 };
 
 // A csys feature's item id and ProCsys handle; index is its place in the model's features.
@@ -1337,14 +1365,23 @@ std::string place_at(std::istream &in, long long offset)
 
 // Reads a scene from in (read again from the start by rewind, to place a number out of range)
 // into the session; a refusal leaves the session as it was.
+// Loads the scene the parser reads from in, all or nothing. rewind() gives the same text
+// again from its start (to say where a number out of range was); cut, when given, is why the
+// input ended before its end (see FileInput), which makes the load fail whatever was parsed.
 template <class Input, class Rewind>
-bool load_from(Input &&in, Rewind rewind, const std::string &file_name, std::string &error)
+bool load_from(Input &&in, Rewind rewind, const std::string &file_name, std::string &error,
+               const std::string *cut = nullptr)
 {
     Loader loader;
     loader.next.next_serial = session().models.next_serial;
     SceneReader reader(loader);
     try {
-        if (!json::sax_parse(std::forward<Input>(in), &reader)) {
+        bool parsed = json::sax_parse(std::forward<Input>(in), &reader);
+        if (cut && !cut->empty()) {
+            error = file_name + ": cannot be read: " + *cut;
+            return false;
+        }
+        if (!parsed) {
             std::string reason = reader.syntax_error;
             if (reader.out_of_range_at >= 0)
                 reason = place_at(rewind(), reader.out_of_range_at) + reason;
@@ -1358,6 +1395,32 @@ bool load_from(Input &&in, Rewind rewind, const std::string &file_name, std::str
     }
     session().models = std::move(loader.next);
     return true;
+}
+
+// A regular file is streamed and read a second time only to place a number out of range; a
+// pipe or a device cannot be read again, so its text is read whole first.
+bool load_file(const std::string &path, std::string &error)
+{
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = path + ": cannot be read: " + std::strerror(errno);
+        return false;
+    }
+    FileInput input(file, path, scene_size_cap);
+    std::istream in(&input);
+    std::ifstream again;
+    auto rewind = [&]() -> std::istream & {
+        again.open(path, std::ios::binary);
+        char mark[3] = {};
+        if (!again.read(mark, 3) || std::memcmp(mark, "\xEF\xBB\xBF", 3) != 0) {
+            again.clear();
+            again.seekg(0);
+        }
+        return again;
+    };
+    bool loaded = load_from(in, rewind, path, error, &input.refusal());
+    std::fclose(file);
+    return loaded;
 }
 
 }  // namespace
@@ -1380,7 +1443,14 @@ bool load_scene_text(const std::string &json_text, const std::string &file_name,
 
 bool load_scene(const std::string &path, std::string &error)
 {
-    std::string text;
+    std::string why, text;
+    if (!check_input(path, why)) {
+        error = path + ": cannot be read: " + why;
+        return false;
+    }
+    std::error_code failed;
+    if (path != "-" && std::filesystem::is_regular_file(path, failed))
+        return load_file(path, error);
     return read_input(path, scene_size_cap, text, error) && load_scene_text(text, path, error);
 }
 
