@@ -4,18 +4,20 @@
 // built in memory, written and flushed the same way. One table at the end: each figure, its
 // ratio to its floor, and the peak memory of a hostsim run against the scene file's size.
 //
+// Then a batch placement of 1,000 and of 10,000 packaged components in an assembly of 100,000.
+//
 // BENCH_SIZES (default "1000 10000 100000 1000000") picks the N; BENCH_SEED the scenes' seed.
-// Each figure is the best of its runs, which a busy machine disturbs least.
+// Every figure is processor time (user and system) and the best of its runs, which a busy
+// machine disturbs least.
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -32,8 +34,6 @@ extern char **environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 struct Figures {
     double file_mb = 0;
     double sax = 0, load = 0, place = 0, save = 0, dump = 0, run = 0;   // seconds, best run
@@ -46,17 +46,18 @@ std::string work_dir()
     return BENCH_DIR;
 }
 
-std::string scene_path(long n)
+// Runs argv[0] with the arguments, standard output to out (or /dev/null); false when it did
+// not end with status 0. With figures given, the program runs under GNU time, which gives
+// its processor time (user and system) in seconds and its maximum resident size in MB. GNU
+// time starts it from its own small process: a child spawned straight from this one would
+// count this process's memory as its own (Linux folds the memory a process had before its
+// exec into its peak).
+bool run_child(std::vector<std::string> args, const std::string &out, double *seconds = nullptr,
+               double *peak_mb = nullptr)
 {
-    const char *seed = std::getenv("BENCH_SEED");
-    return work_dir() + "/plant_" + std::to_string(n) + "_" + (seed ? seed : "1") + ".json";
-}
-
-// Runs argv[0] with the arguments, standard output to out (or /dev/null); its wall time and
-// maximum resident size in MB. False when it did not end with status 0.
-bool run_child(const std::vector<std::string> &args, const std::string &out, double &seconds,
-               double &peak_mb)
-{
+    std::string measured = work_dir() + "/measured.txt";
+    if (seconds)
+        args.insert(args.begin(), {"/usr/bin/time", "-f", "%U %S %M", "-o", measured, "--"});
     std::vector<char *> argv;
     for (const std::string &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
@@ -66,38 +67,50 @@ bool run_child(const std::vector<std::string> &args, const std::string &out, dou
     posix_spawn_file_actions_addopen(&actions, 1, out.empty() ? "/dev/null" : out.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid;
-    Clock::time_point start = Clock::now();
     int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (failed)
         return false;
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    peak_mb = usage.ru_maxrss / 1024.0;
+    waitpid(pid, &status, 0);
+    if (seconds) {
+        double user = 0, system = 0, kilobytes = 0;
+        std::ifstream(measured) >> user >> system >> kilobytes;
+        *seconds = user + system;
+        *peak_mb = kilobytes / 1024.0;
+    }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The scene of n components, made by the generator when it is not there yet.
-const std::string &scene(long n)
+const char *seed()
 {
-    static std::map<long, std::string> made;
-    std::string &path = made[n];
+    const char *text = std::getenv("BENCH_SEED");
+    return text ? text : "1";
+}
+
+// The plant scene of n components, made by the generator when it is not there yet; all of
+// them packaged, or only `packaged` of them (a batch's scene).
+const std::string &scene(long n, long packaged = -1)
+{
+    static std::map<std::pair<long, long>, std::string> made;
+    std::string &path = made[{n, packaged}];
     if (path.empty()) {
-        path = scene_path(n);
-        if (!std::ifstream(path)) {
-            const char *seed = std::getenv("BENCH_SEED");
-            double seconds, peak;
-            if (!run_child({SCENE_GEN, std::to_string(n), seed ? seed : "1"}, path + ".new",
-                           seconds, peak) ||
-                std::rename((path + ".new").c_str(), path.c_str()) != 0) {
-                std::fprintf(stderr, "bench: cannot make %s\n", path.c_str());
-                std::exit(1);
-            }
+        std::vector<std::string> args = {SCENE_GEN, std::to_string(n), seed()};
+        path = work_dir() + "/plant_" + std::to_string(n) + "_" + seed();
+        if (packaged >= 0) {
+            args.push_back(std::to_string(packaged));
+            path += "_" + std::to_string(packaged);
         }
-        std::ifstream in(path, std::ios::binary | std::ios::ate);
-        figures[n].file_mb = static_cast<double>(in.tellg()) / 1e6;
+        path += ".json";
+        if (!std::ifstream(path) && (!run_child(args, path + ".new") ||
+                                     std::rename((path + ".new").c_str(), path.c_str()) != 0)) {
+            std::fprintf(stderr, "bench: cannot make %s\n", path.c_str());
+            std::exit(1);
+        }
+        if (packaged < 0) {
+            std::ifstream in(path, std::ios::binary | std::ios::ate);
+            figures[n].file_mb = static_cast<double>(in.tellg()) / 1e6;
+        }
     }
     return path;
 }
@@ -107,12 +120,22 @@ void keep_best(double &figure, double seconds)
     figure = figure == 0 ? seconds : std::min(figure, seconds);
 }
 
-// Times one run of f as the benchmark's iteration time and keeps the best in figure.
+// The processor time this process has had, user and system: unlike the wall clock, what
+// other work on a busy machine takes does not count.
+double cpu_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Times one run of f (processor time) as the benchmark's iteration time and keeps the best in
+// figure.
 template <class F> void timed(benchmark::State &state, double &figure, F f)
 {
-    Clock::time_point start = Clock::now();
+    double start = cpu_seconds();
     f();
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    double seconds = cpu_seconds() - start;
     state.SetIterationTime(seconds);
     keep_best(figure, seconds);
 }
@@ -198,6 +221,41 @@ void BM_place(benchmark::State &state, long n)
     session() = Session();
 }
 
+// A batch placement in an assembly of batch_assembly components of which k are packaged (and
+// PACKAGE, the last): from the button to the tree refresh, "y" typed at the question.
+const long batch_assembly = 100000;
+std::map<long, double> batch_seconds;
+
+void BM_batch(benchmark::State &state, long k)
+{
+    const std::string &path = scene(batch_assembly, k);
+    std::string acts = work_dir() + "/yes.txt", error;
+    std::ofstream(acts) << "type y\n";
+    session().text_dir = TEXT_DIR;
+    int saved_stdout = dup(1);
+    for (auto _ : state) {
+        load(path);
+        if (!open_script(acts, error)) {
+            std::fprintf(stderr, "bench: %s\n", error.c_str());
+            std::exit(1);
+        }
+        ProMdl plant = model_handle(*find_model("PLANT"));
+        std::fflush(stdout);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+        timed(state, batch_seconds[k], [&] { place_all_packaged(&plant, 0); });
+        std::fflush(stdout);
+        dup2(saved_stdout, 1);
+    }
+    close(saved_stdout);
+    if (find_model("LAYOUT")->features.size() != static_cast<std::size_t>(batch_assembly / 10 + k + 1)) {
+        std::fprintf(stderr, "bench: the batch did not place every packaged component\n");
+        std::exit(1);
+    }
+    session() = Session();
+}
+
 void BM_save(benchmark::State &state, long n)
 {
     load(scene(n));
@@ -246,7 +304,7 @@ void BM_hostsim(benchmark::State &state, long n)
         double seconds = 0, peak = 0;
         if (!run_child({HOSTSIM, "--scene", scene(n), "--script", script, "--save",
                         work_dir() + "/hostsim.saved.json"},
-                       "", seconds, peak)) {
+                       "", &seconds, &peak)) {
             std::fprintf(stderr, "bench: hostsim failed on %s\n", scene(n).c_str());
             std::exit(1);
         }
@@ -293,6 +351,14 @@ void print_table()
     }
     std::printf("ratios: load / SAX parse floor, save / dump floor, peak memory of a hostsim run "
                 "/ scene file; growth: one placement's time against the N before\n");
+    if (batch_seconds.size() == 2) {
+        double few = batch_seconds.begin()->second, many = batch_seconds.rbegin()->second;
+        std::printf("\nbatch placement in a %ld-component assembly: %ld packaged %.3f s, %ld packaged "
+                    "%.3f s, ratio %.1f for %ldx the components\n",
+                    batch_assembly, batch_seconds.begin()->first, few,
+                    batch_seconds.rbegin()->first, many, many / few,
+                    batch_seconds.rbegin()->first / batch_seconds.begin()->first);
+    }
 }
 
 }  // namespace
@@ -315,6 +381,11 @@ int main(int argc, char **argv)
         add("save", BM_save);
         add("hostsim_run", BM_hostsim);
     }
+    for (long k : {1000L, 10000L})
+        benchmark::RegisterBenchmark(("batch/" + std::to_string(k)).c_str(), BM_batch, k)
+            ->UseManualTime()
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     print_table();

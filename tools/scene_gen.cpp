@@ -1,8 +1,10 @@
-// scene_gen N [SEED]: writes a plant scene to standard output, the same text for the same N and
-// SEED on every machine. The top assembly PLANT holds N packaged components of 100 part models
-// at random places and headings, then the layout component (LAYOUT, a part with N/10
+// scene_gen N [SEED [PACKAGED]]: writes a plant scene to standard output, the same text for the
+// same arguments on every machine. The top assembly PLANT holds N components of 100 part
+// models at random places and headings, then the layout component (LAYOUT, a part with N/10
 // coordinate systems CS0, CS1, ...) and last the packaged component to pick (PACKAGE): the
-// worst case for an add-in that visits the assembly's features in order.
+// worst case for an add-in that visits the assembly's features in order. All N are packaged,
+// or only PACKAGED of them, spread evenly, the others constrained to the layout's csys in turn
+// (a batch placement's scene).
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
@@ -44,11 +46,14 @@ int main(int argc, char **argv)
 {
     char *end = nullptr;
     long long n = argc > 1 ? std::strtoll(argv[1], &end, 10) : -1;
-    if (argc < 2 || argc > 3 || *end || n < 0 || n > 100000000) {
-        std::fprintf(stderr, "usage: scene_gen N [SEED]  (N components, 0 to 100000000)\n");
+    long long packaged = argc > 3 ? std::strtoll(argv[3], nullptr, 10) : n;
+    if (argc < 2 || argc > 4 || *end || n < 0 || n > 100000000 || packaged < 0 || packaged > n) {
+        std::fprintf(stderr, "usage: scene_gen N [SEED [PACKAGED]]  (N components, 0 to "
+                             "100000000, PACKAGED of them packaged, 0 to N)\n");
         return 2;
     }
     std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
+    long long every = packaged > 0 ? n / packaged : 1;   // one packaged in every `every`
     std::mt19937_64 random(seed);
     double size = 10 * std::sqrt(static_cast<double>(n) + 1) * 100;   // about 10 m² a component
 
@@ -78,7 +83,12 @@ int main(int argc, char **argv)
     for (long long i = 0; i < n; ++i) {
         std::printf("      {\"type\": \"component\", \"model\": \"P%03d\", ",
                     static_cast<int>(random() % part_models));
-        position(random, size);
+        if (packaged > 0 && i % every == 0 && i / every < packaged)
+            position(random, size);
+        else   // features are numbered in order: the layout component is #N+1
+            std::printf("\"constraints\": [{\"type\": \"csys\", \"component_csys\": \"CS0\", "
+                        "\"assembly_csys\": {\"path\": [\"#%lld\"], \"csys\": \"CS%lld\"}}]",
+                        n + 1, i % csys);
         std::printf("},\n");
     }
     std::printf("      {\"type\": \"component\", \"model\": \"LAYOUT\"},\n"
