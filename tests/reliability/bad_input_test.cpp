@@ -94,6 +94,18 @@ const BadInput bad_inputs[] = {
          fs::remove(work / "scene.json");
          fs::create_symlink("/dev/zero", work / "scene.json");
      }},
+    // a regular file is read in blocks as it is parsed: a number's place counts neither a
+    // byte-order mark nor the blocks before, and a NUL byte past the first block says its line
+    {"scene_number_overflow_after_a_byte_order_mark",
+     "\xEF\xBB\xBF" R"({"models": [{"name": "A", "type": "part", "features": [{"type": "csys", "name": "C",
+        "position": {"origin": [1e999, 0, 0], "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}}]}]})",
+     "", nullptr, saving, "scene.json: invalid JSON at line 2, column 33: number overflow"},
+    {"scene_nul_byte_after_many_blocks", nullptr, "", nullptr, saving,
+     "scene.json: cannot be read: line 1500002 holds a NUL byte; not a text file",
+     [](const fs::path &work) {
+         write_file(work / "scene.json", "{\"models\": [\n" + std::string(1500000, '\n') +
+                                               std::string("]\0}", 3));
+     }},
     {"scene_empty_path", nullptr, "", nullptr, {"--scene", "", "--save", "@SAVE@"},
      "--scene: an empty path names no file"},
     {"scene_box_min_above_max",
