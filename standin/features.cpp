@@ -492,7 +492,7 @@ bool apply_redefinition(Model &owner, Feature &component, const std::vector<Cons
     component.constraints = constraints;
     component.position = position;
     std::string why;
-    if (!resolve_component(models(), models().by_serial.at(owner.serial),
+    if (!resolve_component(models(), static_cast<std::size_t>(&owner - models().models.data()),
                            owner.by_id.at(component.id), before.constraints, why)) {
         component = before;
         return refusal.add(PRO_E_COMP_CONSTRAINTS, PRO_TK_BAD_CONTEXT,

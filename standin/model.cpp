@@ -15,8 +15,10 @@ ModelState &state()
 
 const Model *model_by_serial(Serial serial)
 {
-    auto it = state().by_serial.find(serial);
-    return it == state().by_serial.end() ? nullptr : &state().models[it->second];
+    const std::vector<Model> &models = state().models;
+    if (models.empty() || serial < models[0].serial || serial - models[0].serial >= models.size())
+        return nullptr;
+    return &models[serial - models[0].serial];
 }
 
 // The feature an item names: type PRO_FEATURE, a live owner, a known id.

@@ -58,7 +58,8 @@ struct Feature {
 struct Model {
     std::string name;   // upper-case UTF-8
     ProMdlType type = PRO_PART;
-    Serial serial = 0;  // its ProMdl handle and model id
+    Serial serial = 0;  // its ProMdl handle and model id: a load's first serials go to its
+                        // models in order, so serial - models[0].serial is the index
     bool has_box = false;   // its bounding box in its own frame, when the scene gives one
     Vec3 box_min{}, box_max{};
     std::deque<Feature> features;   // a deque: no copy of them all as they grow
@@ -81,7 +82,6 @@ using NodeKey = std::uint64_t;
 struct ModelState {
     std::vector<Model> models;
     std::unordered_map<std::string, std::size_t> by_name;   // upper-case name -> index
-    std::unordered_map<Serial, std::size_t> by_serial;      // model handle -> index
     std::unordered_map<Serial, CsysHandle> csys_handles;    // ProCsys handle -> owner, feature
     long current = -1;                                      // index of the current model
     Serial next_serial = 1;
@@ -111,8 +111,9 @@ STANDIN_API bool component_position(const std::string &assembly, int feature_id,
 // A csys's resolved position in its model, by feature name (the first in feature order, ASCII
 // case ignored as in scene references).
 STANDIN_API bool csys_position(const std::string &model, const std::string &csys, Transform &position);
-// Resolves every position in dependency order; on failure (a reference that cannot be
-// resolved, a cycle) nothing changes and error says why.
+// Resolves every position of models being loaded, in dependency order; on failure (a
+// reference that cannot be resolved, a cycle) error says why and the models, left partly
+// resolved, are to be thrown away as the load does.
 STANDIN_API bool resolve_all(ModelState &state, std::string &error);
 // Resolves again a component whose constraints or position changed (they were `before`), and
 // every component whose position follows from it; on failure (a reference that cannot be

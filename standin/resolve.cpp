@@ -26,31 +26,15 @@ Node node_of(NodeKey key)
 
 struct Resolver {
     ModelState &state;
-    bool whole;                      // every node, into `resolved`; else the features' own
-    std::vector<std::size_t> base;   // first node number of each model
-    std::vector<char> mark;          // 0 not seen, 1 in progress, 2 resolved
-    std::vector<Transform> resolved;
+    std::vector<std::size_t> base;   // a whole pass: the first node number of each model
+    std::vector<char> mark;          // a whole pass: 0 not seen, 1 in progress, 2 resolved
     std::string error;
 
-    Resolver(ModelState &s, bool whole_state) : state(s), whole(whole_state)
-    {
-        if (!whole)
-            return;
-        std::size_t n = 0;
-        for (const Model &m : s.models) {
-            base.push_back(n);
-            n += m.features.size();
-        }
-        mark.assign(n, 0);
-        resolved.resize(n);
-    }
+    explicit Resolver(ModelState &s) : state(s) {}
 
     std::size_t number(Node n) const { return base[n.model] + n.feature; }
     Feature &feature(Node n) const { return state.models[n.model].features[n.feature]; }
-    const Transform &value(Node n) const
-    {
-        return whole ? resolved[number(n)] : feature(n).resolved;
-    }
+    const Transform &value(Node n) const { return feature(n).resolved; }
 
     bool fail(Node n, const std::string &why)
     {
@@ -122,6 +106,7 @@ struct Resolver {
         return compose(inverse(value(deps[0])), target);
     }
 
+    // Every feature of every model, each after what it depends on.
     bool run()
     {
         struct Frame {
@@ -129,16 +114,22 @@ struct Resolver {
             std::vector<Node> deps;
             std::size_t next;
         };
+        std::size_t nodes = 0;
+        for (const Model &m : state.models) {
+            base.push_back(nodes);
+            nodes += m.features.size();
+        }
+        mark.assign(nodes, 0);
+        std::vector<Frame> stack;
+        auto enter = [&](Node n) {
+            mark[number(n)] = 1;
+            stack.push_back({n, {}, 0});
+            return dependencies(n, stack.back().deps);
+        };
         for (std::size_t m = 0; m < state.models.size(); ++m)
             for (std::size_t i = 0; i < state.models[m].features.size(); ++i) {
                 if (mark[number({m, i})] == 2)
                     continue;
-                std::vector<Frame> stack;
-                auto enter = [&](Node n) {
-                    mark[number(n)] = 1;
-                    stack.push_back({n, {}, 0});
-                    return dependencies(n, stack.back().deps);
-                };
                 if (!enter({m, i}))
                     return false;
                 while (!stack.empty()) {
@@ -157,7 +148,7 @@ struct Resolver {
                     Transform t = compute(top.node, top.deps);
                     if (!is_finite(t))
                         return fail(top.node, "position is not finite");
-                    resolved[number(top.node)] = t;
+                    feature(top.node).resolved = t;
                     mark[number(top.node)] = 2;
                     note_dependent(top.node, top.deps);
                     stack.pop_back();
@@ -252,24 +243,19 @@ struct Resolver {
 
 bool resolve_all(ModelState &state, std::string &error)
 {
-    std::unordered_map<NodeKey, std::unordered_set<NodeKey>> dependents;
-    dependents.swap(state.dependents);
-    Resolver r(state, true);
+    state.dependents.clear();
+    Resolver r(state);
     if (!r.run()) {
-        state.dependents.swap(dependents);
         error = r.error;
         return false;
     }
-    for (std::size_t m = 0; m < state.models.size(); ++m)
-        for (std::size_t i = 0; i < state.models[m].features.size(); ++i)
-            state.models[m].features[i].resolved = r.resolved[r.base[m] + i];
     return true;
 }
 
 bool resolve_component(ModelState &state, std::size_t model, std::size_t feature,
                        std::vector<Constraint> before, std::string &error)
 {
-    Resolver r(state, false);
+    Resolver r(state);
     Node n{model, feature};
     std::vector<Node> deps_before;
     std::swap(r.feature(n).constraints, before);

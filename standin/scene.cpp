@@ -155,7 +155,7 @@ private:
 
     const Tables &tables(const Model &model)
     {
-        std::unique_ptr<Tables> &t = tables_[state_.by_serial.at(model.serial)];
+        std::unique_ptr<Tables> &t = tables_[static_cast<std::size_t>(&model - state_.models.data())];
         if (!t) {
             t = std::make_unique<Tables>();
             for (const Feature &f : model.features) {
@@ -433,11 +433,8 @@ public:
             f.model = loader_.model_index(r.name, feature_where(r.model, r.feature) + ".model");
         }
         // serials as handed out before: models first, then each csys in model order
-        state.by_serial.clear();
-        for (std::size_t m = 0; m < state.models.size(); ++m) {
-            state.models[m].serial = state.next_serial++;
-            state.by_serial[state.models[m].serial] = m;
-        }
+        for (Model &model : state.models)
+            model.serial = state.next_serial++;
         for (Model &model : state.models)
             for (std::size_t i = 0; i < model.features.size(); ++i)
                 if (model.features[i].kind == FeatureKind::Csys)

@@ -45,11 +45,14 @@ const Feature *segment_component(const Model &owner, const std::string &segment)
             return nullptr;
         name = segment.substr(0, bracket);
     }
-    name = upper_ascii(name);
+    const Model *named = find_model(name);
+    if (!named)
+        return nullptr;
+    std::size_t model = static_cast<std::size_t>(named - models.models.data());
     const Feature *first = nullptr;
     long active = 0;
     for (const Feature &f : owner.features) {
-        if (f.kind != FeatureKind::Component || models.models[f.model].name != name)
+        if (f.kind != FeatureKind::Component || f.model != model)
             continue;
         if (!first)
             first = &f;
