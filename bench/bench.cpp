@@ -368,15 +368,15 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     for (long n : sizes()) {
         std::string suffix = "/" + std::to_string(n);
-        auto add = [&](const char *name, void (*f)(benchmark::State &, long)) {
+        auto add = [&](const char *name, void (*f)(benchmark::State &, long), int at_least = 1) {
             benchmark::RegisterBenchmark((name + suffix).c_str(), f, n)
                 ->UseManualTime()
-                ->Iterations(runs(n))
+                ->Iterations(std::max(at_least, runs(n)))
                 ->Unit(benchmark::kMillisecond);
         };
         add("sax_floor", BM_sax_floor);
         add("load", BM_load);
-        add("place", BM_place);
+        add("place", BM_place, 3);   // a few milliseconds, which a busy moment disturbs most
         add("dump_floor", BM_dump_floor);
         add("save", BM_save);
         add("hostsim_run", BM_hostsim);
