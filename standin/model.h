@@ -65,6 +65,8 @@ struct Model {
     std::deque<Feature> features;   // a deque: no copy of them all as they grow
     std::unordered_map<int, std::size_t> by_id;        // feature id -> index
     std::unordered_map<int, std::size_t> by_item_id;   // csys item id -> index
+    // model index -> the indexes of the components placing that model, in feature order
+    std::unordered_map<std::size_t, std::vector<std::size_t>> components_of;
     int next_item_id = 0;
     int max_id = 0;                          // the largest feature id
     std::unordered_set<long> cs_numbers;     // n of each feature name CS<n> (see cs_number)

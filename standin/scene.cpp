@@ -439,6 +439,8 @@ public:
             for (std::size_t i = 0; i < model.features.size(); ++i)
                 if (model.features[i].kind == FeatureKind::Csys)
                     give_item(state, model, model.features[i], i);
+                else if (model.features[i].kind == FeatureKind::Component)
+                    model.components_of[model.features[i].model].push_back(i);
         Names names(state);
         for (const Pending &p : pending_) {
             Feature &f = state.models[p.model].features[p.feature];

@@ -48,12 +48,13 @@ const Feature *segment_component(const Model &owner, const std::string &segment)
     const Model *named = find_model(name);
     if (!named)
         return nullptr;
-    std::size_t model = static_cast<std::size_t>(named - models.models.data());
+    auto placing = owner.components_of.find(static_cast<std::size_t>(named - models.models.data()));
+    if (placing == owner.components_of.end())
+        return nullptr;
     const Feature *first = nullptr;
     long active = 0;
-    for (const Feature &f : owner.features) {
-        if (f.kind != FeatureKind::Component || f.model != model)
-            continue;
+    for (std::size_t i : placing->second) {
+        const Feature &f = owner.features[i];
         if (!first)
             first = &f;
         if (!f.suppressed && ++active == std::max(wanted, 1L))
