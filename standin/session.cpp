@@ -37,10 +37,9 @@ std::string format_number(double v, int decimals)
     return s;
 }
 
-bool call_fails(const char *name, bool release, int &status, const void *site)
+bool call_watched(const char *name, long number, int &status, const void *site)
 {
     FaultPlan &plan = session().faults;
-    long number = release ? 0 : ++plan.calls;
     bool fails = number > 0 && plan.first > 0 &&
                  (number == plan.first || (plan.onwards && number > plan.first));
     if (plan.logging) {

@@ -119,7 +119,16 @@ constexpr bool is_release(const char *name)
     }
     return false;
 }
-bool call_fails(const char *name, bool release, int &status, const void *site);
+// A call under a fault plan or a call log: whether it fails (its status then in status), and
+// its record kept (standin/session.cpp).
+bool call_watched(const char *name, long number, int &status, const void *site);
+// Counts the call (a release is number 0); most calls are neither planned to fail nor logged.
+inline bool call_fails(const char *name, bool release, int &status, const void *site)
+{
+    FaultPlan &plan = session().faults;
+    long number = release ? 0 : ++plan.calls;
+    return (plan.first > 0 || plan.logging) && call_watched(name, number, status, site);
+}
 #define TOOLKIT_CALL(name)                                                            \
     do {                                                                              \
         constexpr bool release_ = is_release(name);                                   \

@@ -145,9 +145,11 @@ extern "C" PRO_API wchar_t *ProStringToWstring(wchar_t *dest, const char *src)
 extern "C" PRO_API char *ProWstringToString(char *dest, const wchar_t *src)
 {
     src = src ? src : L"";
-    long ascii = ascii_length(src);
-    if (ascii >= 0) {
-        std::transform(src, src + ascii + 1, dest, [](wchar_t c) { return static_cast<char>(c); });
+    std::size_t i = 0;
+    for (; src[i] > 0 && src[i] < 0x80; ++i)   // ASCII is the same in EUC-JP: copied as it comes
+        dest[i] = static_cast<char>(src[i]);
+    if (src[i] == 0) {
+        dest[i] = 0;
         return dest;
     }
     std::string euc = wide_to_euc(src);
