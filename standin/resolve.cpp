@@ -219,18 +219,19 @@ struct Resolver {
         for (Node d : deps)
             if (moved.count(key_of(d)))
                 return fail(n, "constraint forms a cycle");
-        std::vector<Transform> before;
+        std::vector<Transform> was;   // each position replaced so far, to put back
         for (Node f : order) {
-            std::vector<Node> its;
-            Transform t = f.model == n.model && f.feature == n.feature
-                              ? compute(n, deps)
-                              : (dependencies(f, its), compute(f, its));
+            std::vector<Node> follower_deps;
+            bool is_n = f.model == n.model && f.feature == n.feature;
+            if (!is_n)
+                dependencies(f, follower_deps);   // unchanged, so found as before
+            Transform t = compute(f, is_n ? deps : follower_deps);
             if (!is_finite(t)) {
-                for (std::size_t k = 0; k < before.size(); ++k)
-                    feature(order[k]).resolved = before[k];
+                for (std::size_t k = 0; k < was.size(); ++k)
+                    feature(order[k]).resolved = was[k];
                 return fail(f, "position is not finite");
             }
-            before.push_back(feature(f).resolved);
+            was.push_back(feature(f).resolved);
             feature(f).resolved = t;
         }
         forget_dependent(n, deps_before);

@@ -492,6 +492,36 @@ TEST_F(FeatureTrees, RedefinitionLeavesWhatAWholeLoadGives)
     }
 }
 
+// A follower whose new position is not finite refuses the redefinition, and every position
+// reached before it, the component's own and a follower's, is put back.
+TEST_F(FeatureTrees, RedefinitionWhoseFollowerOverflowsChangesNothing)
+{
+    load(R"({"current": "TOP", "models": [
+      {"name": "BOLT", "type": "part", "features": [
+         {"type": "csys", "name": "CS0", "position": {"origin": [1e308, 0, 0], "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}},
+         {"type": "csys", "name": "CS1"}]},
+      {"name": "TOP", "type": "assembly", "features": [
+         {"type": "component", "model": "BOLT"},
+         {"type": "component", "model": "BOLT", "constraints": [{"type": "csys", "component_csys": "CS1",
+            "assembly_csys": {"path": ["#1"], "csys": "CS1"}}]},
+         {"type": "component", "model": "BOLT", "constraints": [{"type": "csys", "component_csys": "CS1",
+            "assembly_csys": {"path": ["#2"], "csys": "CS0"}}]}]}]})");
+    std::string before = scene_text();
+    // #2 sits on #1, #3 1e308 beyond #2: moving #1 by 1e308 takes #2 along, and #3 past what
+    // a double holds
+    Transform leader = position_of("TOP", 1), follower = position_of("TOP", 2);
+    double far[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1e308, 0, 0, 1}};
+    Node tree{PRO_E_FEATURE_TREE, none(), {{PRO_E_FEATURE_TYPE, int_value(PRO_FEAT_COMPONENT), {}},
+                                           {PRO_E_COMP_MODEL, pointer_value(mdl("BOLT")), {}},
+                                           {PRO_E_COMP_INIT_POS, transform_value(far), {}}}};
+    Redefined r = redefine(feature("TOP", 1), tree, {});
+    EXPECT_NE(r.status, PRO_TK_NO_ERROR);
+    EXPECT_EQ(position_of("TOP", 1), leader);
+    EXPECT_EQ(position_of("TOP", 2), follower);
+    EXPECT_TRUE(is_finite(position_of("TOP", 3)));
+    EXPECT_EQ(scene_text(), before);
+}
+
 // Without constraints the component is packaged at the tree's position; the host line says
 // how far it went.
 TEST_F(FeatureTrees, RedefinePackagedAtANewPosition)
