@@ -80,7 +80,7 @@ std::wstring wide_text(const std::vector<char32_t> &code_points)
 std::string code_points_of(const wchar_t *wide)
 {
     std::string out;
-    char hex[16];
+    char hex[24];   // " U+" and up to 16 hex digits: what an unsigned long can need
     for (const wchar_t *w = wide; *w; ++w) {
         unsigned long c = static_cast<unsigned long>(*w) & (sizeof(wchar_t) == 2 ? 0xFFFF : ~0ul);
         if (sizeof(wchar_t) == 2 && c >= 0xD800 && c <= 0xDBFF && w[1] >= 0xDC00 &&
