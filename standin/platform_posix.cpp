@@ -21,13 +21,15 @@
 namespace {
 
 // The converter from one code set to another, opened once for the whole process: opening one
-// costs far more than converting a name.
+// costs far more than converting a name. The table lives as long as the process (never
+// destroyed, so a conversion in another object's destructor still finds it, and the
+// converters stay reachable to the leak checker).
 iconv_t converter(const char *to, const char *from)
 {
-    static std::map<std::pair<std::string, std::string>, iconv_t> opened;
-    auto it = opened.find({to, from});
-    if (it == opened.end())
-        it = opened.emplace(std::make_pair(to, from), iconv_open(to, from)).first;
+    static auto *opened = new std::map<std::pair<std::string, std::string>, iconv_t>();
+    auto it = opened->find({to, from});
+    if (it == opened->end())
+        it = opened->emplace(std::make_pair(to, from), iconv_open(to, from)).first;
     return it->second;
 }
 
