@@ -189,18 +189,21 @@ void BM_load(benchmark::State &state, long n)
     session() = Session();
 }
 
-// From the pick of the packaged component to the tree refresh, the add-in's transcript thrown
-// away; a fresh scene before each.
-void BM_place(benchmark::State &state, long n)
+// One of the add-in's entries (`place` with PLANT), a fresh load of the scene at path before
+// each run, `acts` the script its questions read, its transcript thrown away; the best time in
+// figure. Afterwards LAYOUT must hold layout_features features, or the bench ends saying
+// `missing`.
+void run_add_in(benchmark::State &state, const std::string &path, const char *acts,
+                int (*place)(ProAppData, int), double &figure, std::size_t layout_features,
+                const char *missing)
 {
-    const std::string &path = scene(n);
-    std::string acts = work_dir() + "/pick.txt", error;
-    std::ofstream(acts) << "pick PACKAGE\n";
+    std::string script = work_dir() + "/acts.txt", error;
+    std::ofstream(script) << acts;
     session().text_dir = TEXT_DIR;
     int saved_stdout = dup(1);
     for (auto _ : state) {
         load(path);
-        if (!open_script(acts, error)) {
+        if (!open_script(script, error)) {
             std::fprintf(stderr, "bench: %s\n", error.c_str());
             std::exit(1);
         }
@@ -209,16 +212,23 @@ void BM_place(benchmark::State &state, long n)
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         close(null);
-        timed(state, figures[n].place, [&] { place_packaged_component(&plant, 0); });
+        timed(state, figure, [&] { place(&plant, 0); });
         std::fflush(stdout);
         dup2(saved_stdout, 1);
     }
     close(saved_stdout);
-    if (find_model("LAYOUT")->features.size() != static_cast<std::size_t>(std::max(1L, n / 10)) + 1) {
-        std::fprintf(stderr, "bench: the placement made no csys\n");
+    if (find_model("LAYOUT")->features.size() != layout_features) {
+        std::fprintf(stderr, "bench: %s\n", missing);
         std::exit(1);
     }
     session() = Session();
+}
+
+// From the pick of the packaged component to the tree refresh.
+void BM_place(benchmark::State &state, long n)
+{
+    run_add_in(state, scene(n), "pick PACKAGE\n", place_packaged_component, figures[n].place,
+               static_cast<std::size_t>(std::max(1L, n / 10)) + 1, "the placement made no csys");
 }
 
 // A batch placement in an assembly of batch_assembly components of which k are packaged (and
@@ -228,32 +238,9 @@ std::map<long, double> batch_seconds;
 
 void BM_batch(benchmark::State &state, long k)
 {
-    const std::string &path = scene(batch_assembly, k);
-    std::string acts = work_dir() + "/yes.txt", error;
-    std::ofstream(acts) << "type y\n";
-    session().text_dir = TEXT_DIR;
-    int saved_stdout = dup(1);
-    for (auto _ : state) {
-        load(path);
-        if (!open_script(acts, error)) {
-            std::fprintf(stderr, "bench: %s\n", error.c_str());
-            std::exit(1);
-        }
-        ProMdl plant = model_handle(*find_model("PLANT"));
-        std::fflush(stdout);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-        timed(state, batch_seconds[k], [&] { place_all_packaged(&plant, 0); });
-        std::fflush(stdout);
-        dup2(saved_stdout, 1);
-    }
-    close(saved_stdout);
-    if (find_model("LAYOUT")->features.size() != static_cast<std::size_t>(batch_assembly / 10 + k + 1)) {
-        std::fprintf(stderr, "bench: the batch did not place every packaged component\n");
-        std::exit(1);
-    }
-    session() = Session();
+    run_add_in(state, scene(batch_assembly, k), "type y\n", place_all_packaged, batch_seconds[k],
+               static_cast<std::size_t>(batch_assembly / 10 + k + 1),
+               "the batch did not place every packaged component");
 }
 
 void BM_save(benchmark::State &state, long n)
