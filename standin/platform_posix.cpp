@@ -79,9 +79,8 @@ const std::string replacement_wide = wide_bytes(L"\xFFFD");
 // without a converter.
 template <class To, class From> bool ascii_copy(const From &from, To &to)
 {
-    for (auto c : from)
-        if (static_cast<unsigned long>(c) >= 0x80)
-            return false;
+    if (ascii_length(from.c_str()) != static_cast<long>(from.size()))
+        return false;
     to.assign(from.begin(), from.end());
     return true;
 }
