@@ -317,6 +317,14 @@ std::string describe(const json &model)
 
 class FaultSweep : public testing::TestWithParam<SweepCase> {};
 
+// hostsim with the sweep's own add-in, whose code is unoptimised: each call written in its
+// sources is a call site of its own.
+RunResult run_swept(std::vector<std::string> args, const std::string &work)
+{
+    args.insert(args.begin(), {"--addin", SWEEP_REGISTRY});
+    return run_hostsim(args, work);
+}
+
 TEST_P(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
 {
     const SweepCase &c = GetParam();
@@ -332,12 +340,12 @@ TEST_P(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
                                               "--strict", "--save", saved, "--call-log", log};
 
     // The model before the session: loaded, the add-in started and unloaded, saved.
-    RunResult run = run_hostsim({"--scene", (folder / "scene.json").string(), "--script",
+    RunResult run = run_swept({"--scene", (folder / "scene.json").string(), "--script",
                                  "/dev/null", "--save", saved}, work.string());
     ASSERT_TRUE(run.exited && run.status == 0) << run.err;
     const json before = json::parse(read_text(saved));
 
-    run = run_hostsim(session, work.string());
+    run = run_swept(session, work.string());
     ASSERT_TRUE(run.exited && run.status == 0) << run.err;
     const json placed = json::parse(read_text(saved));
     const json csys_only = with_new_layout_csys(before, placed);
@@ -363,7 +371,7 @@ TEST_P(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
             std::remove(saved.c_str());
             std::vector<std::string> args = session;
             args.insert(args.end(), {plan.mode, fault});
-            run = run_hostsim(args, work.string());
+            run = run_swept(args, work.string());
             ++runs;
 
             ASSERT_TRUE(run.exited) << where << ": killed by signal " << run.status << "\n"
@@ -431,9 +439,9 @@ INSTANTIATE_TEST_SUITE_P(Session, FaultSweep, testing::ValuesIn(sweep_cases),
 
 // Every call site of the add-in's sources: failed at least once by the sweep, or for the
 // releases (never failed) reached at least once. Call sites are told apart by their return
-// address in the add-in, so each written call counts once in an unoptimised build. Reads the
-// records the session tests left (ctest runs them first: they set up its fixture), each newer
-// than the add-in it swept.
+// address in the add-in, so each written call counts once in the sweep's unoptimised add-in.
+// Reads the records the session tests left (ctest runs them first: they set up its fixture),
+// each newer than the add-in it swept.
 TEST(FaultSweepCoverage, EveryCallSiteOfTheAddinIsReached)
 {
     Record all;   // its report also left in fault_sweep_report.txt beside the test
@@ -442,7 +450,7 @@ TEST(FaultSweepCoverage, EveryCallSiteOfTheAddinIsReached)
         ASSERT_TRUE(fs::exists(record))
             << session_name(c) << ": no record of its sweep in " << record.parent_path()
             << " (run the session tests first: ctest -L sweep)";
-        ASSERT_GE(fs::last_write_time(record), fs::last_write_time(DEMO_LIBRARY))
+        ASSERT_GE(fs::last_write_time(record), fs::last_write_time(SWEEP_LIBRARY))
             << session_name(c) << ": its record is older than the add-in (run ctest -L sweep)";
         std::ifstream in(record);
         ASSERT_TRUE(all.read(in)) << record << " is not a record of a sweep";
