@@ -8,11 +8,11 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <cstdio>
-#include <deque>
 #include <vector>
 
 #include "toolkit.h"
 #include "api.h"
+#include "blocks.h"
 #include "geometry.h"
 #include "handles.h"
 
@@ -33,12 +33,15 @@ struct Constraint {
     CsysRef assembly_csys;
 };
 
+// What a visit of the features reads (id, kind, state, the model a component places) comes
+// first, in the feature's first bytes.
 struct Feature {
     int id = 0;
     FeatureKind kind = FeatureKind::Other;
-    std::string name;   // UTF-8; empty with has_name false when it has none
-    bool has_name = false;
     bool suppressed = false;
+    bool has_name = false;
+    std::size_t model = 0;   // component: index into ModelState::models
+    std::string name;   // UTF-8; empty with has_name false when it has none
 
     // csys: an explicit position, or an offset from another csys of the model
     int item_id = 0;      // the id of its coordinate-system geometry item
@@ -47,8 +50,7 @@ struct Feature {
     int from = 0;         // feature id of the csys it is offset from
     std::vector<Move> moves;
 
-    // component: the model it places, packaged at `position` or constrained
-    std::size_t model = 0;   // index into ModelState::models
+    // component: the model it places (above), packaged at `position` or constrained
     std::vector<Constraint> constraints;
 
     Transform position;   // csys without offset; packaged component
@@ -62,7 +64,7 @@ struct Model {
                         // models in order, so serial - models[0].serial is the index
     bool has_box = false;   // its bounding box in its own frame, when the scene gives one
     Vec3 box_min{}, box_max{};
-    std::deque<Feature> features;   // a deque: no copy of them all as they grow
+    Blocks<Feature> features;   // they never move as more are added
     std::unordered_map<int, std::size_t> by_id;        // feature id -> index
     std::unordered_map<int, std::size_t> by_item_id;   // csys item id -> index
     // model index -> the indexes of the components placing that model, in feature order

@@ -1,0 +1,124 @@
+// A sequence that never moves what it holds, for a model's features: a list of blocks, each
+// twice the size of the one before. Appending never copies what is there and a reference stays
+// good; the i-th element is a bit scan and two indexes away; neighbours in the sequence are
+// neighbours in memory, as a visit in feature order wants.
+#ifndef STANDIN_BLOCKS_H
+#define STANDIN_BLOCKS_H
+
+#include <cstddef>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+template <typename T>
+class Blocks {
+public:
+    Blocks() = default;
+    Blocks(const Blocks &other) { append_all(other); }
+    Blocks(Blocks &&other) noexcept
+        : blocks_(std::move(other.blocks_)), size_(std::exchange(other.size_, 0))
+    {
+    }
+    Blocks &operator=(const Blocks &other)
+    {
+        if (this != &other) {
+            Blocks copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    Blocks &operator=(Blocks &&other) noexcept
+    {
+        blocks_ = std::move(other.blocks_);
+        other.blocks_.clear();
+        size_ = std::exchange(other.size_, 0);
+        return *this;
+    }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+    T &operator[](std::size_t i) { return at(blocks_, i); }
+    const T &operator[](std::size_t i) const { return at(blocks_, i); }
+    T &back() { return (*this)[size_ - 1]; }
+    const T &back() const { return (*this)[size_ - 1]; }
+
+    T &emplace_back()
+    {
+        std::vector<T> &block = room();
+        block.emplace_back();
+        ++size_;
+        return block.back();
+    }
+    void push_back(const T &value)
+    {
+        room().push_back(value);
+        ++size_;
+    }
+
+    template <typename Element, typename Owner>
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Element *;
+        using reference = Element &;
+
+        Iterator(Owner *owner, std::size_t i) : owner_(owner), i_(i) {}
+        Element &operator*() const { return (*owner_)[i_]; }
+        Element *operator->() const { return &(*owner_)[i_]; }
+        Iterator &operator++()
+        {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const Iterator &other) const { return i_ == other.i_; }
+        bool operator!=(const Iterator &other) const { return i_ != other.i_; }
+
+    private:
+        Owner *owner_;
+        std::size_t i_;
+    };
+    using iterator = Iterator<T, Blocks>;
+    using const_iterator = Iterator<const T, const Blocks>;
+
+    iterator begin() { return {this, 0}; }
+    iterator end() { return {this, size_}; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size_}; }
+
+private:
+    // Block k holds 2^k elements and starts at element 2^k - 1: element i is in the block of
+    // the top bit of i + 1.
+    template <typename List>
+    static auto &at(List &blocks, std::size_t i)
+    {
+        std::size_t j = i + 1;
+        int top = 63 - __builtin_clzll(static_cast<unsigned long long>(j));
+        return blocks[top][j - (std::size_t{1} << top)];
+    }
+
+    // The block the next element goes in, a new one when the last is full. A block is given
+    // all its room at once, so it never moves what it holds.
+    std::vector<T> &room()
+    {
+        std::size_t full = blocks_.empty() ? 0 : std::size_t{1} << (blocks_.size() - 1);
+        if (blocks_.empty() || blocks_.back().size() == full) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(std::size_t{1} << (blocks_.size() - 1));
+        }
+        return blocks_.back();
+    }
+
+    void append_all(const Blocks &other)
+    {
+        for (const T &value : other)
+            push_back(value);
+    }
+
+    std::vector<std::vector<T>> blocks_;
+    std::size_t size_ = 0;
+};
+
+#endif
