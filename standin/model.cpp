@@ -34,11 +34,19 @@ Feature *feature_of(const ProModelitem *item, Model **owner = nullptr)
     return find_feature(*model, item->id);
 }
 
+// A name as the host hands it out, cut to fit: as long as it is ASCII (most names are) it is
+// copied unit by unit, in the same pass that looks; anything else goes through the converter.
 void copy_name(const std::string &utf8, ProName name)
 {
-    if (ascii_length(utf8.c_str()) == static_cast<long>(utf8.size())) {
-        std::size_t n = std::min<std::size_t>(utf8.size(), PRO_NAME_SIZE - 1);
-        std::copy(utf8.begin(), utf8.begin() + n, name);
+    const std::size_t most = std::min<std::size_t>(utf8.size(), PRO_NAME_SIZE - 1);
+    std::size_t n = 0;
+    for (; n < most; ++n) {
+        auto unit = static_cast<unsigned char>(utf8[n]);
+        if (unit == 0 || unit >= 0x80)
+            break;
+        name[n] = unit;
+    }
+    if (n == most) {
         name[n] = 0;
         return;
     }

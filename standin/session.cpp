@@ -7,11 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-Session &session()
-{
-    static Session the_session;
-    return the_session;
-}
+Session the_session;
 
 void transcript_line(const std::string &utf8)
 {

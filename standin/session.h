@@ -50,7 +50,12 @@ struct Session {
     FaultPlan faults;          // standin/session.cpp
 };
 
-STANDIN_API Session &session();
+// The one session: the library's own object, made before hostsim's or a test's code runs.
+STANDIN_API extern Session the_session;
+inline Session &session()
+{
+    return the_session;
+}
 
 // ---- transcript (standard output) ------------------------------------------------------
 STANDIN_API void transcript_line(const std::string &utf8);   // one line, a line break added
