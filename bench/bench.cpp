@@ -363,7 +363,7 @@ int main(int argc, char **argv)
         };
         add("sax_floor", BM_sax_floor);
         add("load", BM_load);
-        add("place", BM_place, 3);   // a few milliseconds, which a busy moment disturbs most
+        add("place", BM_place, 5);   // a few milliseconds, which a busy moment disturbs most
         add("dump_floor", BM_dump_floor);
         add("save", BM_save);
         add("hostsim_run", BM_hostsim);
