@@ -1,7 +1,10 @@
-// A sequence that never moves what it holds, for a model's features: a list of blocks, each
-// twice the size of the one before. Appending never copies what is there and a reference stays
-// good; the i-th element is a bit scan and two indexes away; neighbours in the sequence are
-// neighbours in memory, as a visit in feature order wants.
+// A sequence that never moves what it holds, for a model's features: a list of blocks, the
+// first ones each twice the size of the one before, the rest all of the largest size.
+// Appending never copies what is there and a reference stays good; the i-th element is a bit
+// scan or a division by a power of two and two indexes away; neighbours in the sequence are
+// neighbours in memory, as a visit in feature order wants. A small model takes little room,
+// and no block is so large that the allocator maps memory of its own for it: the blocks of a
+// model thrown away are reused, already in memory, by the next load.
 #ifndef STANDIN_BLOCKS_H
 #define STANDIN_BLOCKS_H
 
@@ -89,24 +92,36 @@ public:
     const_iterator end() const { return {this, size_}; }
 
 private:
-    // Block k holds 2^k elements and starts at element 2^k - 1: element i is in the block of
-    // the top bit of i + 1.
+    // Blocks 0 to 8 hold 2^k elements and start at element 2^k - 1; from there on each holds
+    // 256 (for a feature, 80 KB).
+    static constexpr int doubling_blocks = 9;
+    static constexpr std::size_t largest = std::size_t{1} << (doubling_blocks - 1);
+    static constexpr std::size_t in_doubling = 2 * largest - 1;
+
     template <typename List>
     static auto &at(List &blocks, std::size_t i)
     {
+        if (i >= in_doubling) {
+            i -= in_doubling;
+            return blocks[doubling_blocks + i / largest][i % largest];
+        }
         std::size_t j = i + 1;
         int top = 63 - __builtin_clzll(static_cast<unsigned long long>(j));
         return blocks[top][j - (std::size_t{1} << top)];
+    }
+
+    static std::size_t block_size(std::size_t k)
+    {
+        return k < doubling_blocks ? std::size_t{1} << k : largest;
     }
 
     // The block the next element goes in, a new one when the last is full. A block is given
     // all its room at once, so it never moves what it holds.
     std::vector<T> &room()
     {
-        std::size_t full = blocks_.empty() ? 0 : std::size_t{1} << (blocks_.size() - 1);
-        if (blocks_.empty() || blocks_.back().size() == full) {
+        if (blocks_.empty() || blocks_.back().size() == block_size(blocks_.size() - 1)) {
             blocks_.emplace_back();
-            blocks_.back().reserve(std::size_t{1} << (blocks_.size() - 1));
+            blocks_.back().reserve(block_size(blocks_.size() - 1));
         }
         return blocks_.back();
     }

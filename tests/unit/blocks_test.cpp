@@ -32,8 +32,8 @@ void expect_numbered(const Blocks<std::string> &blocks, int n)
 
 TEST(Blocks, EachElementIsWhereItWasPutAcrossTheBlocksEdges)
 {
-    // The edges fall at 2^k - 1: the counts around them, and none at all.
-    for (int n : {0, 1, 2, 3, 4, 7, 8, 255, 256, 257, 1000, 4097}) {
+    // The edges fall at 2^k - 1 up to 511, then every 256: the counts around them, and none.
+    for (int n : {0, 1, 2, 3, 4, 7, 8, 255, 256, 510, 511, 512, 766, 767, 768, 1000, 4097}) {
         SCOPED_TRACE(n);
         Blocks<std::string> blocks = numbered(n);
         expect_numbered(blocks, n);
