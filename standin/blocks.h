@@ -17,7 +17,11 @@ template <typename T>
 class Blocks {
 public:
     Blocks() = default;
-    Blocks(const Blocks &other) { append_all(other); }
+    Blocks(const Blocks &other)
+    {
+        for (const T &value : other)
+            push_back(value);
+    }
     Blocks(Blocks &&other) noexcept
         : blocks_(std::move(other.blocks_)), size_(std::exchange(other.size_, 0))
     {
@@ -124,12 +128,6 @@ private:
             blocks_.back().reserve(block_size(blocks_.size() - 1));
         }
         return blocks_.back();
-    }
-
-    void append_all(const Blocks &other)
-    {
-        for (const T &value : other)
-            push_back(value);
     }
 
     std::vector<std::vector<T>> blocks_;

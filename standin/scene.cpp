@@ -1362,8 +1362,6 @@ std::string place_at(std::istream &in, long long offset)
     return "at line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
 }
 
-// Reads a scene from in (read again from the start by rewind, to place a number out of range)
-// into the session; a refusal leaves the session as it was.
 // Loads the scene the parser reads from in, all or nothing. rewind() gives the same text
 // again from its start (to say where a number out of range was); cut, when given, is why the
 // input ended before its end (see FileInput), which makes the load fail whatever was parsed.

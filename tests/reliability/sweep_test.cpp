@@ -341,7 +341,7 @@ TEST_P(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
 
     // The model before the session: loaded, the add-in started and unloaded, saved.
     RunResult run = run_swept({"--scene", (folder / "scene.json").string(), "--script",
-                                 "/dev/null", "--save", saved}, work.string());
+                               "/dev/null", "--save", saved}, work.string());
     ASSERT_TRUE(run.exited && run.status == 0) << run.err;
     const json before = json::parse(read_text(saved));
 
