@@ -6,7 +6,7 @@
 # make demo-step: the STEP test assembly imported with hostsim-import, then examples/step_assembly.
 BUILD ?= build
 DEMO ?= examples/placement
-STEP_DATA ?= ../shared/data/step
+STEP_DATA ?= tests/data/step
 PACKAGES = cmake g++ make libgtest-dev nlohmann-json3-dev libcli11-dev pkg-config \
            clang libclang-rt-14-dev libbenchmark-dev time libedit-dev expect chromium \
            libocct-data-exchange-dev libocct-ocaf-dev libocct-foundation-dev \
