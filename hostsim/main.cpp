@@ -56,8 +56,11 @@ int run(int argc, char **argv)
     if (!options.fail_from.empty())
         plan_fault("--fail-from", options.fail_from, true);
     host.faults.logging = !options.call_log.empty();
+    if (!set_host_variants(options.host_variants, error))
+        fail(error);
     if (!load_scene(options.scene, error))
         fail(error);
+    bend_loaded_models();
     if (!options.view.empty())
         remember_loaded_scene();
     if (options.script.empty())

@@ -37,6 +37,17 @@ struct FaultPlan {
     std::vector<CallRecord> log;
 };
 
+// Host variants (hostsim --host-variant, standin/variants.cpp): the stand-in bent the way a
+// host that reads the contract differently would; docs/host-assumptions.md names each one.
+struct HostVariants {
+    bool csys_offset = false;       // every part's CS0 sits 10 units along its model's x axis
+    bool name_case = false;         // new csys names unique only with case kept
+    bool long_input = false;        // the line input answers up to 200 characters
+    bool visit_status = false;      // a visit hands its action PRO_TK_NO_ERROR
+    bool deep_pick = false;         // a pick is handed over whatever the add-in's filter says
+    bool missing_element = false;   // a missing element answers PRO_TK_GENERAL_ERROR
+};
+
 struct Session {
     std::string text_dir;      // the add-in's text directory (message files, menus/)
     bool interactive = false;  // acts come from a person at a terminal
@@ -48,6 +59,7 @@ struct Session {
     ElementState elements;     // standin/elements.cpp
     SelectionState selections; // standin/selection.cpp
     FaultPlan faults;          // standin/session.cpp
+    HostVariants variants;     // standin/variants.cpp
 };
 
 // The one session: the library's own object, made before hostsim's or a test's code runs.
@@ -56,6 +68,15 @@ inline Session &session()
 {
     return the_session;
 }
+
+// ---- host variants (standin/variants.cpp) -------------------------------------------------
+// Sets the variants of a comma-separated list of names; false, with error naming the one not
+// known, for an unknown name.
+STANDIN_API bool set_host_variants(const std::string &names, std::string &error);
+// The names known, comma-separated.
+STANDIN_API std::string host_variant_names();
+// Bends the models just loaded as the variants say (csys-offset).
+STANDIN_API void bend_loaded_models();
 
 // ---- transcript (standard output) ------------------------------------------------------
 STANDIN_API void transcript_line(const std::string &utf8);   // one line, a line break added
