@@ -244,9 +244,9 @@ std::string batch_outcome(const json &model, const json &before, const json &pla
     return "";
 }
 
-// The batch's accounts in a transcript: every component it asked about or could not read is
-// in its summary, placed or failed, and the lines of those it could not read come before the
-// question. Returns what is wrong, or "".
+// The batch's accounts in a transcript where every message was shown: every component it asked
+// about or could not read is in its summary, placed or failed, and the lines of those it could
+// not read come before the question. Returns what is wrong, or "".
 std::string batch_accounts(const std::string &transcript)
 {
     static const std::regex question(R"(^message: パッケージ状態の構成部品(\d+)個を配置します)");
@@ -419,7 +419,10 @@ TEST_P(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
             json model = json::parse(read_text(saved));
             if (c.batch) {
                 std::string wrong = batch_outcome(model, before, placed, components);
-                if (wrong.empty())
+                bool all_shown = std::none_of(calls.begin(), calls.end(), [](const Call &call) {
+                    return call.failed && call.name == "ProMessageDisplay";
+                });
+                if (wrong.empty() && all_shown)
                     wrong = batch_accounts(run.out);
                 ++(model == before ? outcomes.before
                                    : model == placed ? outcomes.placed : outcomes.csys_only);
