@@ -3,6 +3,7 @@
 #include "shell.h"
 
 #include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -126,6 +127,35 @@ TEST(ReadName, AnAnswerTooLongForTheNarrowCopyIsRefused)
         EXPECT_EQ(read_name(destination, c.default_text, 256), c.result) << c.acts.size();
         EXPECT_EQ(std::wcslen(destination), c.length) << c.acts.size();
     }
+}
+
+// A line input that answers past the length asked (the long-input host variant): the answer
+// is refused like an over-long name, never copied past the destination.
+TEST(ReadName, AnAnswerLongerThanAskedIsRefused)
+{
+    session().variants.long_input = true;
+    struct {
+        std::string acts;
+        const wchar_t *default_text;
+        int result;
+        const wchar_t *written;
+    } cases[] = {
+        {"type " + std::string(150, 'a') + "\n", nullptr, 0, L"old"},
+        {"type " + std::string(150, 'a') + "\n", L"DEF", 1, L"DEF"},
+        {"type " + std::string(31, 'a') + "\n", nullptr, 1, L"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+        {"type " + std::string(32, 'a') + "\n", nullptr, 0, L"old"},
+    };
+    for (auto &c : cases) {
+        use_acts(c.acts);
+        wchar_t destination[40];
+        std::wmemset(destination, L'x', 40);
+        std::wcscpy(destination, L"old");
+        EXPECT_EQ(read_name(destination, c.default_text, 32), c.result) << c.acts.size();
+        EXPECT_EQ(std::wstring(destination), c.written) << c.acts.size();
+        for (int i = 32; i < 40; i++)
+            EXPECT_EQ(destination[i], L'x') << "written past the 32 characters asked";
+    }
+    session().variants.long_input = false;
 }
 
 // The narrow copy writes nothing past its destination, says whether the whole text fit and
