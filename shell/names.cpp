@@ -1,6 +1,5 @@
 /* Name settings: the four names the placement looks for, asked for on the message line. */
 #include <stdio.h>
-#include <string.h>
 #include <wchar.h>
 
 #include "shell.h"
@@ -79,6 +78,7 @@ int read_name(wchar_t *destination, const wchar_t *default_text, int max_length)
         return 0;
     return copy_through_narrow(destination, max_length, default_text);
 }
+
 void upper_name(const char *source, char *destination)
 {
     size_t i;
