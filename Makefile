@@ -8,7 +8,7 @@ BUILD ?= build
 DEMO ?= examples/placement
 STEP_DATA ?= tests/data/step
 PACKAGES = cmake g++ make libgtest-dev nlohmann-json3-dev libcli11-dev pkg-config \
-           clang libclang-rt-14-dev libbenchmark-dev time libedit-dev expect chromium \
+           clang libclang-rt-14-dev libbenchmark-dev time libedit-dev expect jq chromium \
            libocct-data-exchange-dev libocct-ocaf-dev libocct-foundation-dev \
            libocct-modeling-data-dev libocct-modeling-algorithms-dev libtbb-dev
 FUZZ_TARGETS = scene script name
