@@ -1,7 +1,7 @@
 // hostsim's command line, and the checks on the files it names made before the session starts.
 #include "hostsim.h"
 #include "output.h"
-#include "session.h"
+#include "standin.h"
 #include "view.h"
 
 #include <CLI/CLI.hpp>
