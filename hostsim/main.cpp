@@ -58,6 +58,8 @@ int run(int argc, char **argv)
     host.faults.logging = !options.call_log.empty();
     if (!load_scene(options.scene, error))
         fail(error);
+    if (!options.view.empty() && !check_drawable(error))
+        fail(error);
     if (!options.view.empty())
         remember_loaded_scene();
     if (options.script.empty())

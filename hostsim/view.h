@@ -6,6 +6,11 @@
 #include <cstdio>
 #include <string>
 
+// Whether the page can draw every occurrence of the current model: each composed position and
+// box finite and within 1e12 mm of the top assembly's origin. Otherwise false, with error
+// "PATH: cannot be drawn (...)" naming the first that is not.
+bool check_drawable(std::string &error);
+
 // Keeps the models as loaded, so that the page can show what the session changed.
 void remember_loaded_scene();
 
