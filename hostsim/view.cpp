@@ -7,6 +7,7 @@
 #include "session.h"
 #include "occurrences.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -293,9 +294,22 @@ std::string constraint_text(const Model &owner, const Feature &f, const Constrai
 const double change_length = 1e-6;
 const double change_angle = 1e-6;
 
+const double pi = 3.14159265358979323846;
+
+// The angle (degrees) of the turn from a's axes to b's, precise for small turns where the
+// trace's arc cosine is not: the axes differ by 2 sqrt(2) sin(angle / 2) in all.
+double small_turn(const Transform &a, const Transform &b)
+{
+    double squares = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        for (int k = 0; k < 3; ++k)
+            squares += (a.axis(axis)[k] - b.axis(axis)[k]) * (a.axis(axis)[k] - b.axis(axis)[k]);
+    return 2 * std::asin(std::min(1.0, std::sqrt(squares) / (2 * std::sqrt(2.0)))) * 180 / pi;
+}
+
 bool moved_beyond(const Transform &a, const Transform &b)
 {
-    return origin_distance(a, b) > change_length || turn_angle(a, b) > change_angle;
+    return origin_distance(a, b) > change_length || small_turn(a, b) > change_angle;
 }
 
 // How the session changed an occurrence: moved (beyond the tolerance), constrained in place

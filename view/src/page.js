@@ -81,6 +81,7 @@ function start() {
         return;
     }
     const occ = readScene(data);
+    $('legend').open = window.innerHeight >= 740;
     const container = $('view');
     const renderer = makeRenderer(container, occ.count);
     const labels = labelLayer(container);
