@@ -205,6 +205,29 @@ const differingPixels = (page, a, b) => page.evaluate(async (a64, b64) => {
 
 const shot = (page) => page.screenshot({ type: 'png' });
 
+// The canvas as it is now, kept in the page under `name`.
+const capture = (page, name) => page.evaluate((n) => {
+    const canvas = document.querySelector('#view canvas');
+    const copy = document.createElement('canvas');
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    copy.getContext('2d').drawImage(canvas, 0, 0);
+    (window.captures = window.captures || {})[n] = copy.getContext('2d').getImageData(0, 0, copy.width, copy.height);
+}, name);
+// How many pixels of screen rectangle r differ between captures a and b.
+const differIn = (page, a, b, r) => page.evaluate((a, b, r) => {
+    const [pa, pb] = [window.captures[a], window.captures[b]];
+    const scale = pa.width / window.innerWidth;
+    let differ = 0;
+    for (let y = Math.max(0, Math.floor(r.y * scale)); y < Math.min(pa.height, (r.y + r.h) * scale); ++y)
+        for (let x = Math.max(0, Math.floor(r.x * scale)); x < Math.min(pa.width, (r.x + r.w) * scale); ++x) {
+            const i = 4 * (y * pa.width + x);
+            differ += pa.data[i] !== pb.data[i] || pa.data[i + 1] !== pb.data[i + 1] || pa.data[i + 2] !== pb.data[i + 2] ||
+                pa.data[i + 3] !== pb.data[i + 3];
+        }
+    return differ;
+}, a, b, r);
+
 // The labels on the screen (shown ones only), with their screen rectangles.
 const shownLabels = (page) => page.$$eval('#label-layer .label', (labels) => labels
     .filter((l) => getComputedStyle(l).display !== 'none')
@@ -415,6 +438,36 @@ const cases = {
             checkPositions(await drawnNow(page), saved);
             const painted = await paintedPixels(page);
             expect(painted > 20000, `the canvas painted ${painted} pixels`);
+        });
+    },
+
+    // The section plane along x through the middle: the part beyond it leaves the screen, the
+    // one before it stays; flipped, the other way round.
+    async section() {
+        const part = (name) => ({ name, type: 'part', box: { min: [-40, -40, 0], max: [40, 40, 80] }, features: [{ type: 'csys', name: 'CS0' }] });
+        const at = (model, x) => ({ type: 'component', model, position: { origin: [x, 0, 0], x_axis: [1, 0, 0], y_axis: [0, 1, 0] } });
+        const scene = writeScene('section', { current: 'TOP', models: [part('NEAR'), part('FAR'),
+            { name: 'TOP', type: 'assembly', features: [{ type: 'csys', name: 'CS0' }, at('NEAR', -150), at('FAR', 150)] }] });
+        const { page: file, saved } = runHostsim('section', scene, '/dev/null');
+        await withPage(file, async (page) => {
+            checkPositions(await drawnNow(page), saved);
+            await page.evaluate(() => window.hostsimView.view('top'));
+            const rect = (p) => page.evaluate((x) => window.hostsimView.screenRect(x), p);
+            const [near, far] = [await rect('NEAR'), await rect('FAR')];
+            await capture(page, 'whole');
+            await page.click('#section-x');
+            await capture(page, 'cut');
+            await page.click('#section-flip');
+            await capture(page, 'flipped');
+            const area = (r) => r.w * r.h;
+            const changed = async (a, b, r) => (await differIn(page, a, b, r)) / area(r);
+            const [farCut, nearCut, farFlipped, nearFlipped] = [await changed('whole', 'cut', far), await changed('whole', 'cut', near),
+                await changed('whole', 'flipped', far), await changed('whole', 'flipped', near)];
+            expect(farCut > 0.5 && nearCut === 0, `cut: ${farCut} of FAR's pixels changed, ${nearCut} of NEAR's`);
+            expect(farFlipped === 0 && nearFlipped > 0.5, `flipped: ${farFlipped} of FAR's pixels changed, ${nearFlipped} of NEAR's`);
+            await page.click('#section-x');
+            await capture(page, 'uncut');
+            expect(await differIn(page, 'whole', 'uncut', { x: 0, y: 0, w: 4000, h: 4000 }) === 0, 'the view without the cut is not as before');
         });
     },
 

@@ -11,7 +11,7 @@ const overlaps = (a, b) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h
 const inside = (r, width, height) => r.x >= 0 && r.y >= 0 && r.x + r.w <= width && r.y + r.h <= height;
 
 // The screen rectangle around points (drawing coordinates); null when one lies behind the camera.
-function screenRect(points, camera, width, height) {
+export function screenRect(points, camera, width, height) {
     let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
     const p = new THREE.Vector3();
     for (const point of points) {

@@ -7,7 +7,7 @@ import * as THREE from 'three';
 import { occurrenceRecord, originOf, readScene } from './data.js';
 import { buildScene } from './scene.js';
 import { VIEWS, viewControls } from './camera.js';
-import { labelLayer } from './labels.js';
+import { labelLayer, screenRect } from './labels.js';
 import { panel, showDetails } from './panel.js';
 import { sectionPlane } from './section.js';
 import { $, fmt } from './text.js';
@@ -294,6 +294,9 @@ function expose(data, occ, drawing, camera, section, actions) {
         centre: (path) => drawing.centreOf(occ.path.indexOf(path)).toArray(),
         camera: () => ({ position: camera.camera().position.clone().add(occ.origin).toArray(),
             orthographic: !!camera.camera().isOrthographicCamera }),
+        // The screen rectangle of path's box now.
+        screenRect: (path) => screenRect(drawing.cornersOf(occ.path.indexOf(path)), camera.camera(),
+            window.innerWidth, window.innerHeight),
         instances: drawing.instances(),
     });
 }
