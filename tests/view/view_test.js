@@ -397,6 +397,19 @@ const cases = {
             expect(top.includes('PLATE') && top.every((p) => !p.includes('/') || p.startsWith('L-BRACKET-ASSEMBLY[2]')),
                 `tree: ${top}`);
 
+            // Isolate shows only the bracket (the rest greyed in the tree, the view changed); show all
+            // brings everything back.
+            await capture(page, 'all');
+            await page.evaluate((p) => window.hostsimView.select(p), target);   // its row in sight
+            await page.$eval(`#tree-list .row[title="${target}"]`, (row) => [...row.querySelectorAll('button')]
+                .find((b) => b.textContent === 'isolate').click());
+            await capture(page, 'isolated');
+            const off = await page.$$eval('#tree-list .row.off', (r) => r.map((e) => e.title));
+            expect(off.length > 0 && !off.includes(target), `isolated, the tree greys ${off}`);
+            expect(await differIn(page, 'all', 'isolated', { x: 0, y: 0, w: 900, h: 600 }) > 1000, 'isolating changed nothing drawn');
+            await page.click('#show-all');
+            expect((await page.$$('#tree-list .row.off')).length === 0, 'show all left components hidden');
+
             // Standard views look from where they say; the orbit stops at the grid.
             const direction = async () => page.evaluate(() => {
                 const v = window.hostsimView, t = v.target(), p = v.camera().position;

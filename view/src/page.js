@@ -2,7 +2,7 @@
 // Every position comes from that data; the page only places objects there. What it drew is
 // exposed as window.hostsimView (read by the browser tests). The parts: data.js reads the
 // data, scene.js builds the drawing, camera.js moves about it, labels.js names things in it,
-// panel.js lists and details, section.js cuts it.
+// panel.js lists and details, section.js cuts it, pointer.js reads the mouse.
 import * as THREE from 'three';
 import { occurrenceRecord, originOf, readScene } from './data.js';
 import { buildScene } from './scene.js';
@@ -10,6 +10,7 @@ import { VIEWS, viewControls } from './camera.js';
 import { labelLayer, screenRect } from './labels.js';
 import { panel, showDetails } from './panel.js';
 import { sectionPlane } from './section.js';
+import { watchPointer } from './pointer.js';
 import { $, fmt } from './text.js';
 
 const MAX_CHANGE_LABELS = 5;   // the largest moves (then created csys) named in the view
@@ -67,6 +68,30 @@ const blockedRects = () => [...document.querySelectorAll('#panel > .card, #toolb
         const r = e.getBoundingClientRect();
         return { x: r.left, y: r.top, w: r.width, h: r.height };
     });
+
+// The tool bar's buttons and the keys.
+function bindTools(act) {
+    const click = (id, f) => $(id).addEventListener('click', f);
+    click('show-before', () => act.setState('before'));
+    click('show-after', () => act.setState('after'));
+    click('fit', () => act.fit());
+    click('labels', act.toggleLabels);
+    click('below', act.below);
+    click('perspective', () => act.project(false));
+    click('orthographic', () => act.project(true));
+    for (const name of Object.keys(VIEWS))
+        click(`view-${name}`, () => act.fit(VIEWS[name]));
+    const keys = {
+        b: () => act.setState('before'), a: () => act.setState('after'), f: act.frameSelection,
+        l: act.toggleLabels, p: act.fold, o: () => act.project(act.isPerspective()),
+        1: () => act.fit(VIEWS.top), 2: () => act.fit(VIEWS.front), 3: () => act.fit(VIEWS.right),
+        4: () => act.fit(VIEWS.iso), escape: () => act.select(-1),
+    };
+    window.addEventListener('keydown', (e) => {
+        if (!(e.target instanceof HTMLInputElement))
+            keys[e.key.toLowerCase()]?.();
+    });
+}
 
 function start() {
     // When each step ended, in ms from the start of the page's loading (read by open_time.js).
@@ -187,65 +212,24 @@ function start() {
         camera.below(allowed);
     }
 
-    // ---- the pointer: a click picks, a double click frames, a pause names ----
     const raycaster = new THREE.Raycaster();
-    const pickAt = (e) => {
+    watchPointer(renderer.domElement, (e) => {
         const rect = renderer.domElement.getBoundingClientRect();
         raycaster.setFromCamera(new THREE.Vector2(((e.clientX - rect.left) / rect.width) * 2 - 1,
             -((e.clientY - rect.top) / rect.height) * 2 + 1), camera.camera());
         return drawing.pick(raycaster);
-    };
-    let down = null, pause = 0;
-    const canvas = renderer.domElement;
-    canvas.addEventListener('pointerdown', (e) => (down = [e.clientX, e.clientY]));
-    canvas.addEventListener('pointerup', (e) => {
-        if (down && Math.hypot(e.clientX - down[0], e.clientY - down[1]) <= 4) {
-            const i = pickAt(e);
-            if (i >= 0)
-                select(i);
-        }
-        down = null;
+    }, {
+        select,
+        hover: (i) => {
+            if (i !== ui.hovered) {
+                ui.hovered = i;
+                relabel();
+                render();
+            }
+        },
     });
-    canvas.addEventListener('dblclick', (e) => {
-        const i = pickAt(e);
-        if (i >= 0)
-            select(i, true);
-    });
-    canvas.addEventListener('pointermove', (e) => {
-        clearTimeout(pause);
-        if (!e.buttons)
-            pause = setTimeout(() => {
-                const i = pickAt(e);
-                if (i !== ui.hovered) {
-                    ui.hovered = i;
-                    relabel();
-                    render();
-                }
-            }, 120);
-    });
-
-    // ---- buttons and keys ----
-    const click = (id, act) => $(id).addEventListener('click', act);
-    click('show-before', () => setState('before'));
-    click('show-after', () => setState('after'));
-    click('fit', () => fit());
-    click('labels', toggleLabels);
-    click('below', below);
-    click('perspective', () => project(false));
-    click('orthographic', () => project(true));
-    for (const name of Object.keys(VIEWS))
-        click(`view-${name}`, () => fit(VIEWS[name]));
-    const keys = {
-        b: () => setState('before'), a: () => setState('after'), f: frameSelection, l: toggleLabels,
-        p: () => lists.fold(), o: () => project(camera.camera().isPerspectiveCamera),
-        1: () => fit(VIEWS.top), 2: () => fit(VIEWS.front), 3: () => fit(VIEWS.right), 4: () => fit(VIEWS.iso),
-        escape: () => select(-1),
-    };
-    window.addEventListener('keydown', (e) => {
-        if (e.target instanceof HTMLInputElement)
-            return;
-        keys[e.key.toLowerCase()]?.();
-    });
+    bindTools({ setState, fit, frameSelection, toggleLabels, below, project, fold: () => lists.fold(),
+        isPerspective: () => camera.camera().isPerspectiveCamera, select });
     window.addEventListener('resize', () => {
         resize();
         render();
