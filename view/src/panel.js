@@ -29,6 +29,8 @@ function changeRows(data, occ) {
     const { moved, inPlace, created } = occ.changes;
     const layoutAt = (model) => occ.model.indexOf(data.models.indexOf(model));
     const group = (title, list, row) => (list.length ? [{ heading: `${title} (${list.length.toLocaleString('en')})` }, ...list.map(row)] : []);
+    if (!occ.changes.count)
+        return [{ heading: 'Nothing changed in the session' }];
     return [
         ...group('Moved', moved, (i) => ({ i, what: occ.path[i], how: changeText(occ.details.get(i).change) })),
         ...group('Constrained in place', inPlace, (i) => ({ i, what: occ.path[i], how: 'constrained where it was', kind: 'in-place' })),
