@@ -312,16 +312,16 @@ bool moved_beyond(const Transform &a, const Transform &b)
     return origin_distance(a, b) > change_length || small_turn(a, b) > change_angle;
 }
 
-// How the session changed an occurrence: moved (beyond the tolerance), constrained in place
-// (redefined, not moved), or not a change of its own (untouched, or carried by its
-// sub-assembly without moving inside it).
+// How the session changed an occurrence that existed at load: moved (beyond the tolerance),
+// constrained in place (redefined, not moved), or not a change of its own (untouched, or
+// carried by its sub-assembly without moving inside it).
 enum class Change { None, Moved, InPlace };
 
 Change change_of(const Model &owner, const Feature &f, const Transform &before, const Transform &now)
 {
-    const Feature *was = loaded_feature(index_of(owner), f.id);
+    const Feature &was = *loaded_feature(index_of(owner), f.id);
     bool was_redefined = redefined(owner, f);
-    if (!was_redefined && was && !moved_beyond(was->resolved, f.resolved))
+    if (!was_redefined && !moved_beyond(was.resolved, f.resolved))
         return Change::None;
     if (moved_beyond(before, now))
         return Change::Moved;
@@ -335,10 +335,9 @@ bool write_details(Json &json, std::size_t index, const Occurrence &o, const Mod
     const Feature &f = *o.feature;
     const Model &owner = owner_of(top, o);
     Transform before;
-    bool elsewhere = !loaded().empty() && loaded_position(o, top, before) && before != o.position;
-    Change change = loaded().empty() || !loaded_feature(index_of(owner), f.id)
-                        ? Change::None
-                        : change_of(owner, f, elsewhere ? before : o.position, o.position);
+    bool known = !loaded().empty() && loaded_position(o, top, before);
+    bool elsewhere = known && before != o.position;
+    Change change = known ? change_of(owner, f, before, o.position) : Change::None;
     if (f.constraints.empty() && o.inside == 0 && !elsewhere && change == Change::None)
         return false;
     json.comma();
