@@ -88,14 +88,6 @@ export function nameOf(occ, i) {
     return occ.parent[i] < 0 ? path : path.slice(occ.path[occ.parent[i]].length + 1);
 }
 
-// Is occurrence i inside occurrence a (or a itself)? Descendants follow in walk order.
-export function within(occ, i, a) {
-    for (let k = i; k >= 0; k = occ.parent[k])
-        if (k === a)
-            return true;
-    return false;
-}
-
 // Occurrence i as one object: what the details show, and what the tests read.
 export function occurrenceRecord(occ, i) {
     const d = occ.details.get(i) || {};

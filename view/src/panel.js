@@ -1,7 +1,7 @@
 // The panel beside the view: the summary, what the session changed (grouped, every change a
 // click away from its component), the component tree with search, hide and isolate, and the
 // details of the selection. The panel folds away; long lists scroll and say so.
-import { nameOf, originOf, within } from './data.js';
+import { nameOf, originOf } from './data.js';
 import { $, element, fmt, fmtVec, plural } from './text.js';
 import { virtualList } from './vlist.js';
 

@@ -6,8 +6,8 @@ import * as THREE from 'three';
 import { frameAt, frameOf, originOf, vec } from './data.js';
 import { AXIS_COLOURS, Segments, boxCorners, lineMaterial } from './lines.js';
 
-export const ACCENT = 0xe8890c;
-export const IN_PLACE = 0x2a9d8f;
+const ACCENT = 0xe8890c;
+const IN_PLACE = 0x2a9d8f;
 const GHOST = 0x7c8da1;
 const SUPPRESSED = 0xb7bec7;
 const OUTLINE = 0x3d4a58;
