@@ -423,6 +423,19 @@ const cases = {
                 const d = await direction();
                 expect(d.every((c, k) => Math.abs(c - expected[k]) < 1e-2), `${name} view looks from ${d}`);
             }
+            // The wheel zooms toward the cursor: a component under it stays under it, larger.
+            await page.evaluate(() => window.hostsimView.view('iso'));
+            const rectOf = (p) => page.evaluate((x) => window.hostsimView.screenRect(x), p);
+            const nut = 'ROD-ASSEMBLY/NUT';
+            const was = await rectOf(nut);
+            const cursor = [was.x + was.w / 2, was.y + was.h / 2];
+            await page.mouse.move(...cursor);
+            for (let k = 0; k < 3; ++k)
+                await page.mouse.wheel({ deltaY: -200 });
+            await page.evaluate(() => new Promise((done) => requestAnimationFrame(done)));
+            const now = await rectOf(nut);
+            const drift = Math.hypot(now.x + now.w / 2 - cursor[0], now.y + now.h / 2 - cursor[1]);
+            expect(now.w > 1.2 * was.w && drift < 0.25 * now.w, `zoomed at ${nut}: ${JSON.stringify(was)} became ${JSON.stringify(now)}`);
             await page.evaluate(() => window.hostsimView.view('iso'));
             await page.mouse.move(600, 400);
             await page.mouse.down();
