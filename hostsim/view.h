@@ -11,9 +11,6 @@
 // "PATH: cannot be drawn (...)" naming the first that is not.
 bool check_drawable(std::string &error);
 
-// Keeps the models as loaded, so that the page can show what the session changed.
-void remember_loaded_scene();
-
 // The scene as data: the JSON block the page draws from (the top assembly's occurrences at
 // their positions in its frame, the models' coordinate systems, the layout part, the changes).
 bool write_view_data(std::FILE *out);

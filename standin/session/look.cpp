@@ -15,11 +15,6 @@ void say(const std::string &line)
     std::fputc('\n', stderr);
 }
 
-std::string utf8(const std::string &euc)
-{
-    return wide_to_utf8(euc_to_wide(euc));
-}
-
 const Model *current_model()
 {
     const ModelState &models = session().models;
@@ -131,7 +126,8 @@ void tree(const std::string &name)
     say(model->name + " (" + type_name(*model) + "), positions in its frame:");
     std::vector<Occurrence> walked;
     std::uint64_t left =
-        walk_occurrences(*model, {}, [&](const Occurrence &o) { walked.push_back(o); });
+        walk_occurrences(session().models, *model, {},
+                         [&](const Occurrence &o) { walked.push_back(o); });
     std::size_t next = 0;
     bool cut = false;   // the walk stopped before this feature: features from here are counted
     for (const Feature &f : model->features) {
@@ -222,7 +218,7 @@ void complete_path(const std::string &path, bool taken_only, Completion &c)
     }
     std::string prefix = slash == std::string::npos ? path : path.substr(slash + 1);
     const ProSelFunctions *filters = pick_filters();
-    walk_occurrences(*inner, {1, SIZE_MAX}, [&](const Occurrence &o) {
+    walk_occurrences(session().models, *inner, {1, SIZE_MAX}, [&](const Occurrence &o) {
         if (!starts_with(o.path, prefix))
             return;
         if (taken_only) {
@@ -260,7 +256,7 @@ std::string prompt_text(Waiting what)
     case Waiting::Command: break;
     case Waiting::Menu: {
         const Menu *menu = processed_menu();
-        text += menu ? " " + utf8(menu->file.name) : " menu";
+        text += menu ? " " + euc_to_utf8(menu->file.name) : " menu";
         break;
     }
     case Waiting::Pick: text += " pick"; break;
@@ -293,16 +289,16 @@ Completion complete(const std::string &before)
     if (verb == "menu") {
         if (const Menu *menu = processed_menu())
             for (const MenuButton &button : menu->file.buttons)
-                add_matching(c.words, utf8(button.name), text);
+                add_matching(c.words, euc_to_utf8(button.name), text);
     } else if (verb == "menubar") {
         std::size_t blank = text.find(' ');
         for (const MenubarMenu &menu : ui.menubar) {
             if (blank == std::string::npos) {
-                add_matching(c.words, utf8(menu.name), text);
-            } else if (upper_ascii(utf8(menu.name)) == upper_ascii(text.substr(0, blank))) {
+                add_matching(c.words, euc_to_utf8(menu.name), text);
+            } else if (upper_ascii(euc_to_utf8(menu.name)) == upper_ascii(text.substr(0, blank))) {
                 c.start += blank + 1;
                 for (const PushButton &button : menu.buttons)
-                    add_matching(c.words, utf8(button.name), text.substr(blank + 1));
+                    add_matching(c.words, euc_to_utf8(button.name), text.substr(blank + 1));
             }
         }
     } else if (verb == "current" || verb == "tree") {

@@ -78,34 +78,24 @@ bool visit_ends(Item item, Filter filter, Action action, ProAppData data, ProErr
     return status != PRO_TK_NO_ERROR;
 }
 
-}  // namespace
-
-std::string upper_ascii(std::string text)
+// The features of solid in order, by index, the model looked up again for every one, so an
+// action that changes the model (or the scene) cannot leave the visit on a dangling feature.
+// visit(feature, status) answers true when the visit ends there, status then its answer; the
+// feature is only read before the add-in's action runs.
+template <typename Visit>
+ProError visit_features(ProSolid solid, Visit visit)
 {
-    for (char &c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-long cs_number(const std::string &name)
-{
-    if (name.size() < 3 || name.size() > 11 || (name[0] != 'C' && name[0] != 'c') ||
-        (name[1] != 'S' && name[1] != 's') || (name[2] == '0' && name.size() > 3) ||
-        name.find_first_not_of("0123456789", 2) != std::string::npos)
-        return -1;
-    return std::stol(name.substr(2));
-}
-
-void note_feature(Model &model, const Feature &f)
-{
-    model.max_id = std::max(model.max_id, f.id);
-    if (f.has_name) {
-        long n = cs_number(f.name);
-        if (n >= 0)
-            model.cs_numbers.insert(n);
+    for (std::size_t i = 0;; ++i) {
+        const Model *model = model_of(solid);
+        if (!model || i >= model->features.size())
+            return PRO_TK_NO_ERROR;
+        ProError status;
+        if (visit(model->features[i], status))
+            return status;
     }
 }
+
+}  // namespace
 
 Model *find_model(const std::string &name)
 {
@@ -121,17 +111,6 @@ Model *model_of(ProMdl handle)
 ProMdl model_handle(const Model &model)
 {
     return make_handle<ProMdl>(HandleKind::Model, model.serial);
-}
-
-Feature *find_feature(Model &model, int id)
-{
-    // Ids are most often numbered 1, 2, 3... in feature order, so feature id - 1 is looked at
-    // first: no hashing, and the feature's own memory is all a visit touches.
-    if (id > 0 && static_cast<std::size_t>(id) <= model.features.size() &&
-        model.features[id - 1].id == id)
-        return &model.features[id - 1];
-    auto it = model.by_id.find(id);
-    return it == model.by_id.end() ? nullptr : &model.features[it->second];
 }
 
 bool component_position(const std::string &assembly, int feature_id, Transform &position)
@@ -268,23 +247,16 @@ PRO_API ProError ProAsmcompMdlGet(ProAsmcomp *component, ProMdl *model)
     return PRO_TK_NO_ERROR;
 }
 
-// The visits go by index and look the model up again for every item, so an action that
-// changes the model (or the scene) cannot leave them on a dangling feature.
 PRO_API ProError ProSolidFeatVisit(ProSolid solid, ProFeatureVisitAction action,
                                    ProFeatureFilterAction filter, ProAppData data)
 {
     TOOLKIT_CALL("ProSolidFeatVisit");
     if (!model_of(solid) || !action)
         return PRO_TK_BAD_INPUTS;
-    for (std::size_t i = 0;; ++i) {
-        const Model *model = model_of(solid);
-        if (!model || i >= model->features.size())
-            return PRO_TK_NO_ERROR;
-        ProFeature feature{PRO_FEATURE, model->features[i].id, solid};
-        ProError status;
-        if (visit_ends(&feature, filter, action, data, status))
-            return status;
-    }
+    return visit_features(solid, [&](const Feature &f, ProError &status) {
+        ProFeature feature{PRO_FEATURE, f.id, solid};
+        return visit_ends(&feature, filter, action, data, status);
+    });
 }
 
 PRO_API ProError ProSolidCsysVisit(ProSolid solid, ProCsysVisitAction action,
@@ -293,17 +265,9 @@ PRO_API ProError ProSolidCsysVisit(ProSolid solid, ProCsysVisitAction action,
     TOOLKIT_CALL("ProSolidCsysVisit");
     if (!model_of(solid) || !action)
         return PRO_TK_BAD_INPUTS;
-    for (std::size_t i = 0;; ++i) {
-        const Model *model = model_of(solid);
-        if (!model || i >= model->features.size())
-            return PRO_TK_NO_ERROR;
-        const Feature &f = model->features[i];
-        if (!has_geometry(f))
-            continue;
-        ProError status;
-        if (visit_ends(csys_handle(f), filter, action, data, status))
-            return status;
-    }
+    return visit_features(solid, [&](const Feature &f, ProError &status) {
+        return has_geometry(f) && visit_ends(csys_handle(f), filter, action, data, status);
+    });
 }
 
 PRO_API ProError ProFeatureGeomitemVisit(ProFeature *feature, ProType item_type,
