@@ -38,6 +38,8 @@ int run(int argc, char **argv)
     if (!load_scene(options.scene, error))
         fail(error);
     bend_loaded_models();
+    if (!options.view.empty() && !check_drawable(error))
+        fail(error);
     if (!options.view.empty())
         remember_loaded_models();
     if (!open_script(options.script.empty() ? "-" : options.script, error))
