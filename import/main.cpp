@@ -1,9 +1,16 @@
 // hostsim-import: a STEP assembly to a scene hostsim runs. The scene goes through the
 // stand-in's own loader (which checks it) and saver (the safe writer), so it is exactly what a
-// save writes.
+// save writes. The import runs in a child process: should OpenCASCADE's transfer die on a file
+// the checks let through, the parent says where, and nothing is written.
 #include <CLI/CLI.hpp>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,8 +19,11 @@
 #include "output.h"
 #include "scene_build.h"
 #include "scene_names.h"
+#include "session.h"   // shown_input
 
 namespace {
+
+namespace fs = std::filesystem;
 
 int fail(const std::string &why)
 {
@@ -21,19 +31,131 @@ int fail(const std::string &why)
     return 2;
 }
 
+struct Run {
+    std::string input, output;
+    ImportNames names;
+    bool lenient = false;
+};
+
+// The output may not be any file the import read, under any name.
+bool output_is_read(const std::string &output, const std::vector<std::string> &files, std::string &error)
+{
+    for (const std::string &file : files) {
+        std::error_code ec;
+        if (fs::equivalent(output, file, ec)) {
+            error = shown_input(output) + ": is " + shown_input(file) +
+                    ", which the import reads: choose another output";
+            return true;
+        }
+    }
+    return false;
+}
+
+// The import itself; transferring tells the parent what is being transferred.
+int import(const Run &run, int transferring)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::string error;
+    if (output_is_read(run.output, {run.input}, error))   // before the reading, which may take a while
+        return fail(error);
+    ReadOptions options;
+    options.lenient = run.lenient;
+    options.transferring = [transferring](const std::string &what) {
+        std::string line = what + "\n";
+        if (write(transferring, line.data(), line.size()) < 0)
+            return;   // the parent is gone; nothing to tell
+    };
+    StepAssembly step;
+    if (!read_step(run.input, options, step, error))
+        return fail(error);
+    if (output_is_read(run.output, step.files, error))
+        return fail(error);
+    for (const std::string &warning : step.warnings)
+        std::fprintf(stderr, "hostsim-import: warning: %s\n", warning.c_str());
+    std::vector<std::string> notes;
+    bool own_top = false;
+    std::string scene = scene_of(step, run.names, notes, own_top).dump();
+    for (const std::string &note : notes)
+        std::fprintf(stderr, "hostsim-import: %s\n", note.c_str());
+    if (!load_scene_text(scene, run.input, error) || !save_scene(run.output, error))
+        return fail(error);
+    std::size_t parts = 0;
+    for (const StepProduct &p : step.products)
+        parts += p.occurrences.empty();
+    double occurrences = occurrences_below(step, step.roots) - (own_top ? 0 : 1);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::string warnings = step.warnings.empty() ? "" : std::to_string(step.warnings.size()) + " warnings, ";
+    std::fprintf(stderr, "hostsim-import: %s: %zu products (%zu parts), %.0f occurrences, 0 triangles, "
+                         "%s%.2f s; run: hostsim --scene %s\n",
+                 shown_input(run.input).c_str(), step.products.size(), parts, occurrences,
+                 warnings.c_str(), seconds, shown_input(run.output).c_str());
+    return 0;
+}
+
+// Drops every whole line of told but the last.
+void keep_last_line(std::string &told)
+{
+    std::size_t end = told.rfind('\n');
+    if (end == std::string::npos || end == 0)
+        return;
+    std::size_t before = told.rfind('\n', end - 1);
+    if (before != std::string::npos)
+        told.erase(0, before + 1);
+}
+
+// Runs the import in a child process; a child that dies by a signal is told, with the part
+// whose transfer it was in.
+int contained(const Run &run)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return fail(std::string("cannot start the import: ") + std::strerror(errno));
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child < 0)
+        return fail(std::string("cannot start the import: ") + std::strerror(errno));
+    if (child == 0) {
+        close(channel[0]);
+        int status = import(run, channel[1]);
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    close(channel[1]);
+    std::string told;   // the last whole line the child sent, and what followed it
+    char buffer[4096];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno != EINTR)
+            break;
+        if (n > 0)
+            keep_last_line(told.append(buffer, std::size_t(n)));
+    }
+    close(channel[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    std::size_t end = told.find('\n');
+    std::string where = end == std::string::npos ? shown_input(run.input) : told.substr(0, end);
+    return fail(where + ": OpenCASCADE's reader died there (" +
+                (WIFSIGNALED(status) ? std::string(strsignal(WTERMSIG(status))) : "stopped") +
+                "); nothing written");
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    std::string input, output;
-    ImportNames names;
+    Run run;
     CLI::App app("hostsim-import: a STEP assembly (AP203, AP214, AP242) as a scene for hostsim");
-    app.add_option("FILE", input, "the STEP file")->required();
-    app.add_option("-o,--output", output, "the scene to write (JSON)")->required();
-    app.add_option("--layout", names.layout, "the layout part added to the top assembly")
+    app.add_option("FILE", run.input, "the STEP file")->required();
+    app.add_option("-o,--output", run.output, "the scene to write (JSON)")->required();
+    app.add_option("--layout", run.names.layout, "the layout part added to the top assembly")
         ->capture_default_str();
-    app.add_option("--csys", names.csys, "the coordinate system every model gets")
+    app.add_option("--csys", run.names.csys, "the coordinate system every model gets")
         ->capture_default_str();
+    app.add_flag("--lenient", run.lenient,
+                 "import what the checks doubt in a stated way, one warning each, instead of stopping");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -42,23 +164,13 @@ int main(int argc, char **argv)
         app.exit(e);
         return 2;
     }
-    for (const std::string *name : {&names.layout, &names.csys})
+    for (const std::string *name : {&run.names.layout, &run.names.csys})
         if (name->empty() || valid_name(*name) != *name)
-            return fail("\"" + *name + "\" is not a name a scene can hold (1 to 31 bytes in "
+            return fail("\"" + shown_input(*name) + "\" is not a name a scene can hold (1 to 31 bytes in "
                         "EUC-JP, no control characters, not starting with #)");
-    names.top = std::filesystem::path(input).stem().string();
+    run.names.top = fs::path(run.input).stem().string();
     std::string error;
-    if (!check_output(output, error))   // before the reading, which may take a while
+    if (!check_output(run.output, error))   // before the reading, which may take a while
         return fail(error);
-
-    StepAssembly step;
-    if (!read_step(input, step, error))
-        return fail(error);
-    std::vector<std::string> notes;
-    std::string scene = scene_of(step, names, notes).dump();
-    for (const std::string &note : notes)
-        std::fprintf(stderr, "hostsim-import: %s\n", note.c_str());
-    if (!load_scene_text(scene, input, error) || !save_scene(output, error))
-        return fail(error);
-    return 0;
+    return contained(run);
 }
