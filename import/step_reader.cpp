@@ -101,6 +101,7 @@ public:
     bool run(const std::string &path, std::string &error)
     {
         std::vector<std::size_t> roots;
+        by_path_[key_of(path)] = none;
         bool done = read_file(path, roots) && order(roots) && shapes();
         error = doubts_.error;
         out_.warnings = doubts_.warnings;
@@ -108,6 +109,14 @@ public:
     }
 
 private:
+    // A file as it is known: its full path, links resolved.
+    static std::string key_of(const fs::path &path)
+    {
+        std::error_code ec;
+        fs::path full = fs::weakly_canonical(path, ec);
+        return ec ? fs::absolute(path).lexically_normal().string() : full.string();
+    }
+
     // Parses the file, takes its structure and reads the files it names; roots: its products
     // no occurrence of the file places.
     bool read_file(const std::string &path, std::vector<std::size_t> &roots)
@@ -166,10 +175,7 @@ private:
         if (!nodes_[node].occurrences.empty())
             return doubts_.fail(what + " for its shape but has occurrences of its own, which is not supported");
         fs::path named = fs::path(naming.path).parent_path() / product.document;
-        std::error_code ec;
-        std::string key = fs::weakly_canonical(named, ec).string();
-        if (ec)
-            key = named.lexically_normal().string();
+        const std::string key = key_of(named);
         auto known = by_path_.find(key);
         if (known != by_path_.end()) {
             if (known->second == none)
