@@ -133,12 +133,14 @@ int contained(const Run &run)
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (WIFEXITED(status))
+    if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 2))
         return WEXITSTATUS(status);
+    // any other end (a signal; a sanitizer's exit) is a death
     std::size_t end = told.find('\n');
     std::string where = end == std::string::npos ? shown_input(run.input) : told.substr(0, end);
     return fail(where + ": OpenCASCADE's reader died there (" +
-                (WIFSIGNALED(status) ? std::string(strsignal(WTERMSIG(status))) : "stopped") +
+                (WIFSIGNALED(status) ? std::string(strsignal(WTERMSIG(status)))
+                                     : "exit status " + std::to_string(WEXITSTATUS(status))) +
                 "); nothing written");
 }
 

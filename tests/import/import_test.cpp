@@ -716,6 +716,27 @@ TEST_F(ImportTest, HostileFilesStopNamingTheEntityAndNothingIsWritten)
     }
 }
 
+// A part whose representation maps itself: OpenCASCADE's transfer recurses until it dies. The
+// import, in a child process, says in which part, and writes nothing.
+TEST_F(ImportTest, ATransferThatDiesIsToldAndNothingIsWritten)
+{
+    std::string text = read_text(as1);
+    const std::string nut = "#62 = ADVANCED_BREP_SHAPE_REPRESENTATION('',(#11,#63),#735);";
+    text.replace(text.find(nut), nut.size(), "#62 = ADVANCED_BREP_SHAPE_REPRESENTATION('',(#11,#63,#99992),#735);");
+    text.replace(text.rfind("ENDSEC;"), 0, "#99990 = REPRESENTATION_MAP(#11,#99991);\n"
+                                           "#99991 = SHAPE_REPRESENTATION('',(#11,#99992),#735);\n"
+                                           "#99992 = MAPPED_ITEM('',#99990,#11);\n");
+    std::string step = work + "/maps_itself.stp", out = work + "/maps_itself.json";
+    std::ofstream(step, std::ios::binary) << text;
+    RunResult r = import(step, out);
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 2);
+    const std::string said = "hostsim-import: " + step + ": #742 (product \"nut\"): OpenCASCADE's reader died there (";
+    EXPECT_EQ(r.err.rfind(said, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - 19), "); nothing written\n") << r.err;
+    EXPECT_FALSE(fs::exists(out));
+}
+
 // A part whose shape is left out is still a model, and every occurrence of it is kept.
 TEST_F(ImportTest, APartWithoutItsShapeKeepsItsOccurrences)
 {
