@@ -777,6 +777,23 @@ TEST_F(ImportTest, AnAssemblyFiveThousandLevelsDeep)
     EXPECT_EQ(x, depth);
 }
 
+// The benchmark's plant files (tools/step_gen.cpp), small: every occurrence where OpenCASCADE
+// puts it, each box part its own size.
+TEST_F(ImportTest, GeneratedPlantsAsOpenCascadeReadsThem)
+{
+    for (const std::string kind : {"flat 40", "nested 300 7"}) {
+        SCOPED_TRACE(kind);
+        std::string path = work + "/plant.stp";
+        ASSERT_EQ(std::system((shell_quoted(STEP_GEN) + " " + kind + " >" + shell_quoted(path)).c_str()), 0);
+        json scene = imported(path);
+        EXPECT_EQ(scene["current"], "PLANT");
+        expect_same_placements(scene, path, false);
+        const json &part = model_of(scene, "PART0")["box"];
+        EXPECT_EQ(part["min"], json::array({0.0, 0.0, 0.0}));
+        EXPECT_EQ(part["max"], json::array({10.0, 20.0, 5.0}));
+    }
+}
+
 TEST_F(ImportTest, WhatCannotBeReadOrWrittenIsRefused)
 {
     std::string copy = work + "/as1.stp", link = work + "/link.json";
