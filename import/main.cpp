@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model.h"
@@ -35,6 +38,64 @@ struct Run {
     std::string input, output;
     ImportNames names;
     bool lenient = false;
+};
+
+// What the import is doing, drawn on standard error once it has taken a second, when that is a
+// terminal: one line, redrawn in place, taken away before anything else is said.
+class Progress {
+public:
+    explicit Progress(bool shown) : shown_(shown)
+    {
+        if (shown_)
+            drawer_ = std::thread([this] { draw(); });
+    }
+    ~Progress() { stop(); }
+    Progress(const Progress &) = delete;
+    Progress &operator=(const Progress &) = delete;
+
+    void say(const std::string &stage)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stage_ = stage;
+    }
+
+    void stop()
+    {
+        if (!drawer_.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        drawer_.join();
+    }
+
+private:
+    void draw()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::string drawn;
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return done_; })) {
+            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::string line = stage_ + " (" + std::to_string(long(seconds)) + " s)";
+            if (seconds < 1 || stage_.empty() || line == drawn)
+                continue;
+            std::fprintf(stderr, "\rhostsim-import: %s\033[K", line.c_str());
+            std::fflush(stderr);
+            drawn = line;
+        }
+        if (!drawn.empty())
+            std::fprintf(stderr, "\r\033[K");
+    }
+
+    bool shown_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::string stage_;
+    bool done_ = false;
+    std::thread drawer_;
 };
 
 // The output may not be any file the import read, under any name.
@@ -65,19 +126,23 @@ int import(const Run &run, int transferring)
         if (write(transferring, line.data(), line.size()) < 0)
             return;   // the parent is gone; nothing to tell
     };
+    Progress progress(isatty(STDERR_FILENO));
+    options.stage = [&progress](const std::string &stage) { progress.say(stage); };
     StepAssembly step;
-    if (!read_step(run.input, options, step, error))
-        return fail(error);
-    if (output_is_read(run.output, step.files, error))
-        return fail(error);
+    bool read = read_step(run.input, options, step, error) && !output_is_read(run.output, step.files, error);
+    std::vector<std::string> notes;
+    bool own_top = false, saved = false;
+    if (read) {
+        std::string scene = scene_of(step, run.names, notes, own_top).dump();
+        progress.say("writing " + shown_input(run.output));
+        saved = load_scene_text(scene, run.input, error) && save_scene(run.output, error);
+    }
+    progress.stop();
     for (const std::string &warning : step.warnings)
         std::fprintf(stderr, "hostsim-import: warning: %s\n", warning.c_str());
-    std::vector<std::string> notes;
-    bool own_top = false;
-    std::string scene = scene_of(step, run.names, notes, own_top).dump();
     for (const std::string &note : notes)
         std::fprintf(stderr, "hostsim-import: %s\n", note.c_str());
-    if (!load_scene_text(scene, run.input, error) || !save_scene(run.output, error))
+    if (!saved)
         return fail(error);
     std::size_t parts = 0;
     for (const StepProduct &p : step.products)

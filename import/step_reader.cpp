@@ -135,11 +135,13 @@ private:
         const std::size_t at = files_.size() - 1;
         file.path = path;
         out_.files.push_back(path);
+        tell("parsing " + shown_input(path));
         {
             CollectedMessages messages;
             if (file.reader.ReadFile(path.c_str()) != IFSelect_RetDone)
                 return doubts_.fail("cannot be read as STEP: " + messages.said("the reader gave no reason"));
         }
+        tell("reading the structure of " + shown_input(path));
         if (!read_structure(file.reader.StepModel(), doubts_, file.structure))
             return false;
         const FileStructure &s = file.structure;
@@ -197,6 +199,12 @@ private:
         nodes_[node].link = roots[0];
         absorbed_[roots[0]] = true;
         return true;
+    }
+
+    void tell(const std::string &stage) const
+    {
+        if (options_.stage)
+            options_.stage(stage);
     }
 
     // The node whose content a node has: its own, or that of the product it names a file for.
@@ -288,8 +296,13 @@ private:
         for (std::size_t n = 0; n < nodes_.size(); ++n)
             if (index_[n] != none)
                 node_of[index_[n]] = n;
+        std::size_t parts = 0, done = 0;
+        for (const StepProduct &p : out_.products)
+            parts += p.occurrences.empty();
         for (std::size_t i = 0; i < out_.products.size(); ++i) {
             StepProduct &p = out_.products[i];
+            if (p.occurrences.empty())
+                tell("shapes: " + std::to_string(++done) + " of " + std::to_string(parts) + " parts");
             if (!p.occurrences.empty()) {
                 p.has_box = placed_box(out_, p.occurrences, p.box_min, p.box_max);
                 continue;

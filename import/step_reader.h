@@ -36,6 +36,8 @@ struct ReadOptions {
     bool lenient = false;   // doubts become warnings instead of stopping the reading
     // Told before each part's shape is transferred: "FILE: #742 (product "nut")".
     std::function<void(const std::string &)> transferring;
+    // Told at each stage, for a person waiting: "parsing FILE", "shapes: 12 of 1,000 parts".
+    std::function<void(const std::string &)> stage;
 };
 
 // The box that holds the products placed by occurrences, where they sit; false when none of

@@ -794,6 +794,22 @@ TEST_F(ImportTest, GeneratedPlantsAsOpenCascadeReadsThem)
     }
 }
 
+// At a terminal, an import of a few seconds says what it is doing on one line, redrawn in place
+// and taken away before the summary. (Elsewhere nothing but the summary: the tests above.)
+TEST_F(ImportTest, ProgressAtATerminal)
+{
+    std::string path = work + "/flat.stp", scene = work + "/flat.json";
+    ASSERT_EQ(std::system((shell_quoted(STEP_GEN) + " flat 20000 >" + shell_quoted(path)).c_str()), 0);
+    RunResult r = run_program("script", {"-qec", shell_quoted(IMPORTER) + " " + shell_quoted(path) + " -o " +
+                                                     shell_quoted(scene), "/dev/null"}, work);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\rhostsim-import: parsing " + path + " ("), std::string::npos) << r.out;
+    const std::string last = "\r\033[Khostsim-import: " + path + ": 2 products (1 parts), 20000 occurrences, ";
+    EXPECT_NE(r.out.find(last), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\r", r.out.find(last) + 1), r.out.size() - 2);   // the terminal's "\r\n" only
+    EXPECT_TRUE(fs::exists(scene));
+}
+
 TEST_F(ImportTest, WhatCannotBeReadOrWrittenIsRefused)
 {
     std::string copy = work + "/as1.stp", link = work + "/link.json";
