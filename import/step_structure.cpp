@@ -212,7 +212,8 @@ private:
                 !doubts_.doubt(what + " has " + std::to_string(placements->second.size()) +
                                " placements; the first, " + label(placements->second.front()) + ", taken"))
                 return false;
-            if (!position(placements->second.front(), o.position))
+            if (!position(placements->second.front(), occurrence->RelatingProductDefinition().get(),
+                          occurrence->RelatedProductDefinition().get(), o.position))
                 return false;
         }
         out_.occurrences.push_back(std::move(o));
@@ -220,9 +221,10 @@ private:
     }
 
     // The placement a context-dependent shape representation gives: the frame of the
-    // transformation's first item (in the placed product's representation) moved onto the
-    // frame of its second (in the parent's).
-    bool position(const Handle(StepShape_ContextDependentShapeRepresentation) &placement, Transform &out)
+    // transformation's item in the placed product's representation moved onto the frame of its
+    // item in the parent's.
+    bool position(const Handle(StepShape_ContextDependentShapeRepresentation) &placement, Entity parent,
+                  Entity child, Transform &out)
     {
         auto relation = Handle(StepRepr_RepresentationRelationshipWithTransformation)::DownCast(
             placement->RepresentationRelation());
@@ -232,10 +234,14 @@ private:
         if (items.IsNull() || relation->Rep1().IsNull() || relation->Rep2().IsNull())
             return doubts_.fail(label(placement) + ": a placement other than by an item-defined "
                                 "transformation between two representations, which is not supported");
-        gp_Ax3 from, to;
-        if (!frame(items->TransformItem1(), relation->Rep1(), from) ||
-            !frame(items->TransformItem2(), relation->Rep2(), to))
+        // The relationship places its first representation in its second; some files relate
+        // the parent's first, the placed product's second.
+        bool reversed = relation->Rep1() == representation(parent) && relation->Rep2() == representation(child);
+        gp_Ax3 first, second;
+        if (!frame(items->TransformItem1(), relation->Rep1(), first) ||
+            !frame(items->TransformItem2(), relation->Rep2(), second))
             return false;
+        const gp_Ax3 &from = reversed ? second : first, &to = reversed ? first : second;
         gp_Trsf trsf;
         trsf.SetDisplacement(from, to);
         const gp_Mat &m = trsf.HVectorialPart();

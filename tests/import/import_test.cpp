@@ -737,6 +737,25 @@ TEST_F(ImportTest, ATransferThatDiesIsToldAndNothingIsWritten)
     EXPECT_FALSE(fs::exists(out));
 }
 
+// A placement whose relationship names the parent's representation first and the placed
+// product's second places it the same.
+TEST_F(ImportTest, APlacementRelatingTheParentFirst)
+{
+    std::string text = read_text(as1);
+    for (const auto &[was, is] : {std::pair<std::string, std::string>{"#748 = ( REPRESENTATION_RELATIONSHIP('','',#62,#44)",
+                                                                       "#748 = ( REPRESENTATION_RELATIONSHIP('','',#44,#62)"},
+                                  {"#749 = ITEM_DEFINED_TRANSFORMATION('','',#11,#45);",
+                                   "#749 = ITEM_DEFINED_TRANSFORMATION('','',#45,#11);"}}) {
+        ASSERT_NE(text.find(was), std::string::npos) << was;
+        text.replace(text.find(was), was.size(), is);
+    }
+    std::ofstream(work + "/reversed.stp", std::ios::binary) << text;
+    std::vector<Placed> ours = scene_placements(imported(work + "/reversed.stp")), theirs = scene_placements(imported(as1));
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        EXPECT_LE(distance(ours[i].world, theirs[i].world), 1e-12) << ours[i].model;
+}
+
 // A part whose shape is left out is still a model, and every occurrence of it is kept.
 TEST_F(ImportTest, APartWithoutItsShapeKeepsItsOccurrences)
 {
