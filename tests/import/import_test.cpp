@@ -27,6 +27,7 @@
 
 #include "hostsim_run.h"
 #include "step_fixtures.h"
+#include "step_reader.h"
 
 namespace {
 
@@ -810,6 +811,26 @@ TEST_F(ImportTest, GeneratedPlantsAsOpenCascadeReadsThem)
         const json &part = model_of(scene, "PART0")["box"];
         EXPECT_EQ(part["min"], json::array({0.0, 0.0, 0.0}));
         EXPECT_EQ(part["max"], json::array({10.0, 20.0, 5.0}));
+    }
+}
+
+// What kept the library's own reading of plants quadratic: the shape of one part transferred at
+// every occurrence. Each distinct part's shape is transferred once, however many occurrences.
+TEST_F(ImportTest, EachDistinctPartTransferredOnce)
+{
+    const std::pair<std::string, std::size_t> plants[] = {{"flat 2000", 1}, {"nested 2000 7", 7}};
+    for (const auto &[kind, parts] : plants) {
+        SCOPED_TRACE(kind);
+        std::string path = work + "/plant.stp";
+        ASSERT_EQ(std::system((shell_quoted(STEP_GEN) + " " + kind + " >" + shell_quoted(path)).c_str()), 0);
+        std::vector<std::string> transferred;
+        ReadOptions options;
+        options.transferring = [&transferred](const std::string &what) { transferred.push_back(what); };
+        StepAssembly step;
+        std::string error;
+        ASSERT_TRUE(read_step(path, options, step, error)) << error;
+        EXPECT_EQ(transferred.size(), parts);
+        EXPECT_EQ(occurrences_below(step, step.roots), 2000.0 + (kind[0] == 'n' ? 110 : 0) + 1);
     }
 }
 
