@@ -732,9 +732,13 @@ TEST_F(ImportTest, ATransferThatDiesIsToldAndNothingIsWritten)
     RunResult r = import(step, out);
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.status, 2);
+    // the last line (under a sanitizer, the child's report comes before it)
+    std::size_t before = r.err.size() < 2 ? std::string::npos : r.err.rfind('\n', r.err.size() - 2);
+    const std::string last = r.err.substr(before == std::string::npos ? 0 : before + 1);
     const std::string said = "hostsim-import: " + step + ": #742 (product \"nut\"): OpenCASCADE's reader died there (";
-    EXPECT_EQ(r.err.rfind(said, 0), 0u) << r.err;
-    EXPECT_EQ(r.err.substr(r.err.size() - 19), "); nothing written\n") << r.err;
+    EXPECT_EQ(last.rfind(said, 0), 0u) << r.err;
+    EXPECT_GE(last.size(), 19u);
+    EXPECT_EQ(last.substr(last.size() - std::min<std::size_t>(19, last.size())), "); nothing written\n") << r.err;
     EXPECT_FALSE(fs::exists(out));
 }
 
