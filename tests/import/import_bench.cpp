@@ -1,6 +1,7 @@
 // The importer's time beside OpenCASCADE's read (parse) alone of the same file, each run as a
-// process of its own (so both pay the start-up and the loading of the libraries), best of
-// BENCH_RUNS runs (default 3): AS1, and plant-sized files tools/step_gen.cpp writes: a flat
+// process of its own (so both pay the start-up and the loading of the libraries), processor
+// time (user and system, its children included, so what else runs on a busy machine does not
+// count), best of BENCH_RUNS runs (default 3): AS1, and plant-sized files tools/step_gen.cpp writes: a flat
 // assembly of 10,000 and of 100,000 occurrences of one part, and 100,000 occurrences of 1,000
 // parts nested three deep. One table: each time, the importer's ratio to the parse, its growth
 // from the row ten times smaller, and its peak memory.
@@ -13,7 +14,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -33,7 +33,7 @@ int read_only(const char *path)
 }
 
 struct Measure {
-    double seconds = -1;   // the best wall time; negative when a run failed
+    double seconds = -1;   // the best processor time; negative when a run failed
     double megabytes = 0;  // the peak resident memory of that run, its children included
 };
 
@@ -49,7 +49,6 @@ Measure best(const std::vector<std::string> &args, int runs)
         for (const std::string &a : args)
             argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
-        auto start = std::chrono::steady_clock::now();
         pid_t pid;
         int status = 0;
         rusage usage{};
@@ -58,7 +57,8 @@ Measure best(const std::vector<std::string> &args, int runs)
             best.seconds = -1;
             break;
         }
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        auto time = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+        double seconds = time(usage.ru_utime) + time(usage.ru_stime);
         if (best.seconds < 0 || seconds < best.seconds)
             best = {seconds, double(usage.ru_maxrss) / 1024};
     }
