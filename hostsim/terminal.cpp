@@ -1,11 +1,11 @@
 // A person at the terminal: the banner, and on builds with libedit the line editor: emacs-style
 // editing, the history kept in ~/.hostsim_history as shells keep theirs, and Tab completing
-// from what the host offers at the moment (standin/look.h). The editor draws on standard error,
+// from what the host offers at the moment (standin/standin.h). The editor draws on standard error,
 // so the transcript on standard output holds only the session.
 #include "terminal.h"
-#include "session.h"
-#include "look.h"
+#include "standin.h"
 #include "output.h"
+#include "platform.h"
 
 #include <clocale>
 #include <cstdio>
@@ -32,14 +32,6 @@ const char *prompt_of(EditLine *)
     return prompt.c_str();
 }
 
-std::size_t characters(const std::string &utf8_text)
-{
-    std::size_t n = 0;
-    for (unsigned char c : utf8_text)
-        n += (c & 0xC0) != 0x80;
-    return n;
-}
-
 // The longest start the words share, cut at a character's first byte.
 std::string shared_start(const std::vector<std::string> &words)
 {
@@ -63,14 +55,14 @@ void list_words(const std::vector<std::string> &words)
     el_get(editor, EL_GETTC, "co", &columns);
     std::size_t width = 0;
     for (const std::string &word : words)
-        width = std::max(width, characters(word) + 2);
+        width = std::max(width, utf8_length(word) + 2);
     std::size_t per_row = std::max<std::size_t>(1, std::size_t(std::max(columns, 1)) / width);
     std::fputc('\n', stderr);
     std::size_t shown = std::min(words.size(), most);
     for (std::size_t i = 0; i < shown; ++i) {
         bool row_ends = (i + 1) % per_row == 0 || i + 1 == shown;
         std::fprintf(stderr, "%s%*s", words[i].c_str(),
-                     row_ends ? 0 : int(width - characters(words[i])), "");
+                     row_ends ? 0 : int(width - utf8_length(words[i])), "");
         if (row_ends)
             std::fputc('\n', stderr);
     }
@@ -91,9 +83,9 @@ unsigned char complete_word(EditLine *el, int)
     std::string common = shared_start(found.words);
     if (found.words.size() == 1)
         common += ' ';
-    if (characters(common) > characters(typed) ||
-        (characters(common) == characters(typed) && common != typed)) {
-        el_deletestr(el, int(characters(typed)));
+    if (utf8_length(common) > utf8_length(typed) ||
+        (utf8_length(common) == utf8_length(typed) && common != typed)) {
+        el_deletestr(el, int(utf8_length(typed)));
         el_insertstr(el, common.c_str());
         return CC_REFRESH;
     }
@@ -121,7 +113,7 @@ bool read_edited_line(const std::string &shown, std::string &text)
     return true;
 }
 
-// The history written as every output is (standin/output.h): whole or not at all, a link kept.
+// The history written as every output is (standin/scene/output.h): whole or not at all, a link kept.
 // Not keeping it fails nothing: the session is over and was played.
 void save_history()
 {
@@ -190,7 +182,7 @@ void stop_terminal()
 
 void show_banner(const std::string &scene, const std::string &addin)
 {
-    const ModelState &models = session().models;
+    const ModelState &models = session_models();
     std::string names;
     const std::size_t most = 12;
     for (std::size_t i = 0; i < models.models.size() && i < most; ++i)

@@ -18,11 +18,11 @@
 #include <thread>
 #include <vector>
 
-#include "model.h"
 #include "output.h"
+#include "scene.h"
 #include "scene_build.h"
 #include "scene_names.h"
-#include "session.h"   // shown_input
+#include "shown.h"   // shown_input
 
 namespace {
 
@@ -135,7 +135,8 @@ int import(const Run &run, int transferring)
     if (read) {
         std::string scene = scene_of(step, run.names, notes, own_top).dump();
         progress.say("writing " + shown_input(run.output));
-        saved = load_scene_text(scene, run.input, error) && save_scene(run.output, error);
+        ModelState models;
+        saved = load_scene_text(models, scene, run.input, error) && save_scene(models, run.output, error);
     }
     progress.stop();
     for (const std::string &warning : step.warnings)

@@ -24,7 +24,7 @@
 #include <map>
 #include <regex>
 
-#include "session.h"   // shown_input
+#include "shown.h"   // shown_input
 #include "step_structure.h"
 
 namespace {

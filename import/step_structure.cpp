@@ -31,7 +31,7 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "session.h"   // shown_input
+#include "shown.h"   // shown_input
 
 namespace {
 

@@ -1,0 +1,330 @@
+// Selections and the user's picks: ProSelect reads `pick PATH` / `pick-quit` acts, checks the
+// picked component and asks the add-in's filter before handing the pick out.
+#include "session.h"
+#include "occurrences.h"
+#include "platform.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <climits>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+SelectionState &state()
+{
+    return session().selections;
+}
+
+ProSelection handle_of(Serial serial)
+{
+    return make_handle<ProSelection>(HandleKind::Selection, serial);
+}
+
+// The component of `owner` that one segment of a pick path names: "#ID", "NAME" (the first
+// active one of that model name, else the first of that name) or "NAME[k]" (the k-th active).
+const Feature *segment_component(const Model &owner, const std::string &segment)
+{
+    const ModelState &models = session().models;
+    long number = 0;
+    if (segment.size() > 1 && segment[0] == '#') {
+        auto it = plain_decimal(segment.substr(1), INT_MAX, number)
+                      ? owner.by_id.find(static_cast<int>(number))
+                      : owner.by_id.end();
+        if (it == owner.by_id.end() || owner.features[it->second].kind != FeatureKind::Component)
+            return nullptr;
+        return &owner.features[it->second];
+    }
+    std::string name = segment;
+    long wanted = 0;   // 0: the first active one, or the first one
+    std::size_t bracket = segment.find('[');
+    if (bracket != std::string::npos && segment.back() == ']') {
+        if (!plain_decimal(segment.substr(bracket + 1, segment.size() - bracket - 2), INT_MAX,
+                           wanted))
+            return nullptr;
+        name = segment.substr(0, bracket);
+    }
+    const Model *named = find_model(name);
+    if (!named)
+        return nullptr;
+    auto placing = owner.components_of.find(static_cast<std::size_t>(named - models.models.data()));
+    if (placing == owner.components_of.end())
+        return nullptr;
+    const Feature *first = nullptr;
+    long active = 0;
+    for (std::size_t i : placing->second) {
+        const Feature &f = owner.features[i];
+        if (!first)
+            first = &f;
+        if (!f.suppressed && ++active == std::max(wanted, 1L))
+            return &f;
+    }
+    return wanted == 0 ? first : nullptr;
+}
+
+// The add-in's filters on a candidate pick: PRO_TK_NO_ERROR when they take it.
+ProError ask_filters(const ProSelFunctions *functions, ProSelection candidate)
+{
+    ProError answer = PRO_TK_NO_ERROR;
+    if (functions && functions->pre_filter)
+        answer = functions->pre_filter(candidate, functions->app_data);
+    if (answer == PRO_TK_NO_ERROR && functions && functions->post_filter)
+        answer = functions->post_filter(candidate, functions->app_data);
+    return answer;
+}
+
+ProSelection candidate_of(const ProAsmcomppath &path, const Model &model)
+{
+    ProModelitem item{model.type, static_cast<int>(model.serial), model_handle(model)};
+    return new_selection(&path, item, SelectionOwner::Pick);
+}
+
+const char *state_of(const Occurrence &o)
+{
+    return o.suppressed ? "suppressed" : o.packaged ? "packaged" : "constrained";
+}
+
+void free_picks()
+{
+    for (ProSelection s : state().picked)
+        state().live.erase(handle_serial(s, HandleKind::Selection));
+    state().picked.clear();
+}
+
+}  // namespace
+
+bool find_component(const Model &top, const std::string &text, ComponentAt &at, std::string &why)
+{
+    const ModelState &models = session().models;
+    at = ComponentAt{};
+    at.path.owner = model_handle(top);
+    for (int &id : at.path.ids)
+        id = -1;
+    if (std::count(text.begin(), text.end(), '/') >= PRO_MAX_ASSEMBLY_LEVEL) {
+        why = "the pick path is deeper than the host allows (" +
+              std::to_string(PRO_MAX_ASSEMBLY_LEVEL) + " components)";
+        return false;
+    }
+    const Model *model = &top;
+    std::size_t begin = 0;
+    for (;;) {
+        std::size_t slash = text.find('/', begin);
+        const Feature *f = segment_component(*model, text.substr(begin, slash - begin));
+        if (!f) {
+            why = "no component " + text + " in " + top.name;
+            return false;
+        }
+        at.path.ids[at.path.count++] = f->id;
+        at.suppressed = at.suppressed || f->suppressed;
+        at.position = compose(f->resolved, at.position);
+        at.feature = f;
+        model = &models.models[f->model];
+        if (slash == std::string::npos)
+            break;
+        begin = slash + 1;
+    }
+    at.model = model;
+    return true;
+}
+
+bool filter_takes(const std::vector<int> &ids, const Model &model, const ProSelFunctions *functions)
+{
+    const ModelState &models = session().models;
+    if (models.current < 0 || ids.size() > PRO_MAX_ASSEMBLY_LEVEL)
+        return false;
+    ProAsmcomppath path{};
+    path.owner = model_handle(models.models[models.current]);
+    for (int &id : path.ids)
+        id = -1;
+    for (int id : ids)
+        path.ids[path.count++] = id;
+    ProSelection candidate = candidate_of(path, model);
+    ProError answer = ask_filters(functions, candidate);
+    free_selection(candidate);
+    return answer == PRO_TK_NO_ERROR;
+}
+
+// For a person at the terminal: the components of top the add-in's filter takes first, then
+// the others, each with its state; sub-assemblies beyond the walk's bounds are counted.
+void show_pick_list(const Model &top, const ProSelFunctions *functions)
+{
+    struct Line {
+        std::string path, note;
+    };
+    std::vector<Line> taken, others;
+    std::uint64_t left = walk_occurrences(session().models, top, {}, [&](const Occurrence &o) {
+        Line line{o.path, state_of(o)};
+        if (o.suppressed)
+            line.path += " (" + o.model->name + ")";
+        if (o.inside > 0)
+            line.note += ", \u2026 " + format_count(o.inside) + " more inside";
+        bool takes = !o.suppressed && filter_takes(o.ids, *o.model, functions);
+        if (!takes && !o.suppressed)
+            line.note += ", refused by the add-in's filter";
+        (takes ? taken : others).push_back(line);
+    });
+    std::size_t column = 0;
+    for (const auto *lines : {&taken, &others})
+        for (const Line &line : *lines)
+            column = std::max(column, std::min<std::size_t>(utf8_length(line.path), 32));
+    auto show = [&](const std::vector<Line> &lines) {
+        for (const Line &line : lines) {
+            std::size_t pad = column + 2 - std::min(utf8_length(line.path), column);
+            std::fprintf(stderr, "  %s%*s%s\n", line.path.c_str(), int(pad), "", line.note.c_str());
+        }
+    };
+    std::fprintf(stderr, "%s: the add-in takes %s (pick PATH, pick-quit; help shows this again)\n",
+                 top.name.c_str(), taken.empty() ? "none of these" : "these");
+    show(taken);
+    if (!others.empty()) {
+        std::fprintf(stderr, "not taken:\n");
+        show(others);
+    }
+    if (left > 0)
+        std::fprintf(stderr, "  \u2026 %s more\n", format_count(left).c_str());
+}
+
+const ProSelFunctions *pick_filters()
+{
+    return state().asking;
+}
+
+SelectionRec *selection_of(ProSelection handle)
+{
+    auto it = state().live.find(handle_serial(handle, HandleKind::Selection));
+    return it == state().live.end() ? nullptr : &it->second;
+}
+
+ProSelection new_selection(const ProAsmcomppath *path, const ProModelitem &item,
+                           SelectionOwner owner)
+{
+    SelectionRec rec;
+    rec.item = item;
+    rec.owner = owner;
+    if (path) {
+        rec.path = *path;
+        rec.has_path = true;
+    }
+    Serial serial = state().next_serial++;
+    state().live[serial] = rec;
+    return handle_of(serial);
+}
+
+void free_selection(ProSelection handle)
+{
+    state().live.erase(handle_serial(handle, HandleKind::Selection));
+}
+
+extern "C" {
+
+PRO_API ProError ProSelect(const char *option, int max_count, ProSelection *, ProSelFunctions *functions,
+                           ProSelectionEnv, ProSelAppAction, ProSelection **selections, int *count)
+{
+    TOOLKIT_CALL("ProSelect");
+    if (!option || std::strcmp(option, "prt_or_asm") != 0 || max_count < 1 || !selections ||
+        !count)
+        return PRO_TK_BAD_INPUTS;
+    free_picks();
+    const ModelState &models = session().models;
+    if (models.current < 0)
+        return PRO_TK_BAD_CONTEXT;
+    Serial top_serial = models.models[models.current].serial;
+    // The filters stay known while the pick is asked for: a person's list and completion ask them.
+    struct Asking {
+        explicit Asking(const ProSelFunctions *f) { state().asking = f; }
+        ~Asking() { state().asking = nullptr; }
+    } asking(functions);
+    for (bool first = true;; first = false) {
+        const Model *top = model_of(make_handle<ProMdl>(HandleKind::Model, top_serial));
+        if (!top)
+            return PRO_TK_BAD_CONTEXT;   // the scene went away under the add-in's filter
+        if (session().interactive && first)
+            show_pick_list(*top, functions);
+        Act act;
+        if (!next_act(Waiting::Pick, act) || act.verb == "pick-quit")
+            return PRO_TK_USER_ABORT;
+        ComponentAt pick;
+        std::string why;
+        if (!find_component(*top, act.text, pick, why)) {
+            refuse_act(act, why);
+            continue;
+        }
+        if (pick.suppressed) {
+            host_line("pick refused: " + shown_input(act.text) + " is suppressed");
+            continue;
+        }
+        ProSelection candidate = candidate_of(pick.path, *pick.model);
+        if (ask_filters(functions, candidate) != PRO_TK_NO_ERROR) {
+            free_selection(candidate);
+            host_line("pick refused by the add-in's filter: " + act.text);
+            if (session().interactive)
+                std::fprintf(stderr, "the add-in's filter refused %s, the %s at %s; help lists what it takes\n",
+                             pick.model->name.c_str(),
+                             pick.model->type == PRO_ASSEMBLY ? "sub-assembly" : "part",
+                             act.text.c_str());
+            continue;
+        }
+        if (functions && functions->post_selact)
+            functions->post_selact(candidate, functions->app_data);
+        state().picked = {candidate};
+        *selections = state().picked.data();
+        *count = 1;
+        return PRO_TK_NO_ERROR;
+    }
+}
+
+PRO_API ProError ProSelectionAlloc(ProAsmcomppath *path, ProModelitem *item,
+                                   ProSelection *selection)
+{
+    TOOLKIT_CALL("ProSelectionAlloc");
+    if (!item || !selection || !model_of(item->owner))
+        return PRO_TK_BAD_INPUTS;
+    if (path && (!model_of(path->owner) || path->count < 0 || path->count > PRO_MAX_ASSEMBLY_LEVEL))
+        return PRO_TK_BAD_INPUTS;
+    *selection = new_selection(path, *item, SelectionOwner::Addin);
+    return PRO_TK_NO_ERROR;
+}
+
+PRO_API ProError ProSelectionFree(ProSelection *selection)
+{
+    TOOLKIT_CALL("ProSelectionFree");
+    if (!selection)
+        return PRO_TK_BAD_INPUTS;
+    const SelectionRec *s = selection_of(*selection);
+    if (!s || s->owner != SelectionOwner::Addin)
+        return PRO_TK_BAD_INPUTS;   // stale, never the add-in's, or the host's own
+    free_selection(*selection);
+    *selection = nullptr;
+    return PRO_TK_NO_ERROR;
+}
+
+PRO_API ProError ProSelectionAsmcomppathGet(ProSelection selection, ProAsmcomppath *path)
+{
+    TOOLKIT_CALL("ProSelectionAsmcomppathGet");
+    const SelectionRec *s = selection_of(selection);
+    if (!s || !path)
+        return PRO_TK_BAD_INPUTS;
+    if (s->has_path) {
+        *path = s->path;
+    } else {
+        path->owner = s->item.owner;
+        for (int &id : path->ids)
+            id = -1;
+        path->count = 0;
+    }
+    return PRO_TK_NO_ERROR;
+}
+
+PRO_API ProError ProSelectionModelitemGet(ProSelection selection, ProModelitem *item)
+{
+    TOOLKIT_CALL("ProSelectionModelitemGet");
+    const SelectionRec *s = selection_of(selection);
+    if (!s || !item)
+        return PRO_TK_BAD_INPUTS;
+    *item = s->item;
+    return PRO_TK_NO_ERROR;
+}
+
+}  // extern "C"

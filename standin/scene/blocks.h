@@ -1,0 +1,146 @@
+// A sequence that never moves what it holds, for a model's features: a list of blocks, the
+// first ones each twice the size of the one before, the rest all of the largest size.
+// Appending never copies what is there and a reference stays good; the i-th element is a bit
+// scan or a division by a power of two and two indexes away; neighbours in the sequence are
+// neighbours in memory, as a visit in feature order wants. A small model takes little room,
+// and no block is so large that the allocator maps memory of its own for it: the blocks of a
+// model thrown away are reused, already in memory, by the next load.
+#ifndef STANDIN_BLOCKS_H
+#define STANDIN_BLOCKS_H
+
+#include <cassert>
+#include <cstddef>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+template <typename T>
+class Blocks {
+public:
+    Blocks() = default;
+    Blocks(const Blocks &other)
+    {
+        for (const T &value : other)
+            push_back(value);
+    }
+    Blocks(Blocks &&other) noexcept
+        : blocks_(std::move(other.blocks_)), size_(std::exchange(other.size_, 0))
+    {
+    }
+    Blocks &operator=(const Blocks &other)
+    {
+        if (this != &other) {
+            Blocks copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    Blocks &operator=(Blocks &&other) noexcept
+    {
+        blocks_ = std::move(other.blocks_);
+        other.blocks_.clear();
+        size_ = std::exchange(other.size_, 0);
+        return *this;
+    }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+    T &operator[](std::size_t i)
+    {
+        assert(i < size());
+        return at(blocks_, i);
+    }
+    const T &operator[](std::size_t i) const
+    {
+        assert(i < size());
+        return at(blocks_, i);
+    }
+    T &back() { return (*this)[size_ - 1]; }
+    const T &back() const { return (*this)[size_ - 1]; }
+
+    T &emplace_back()
+    {
+        std::vector<T> &block = room();
+        block.emplace_back();
+        ++size_;
+        return block.back();
+    }
+    void push_back(const T &value)
+    {
+        room().push_back(value);
+        ++size_;
+    }
+
+    template <typename Element, typename Owner>
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Element *;
+        using reference = Element &;
+
+        Iterator(Owner *owner, std::size_t i) : owner_(owner), i_(i) {}
+        Element &operator*() const { return (*owner_)[i_]; }
+        Element *operator->() const { return &(*owner_)[i_]; }
+        Iterator &operator++()
+        {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const Iterator &other) const { return i_ == other.i_; }
+        bool operator!=(const Iterator &other) const { return i_ != other.i_; }
+
+    private:
+        Owner *owner_;
+        std::size_t i_;
+    };
+    using iterator = Iterator<T, Blocks>;
+    using const_iterator = Iterator<const T, const Blocks>;
+
+    iterator begin() { return {this, 0}; }
+    iterator end() { return {this, size_}; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size_}; }
+
+private:
+    // Blocks 0 to 8 hold 2^k elements and start at element 2^k - 1; from there on each holds
+    // 256 (for a feature, 80 KB).
+    static constexpr int doubling_blocks = 9;
+    static constexpr std::size_t largest = std::size_t{1} << (doubling_blocks - 1);
+    static constexpr std::size_t in_doubling = 2 * largest - 1;
+
+    template <typename List>
+    static auto &at(List &blocks, std::size_t i)
+    {
+        if (i >= in_doubling) {
+            i -= in_doubling;
+            return blocks[doubling_blocks + i / largest][i % largest];
+        }
+        std::size_t j = i + 1;
+        int top = 63 - __builtin_clzll(static_cast<unsigned long long>(j));
+        return blocks[top][j - (std::size_t{1} << top)];
+    }
+
+    static std::size_t block_size(std::size_t k)
+    {
+        return k < doubling_blocks ? std::size_t{1} << k : largest;
+    }
+
+    // The block the next element goes in, a new one when the last is full. A block is given
+    // all its room at once, so it never moves what it holds.
+    std::vector<T> &room()
+    {
+        if (blocks_.empty() || blocks_.back().size() == block_size(blocks_.size() - 1)) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(block_size(blocks_.size() - 1));
+        }
+        return blocks_.back();
+    }
+
+    std::vector<std::vector<T>> blocks_;
+    std::size_t size_ = 0;
+};
+
+#endif

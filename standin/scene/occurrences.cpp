@@ -1,0 +1,166 @@
+// Walking an assembly's component occurrences within bounds, and counting the rest once per
+// model rather than once per occurrence.
+#include "occurrences.h"
+
+#include <cassert>
+#include <deque>
+#include <unordered_map>
+
+namespace {
+
+std::uint64_t add(std::uint64_t a, std::uint64_t b)
+{
+    return a > too_many - b ? too_many : a + b;
+}
+
+// Occurrences inside each model, each model counted once (post order, no recursion, so any
+// depth of nesting is fine); a model met again while it is being counted adds nothing.
+class Counter {
+public:
+    explicit Counter(const ModelState &state)
+        : state_(state), counts_(state.models.size(), 0), mark_(state.models.size(), 0)
+    {
+    }
+
+    std::uint64_t inside(std::size_t model)
+    {
+        if (mark_[model] != done)
+            count(model);
+        return counts_[model];
+    }
+
+private:
+    enum : char { unseen, counting, done };
+    struct Frame {
+        std::size_t model, next;
+    };
+
+    void count(std::size_t root)
+    {
+        std::vector<Frame> stack{{root, 0}};
+        mark_[root] = counting;
+        while (!stack.empty()) {
+            Frame &top = stack.back();
+            const auto &features = state_.models[top.model].features;
+            if (top.next == features.size()) {
+                mark_[top.model] = done;
+                std::uint64_t sum = counts_[top.model];
+                stack.pop_back();
+                if (!stack.empty())
+                    add_child(stack.back().model, sum);
+                continue;
+            }
+            const Feature &f = features[top.next++];
+            if (f.kind != FeatureKind::Component)
+                continue;
+            counts_[top.model] = add(counts_[top.model], 1);
+            if (f.suppressed || mark_[f.model] == counting)
+                continue;
+            if (mark_[f.model] == done) {
+                add_child(top.model, counts_[f.model]);
+                continue;
+            }
+            mark_[f.model] = counting;
+            stack.push_back({f.model, 0});
+        }
+    }
+
+    void add_child(std::size_t parent, std::uint64_t child)
+    {
+        counts_[parent] = add(counts_[parent], child);
+    }
+
+    const ModelState &state_;
+    std::vector<std::uint64_t> counts_;
+    std::vector<char> mark_;
+};
+
+std::size_t index_of(const ModelState &state, const Model &model)
+{
+    assert(&model >= state.models.data() && &model < state.models.data() + state.models.size());
+    return static_cast<std::size_t>(&model - state.models.data());
+}
+
+// A component's segment of a pick path: its model's name, with [k] for the k-th active
+// component of that model in its assembly, or #ID when it is suppressed.
+std::string segment(const Feature &f, const std::string &model_name,
+                    std::unordered_map<std::string, int> &seen)
+{
+    if (f.suppressed)
+        return "#" + std::to_string(f.id);
+    int k = ++seen[model_name];
+    return k == 1 ? model_name : model_name + "[" + std::to_string(k) + "]";
+}
+
+}  // namespace
+
+std::uint64_t count_occurrences(const ModelState &state, const Model &model)
+{
+    return Counter(state).inside(index_of(state, model));
+}
+
+std::uint64_t walk_occurrences(const ModelState &state, const Model &top,
+                               const OccurrenceBounds &bounds,
+                               const std::function<void(const Occurrence &)> &visit)
+{
+    Counter counter(state);
+    struct Level {
+        const Model *model;
+        std::size_t next;
+        const Occurrence *at;   // the occurrence expanded here; null at the top
+        std::unordered_map<std::string, int> seen;
+    };
+    std::deque<Occurrence> expanded;   // stay put while their contents are walked
+    std::vector<Level> stack{{&top, 0, nullptr, {}}};
+    std::uint64_t visited = 0, counted = 0;
+    while (!stack.empty() && visited < bounds.count) {
+        Level &level = stack.back();
+        if (level.next == level.model->features.size()) {
+            if (level.at)
+                expanded.pop_back();
+            stack.pop_back();
+            continue;
+        }
+        const Feature &f = level.model->features[level.next++];
+        if (f.kind != FeatureKind::Component)
+            continue;
+        const Model &m = state.models[f.model];
+        Occurrence o{};
+        o.path = (level.at ? level.at->path + "/" : "") + segment(f, m.name, level.seen);
+        if (level.at)
+            o.ids = level.at->ids;
+        o.ids.push_back(f.id);
+        o.model = &m;
+        o.feature = &f;
+        o.position = level.at ? compose(f.resolved, level.at->position) : f.resolved;
+        o.depth = static_cast<int>(stack.size());
+        o.suppressed = f.suppressed;
+        o.packaged = f.constraints.empty();
+        bool expand = !f.suppressed && o.depth < bounds.depth;
+        o.inside = f.suppressed || expand ? 0 : counter.inside(f.model);
+        visit(o);
+        ++visited;
+        counted = add(counted, o.inside);
+        if (expand && counter.inside(f.model) > 0) {
+            expanded.push_back(std::move(o));
+            stack.push_back({&m, 0, &expanded.back(), {}});
+        }
+    }
+    std::uint64_t total = counter.inside(index_of(state, top));
+    if (total == too_many || counted == too_many)
+        return too_many;
+    return total - visited - counted;
+}
+
+std::string format_count(std::uint64_t count)
+{
+    if (count == too_many)
+        return "more than " + format_count(too_many - 1);
+    std::string digits = std::to_string(count), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
+}

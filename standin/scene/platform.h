@@ -1,0 +1,77 @@
+// What differs between the platforms the stand-in runs on: text conversions, loading the
+// add-in library and the file operations under the safe writer (output.cpp).
+// platform_posix.cpp (iconv, dlopen, mkstemp) and platform_win32.cpp (code page 20932,
+// LoadLibrary, MoveFileExW) each implement all of it.
+#ifndef STANDIN_PLATFORM_H
+#define STANDIN_PLATFORM_H
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include "api.h"
+
+// EUC-JP to wide: an invalid byte sequence becomes U+FFFD.
+STANDIN_API std::wstring euc_to_wide(const std::string &euc);
+// Wide to EUC-JP: a character without an EUC-JP form becomes '?'.
+STANDIN_API std::string wide_to_euc(const std::wstring &wide);
+// UTF-8 to wide and back: invalid UTF-8 becomes U+FFFD.
+STANDIN_API std::wstring utf8_to_wide(const std::string &utf8);
+STANDIN_API std::string wide_to_utf8(const std::wstring &wide);
+// EUC-JP to UTF-8, as the transcript shows the add-in's text.
+inline std::string euc_to_utf8(const std::string &euc)
+{
+    return wide_to_utf8(euc_to_wide(euc));
+}
+// The code points UTF-8 text holds (each counted at its first byte), for lining up columns.
+inline std::size_t utf8_length(const std::string &utf8)
+{
+    std::size_t n = 0;
+    for (unsigned char c : utf8)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// The length of text up to its NUL when all of it is ASCII, which reads the same in EUC-JP,
+// UTF-8 and wide text and so can be copied unit by unit without a conversion; else -1.
+template <class Char> long ascii_length(const Char *text)
+{
+    long n = 0;
+    for (; text[n] != 0; ++n)
+        if (static_cast<unsigned long>(text[n]) >= 0x80)
+            return -1;
+    return n;
+}
+
+// The add-in library: a handle, or null with the reason in error.
+STANDIN_API void *load_library(const std::string &path, std::string &error);
+STANDIN_API void *library_symbol(void *library, const char *name);
+STANDIN_API void unload_library(void *library);
+
+// Calls handler on SIGINT, SIGTERM and SIGHUP (where the platform has it), once each: the
+// next one of a kind has its default effect. A read waiting for input returns when one comes.
+STANDIN_API void catch_interrupts(void (*handler)(int));
+
+// ---- files written (output.cpp builds the one safe writer on these) ----------------------
+// What an output path names. Every failure's error is the system's reason alone.
+struct OutputTarget {
+    enum Kind { Missing, Regular, Folder, Stream } kind = Missing;
+    std::string file;   // the file to replace: the path with the links in its last part followed
+    int mode = -1;      // a regular file's permission bits
+    int fd = -1;        // a stream the process already holds (/dev/stdout, /dev/fd/N), or -1
+};
+bool inspect_output(const std::string &path, OutputTarget &target, std::string &error);
+// A new file created exclusively (never through a link) in the folder of `file`, under a
+// name no one can guess, with the permission bits `mode` (-1: as a new file gets them);
+// its name in temporary.
+std::FILE *create_temporary(const std::string &file, int mode, std::string &temporary,
+                            std::string &error);
+// Flushes the stream to the disk and closes it; false (and closed) on any failure.
+bool sync_and_close(std::FILE *stream, std::string &error);
+// Puts temporary in the place of file, replacing it, in one step.
+bool move_into_place(const std::string &temporary, const std::string &file, std::string &error);
+// A stream that is not a regular file (device, pipe), opened to be written straight through.
+std::FILE *open_stream(const OutputTarget &target, std::string &error);
+void remove_file(const std::string &path);
+
+#endif

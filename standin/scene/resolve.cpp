@@ -1,0 +1,270 @@
+// Resolving positions: every coordinate system in its model's frame and every component in
+// its owning assembly's frame, each after what it depends on, with cycles refused. A load
+// resolves everything; a redefined component resolves again only itself and the components
+// whose constraints reach a csys through it (ModelState::dependents).
+#include "model.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+struct Node {
+    std::size_t model;
+    std::size_t feature;
+};
+
+NodeKey key_of(Node n)
+{
+    return NodeKey(n.model) << 32 | NodeKey(n.feature);
+}
+
+Node node_of(NodeKey key)
+{
+    return {std::size_t(key >> 32), std::size_t(key & 0xFFFFFFFFu)};
+}
+
+struct Resolver {
+    ModelState &state;
+    std::vector<std::size_t> base;   // a whole pass: the first node number of each model
+    std::vector<char> mark;          // a whole pass: 0 not seen, 1 in progress, 2 resolved
+    std::string error;
+
+    explicit Resolver(ModelState &s) : state(s) {}
+
+    std::size_t number(Node n) const { return base[n.model] + n.feature; }
+    Feature &feature(Node n) const { return state.models[n.model].features[n.feature]; }
+    const Transform &value(Node n) const { return feature(n).resolved; }
+
+    bool fail(Node n, const std::string &why)
+    {
+        error = "models[" + std::to_string(n.model) + "].features[" + std::to_string(n.feature) +
+                "]: " + why;
+        return false;
+    }
+
+    // The feature `id` of model m that must be of `kind` (and active when `active`).
+    bool lookup(std::size_t m, int id, FeatureKind kind, bool active, Node &out, Node at,
+                const char *what)
+    {
+        const Model &model = state.models[m];
+        auto it = model.by_id.find(id);
+        if (it == model.by_id.end() || model.features[it->second].kind != kind)
+            return fail(at, std::string(what) + " #" + std::to_string(id) + " not found in " +
+                                model.name);
+        if (active && model.features[it->second].suppressed)
+            return fail(at, std::string(what) + " #" + std::to_string(id) + " of " + model.name +
+                                " is suppressed");
+        out = {m, it->second};
+        return true;
+    }
+
+    // What node n needs resolved first; for a constraint: its csys, the path, the target.
+    bool dependencies(Node n, std::vector<Node> &deps)
+    {
+        const Feature &f = feature(n);
+        Node d{};
+        if (f.kind == FeatureKind::Csys && f.offset) {
+            if (!lookup(n.model, f.from, FeatureKind::Csys, false, d, n, "offset base csys"))
+                return false;
+            deps.push_back(d);
+        }
+        if (f.kind != FeatureKind::Component)
+            return true;
+        for (const Constraint &c : f.constraints) {
+            if (!lookup(f.model, c.component_csys, FeatureKind::Csys, true, d, n,
+                        "component csys"))
+                return false;
+            deps.push_back(d);
+            std::size_t m = n.model;
+            for (int id : c.assembly_csys.path) {
+                if (!lookup(m, id, FeatureKind::Component, true, d, n, "path component"))
+                    return false;
+                deps.push_back(d);
+                m = feature(d).model;
+            }
+            if (!lookup(m, c.assembly_csys.csys, FeatureKind::Csys, true, d, n, "assembly csys"))
+                return false;
+            deps.push_back(d);
+        }
+        return true;
+    }
+
+    // The position of n from its resolved dependencies (in the order dependencies() gave).
+    Transform compute(Node n, const std::vector<Node> &deps)
+    {
+        const Feature &f = feature(n);
+        if (f.kind == FeatureKind::Csys && f.offset)
+            return compose(from_moves(f.moves), value(deps[0]));
+        if (f.kind != FeatureKind::Component || f.constraints.empty())
+            return f.position;
+        // The first constraint places it: component csys onto the assembly-side one.
+        std::size_t path_length = f.constraints[0].assembly_csys.path.size();
+        Transform target = value(deps[1 + path_length]);
+        for (std::size_t k = path_length; k > 0; --k)
+            target = compose(target, value(deps[k]));
+        return compose(inverse(value(deps[0])), target);
+    }
+
+    // Every feature of every model, each after what it depends on.
+    bool run()
+    {
+        struct Frame {
+            Node node;
+            std::vector<Node> deps;
+            std::size_t next;
+        };
+        std::size_t nodes = 0;
+        for (const Model &m : state.models) {
+            base.push_back(nodes);
+            nodes += m.features.size();
+        }
+        mark.assign(nodes, 0);
+        std::vector<Frame> stack;
+        auto enter = [&](Node n) {
+            mark[number(n)] = 1;
+            stack.push_back({n, {}, 0});
+            return dependencies(n, stack.back().deps);
+        };
+        for (std::size_t m = 0; m < state.models.size(); ++m)
+            for (std::size_t i = 0; i < state.models[m].features.size(); ++i) {
+                if (mark[number({m, i})] == 2)
+                    continue;
+                if (!enter({m, i}))
+                    return false;
+                while (!stack.empty()) {
+                    Frame &top = stack.back();
+                    if (top.next < top.deps.size()) {
+                        Node d = top.deps[top.next++];
+                        char seen = mark[number(d)];
+                        if (seen == 1)
+                            return fail(top.node, feature(top.node).kind == FeatureKind::Csys
+                                                      ? "offset forms a cycle"
+                                                      : "constraint forms a cycle");
+                        if (seen == 0 && !enter(d))
+                            return false;
+                        continue;
+                    }
+                    Transform t = compute(top.node, top.deps);
+                    if (!is_finite(t))
+                        return fail(top.node, "position is not finite");
+                    feature(top.node).resolved = t;
+                    mark[number(top.node)] = 2;
+                    note_dependent(top.node, top.deps);
+                    stack.pop_back();
+                }
+            }
+        return true;
+    }
+
+    // Notes n as a dependent of each component on its constraints' paths: only components
+    // move after a load, so only they need their dependents known.
+    void note_dependent(Node n, const std::vector<Node> &deps)
+    {
+        for (Node d : deps)
+            if (feature(d).kind == FeatureKind::Component)
+                state.dependents[key_of(d)].insert(key_of(n));
+    }
+
+    void forget_dependent(Node n, const std::vector<Node> &deps)
+    {
+        for (Node d : deps) {
+            auto it = state.dependents.find(key_of(d));
+            if (it != state.dependents.end() && it->second.erase(key_of(n)) && it->second.empty())
+                state.dependents.erase(it);
+        }
+    }
+
+    // What follows from n, in an order where each comes after everything it depends on (the
+    // reverse of a depth-first post-order over the dependents).
+    std::vector<Node> followers(Node n) const
+    {
+        std::vector<Node> post;
+        std::unordered_set<NodeKey> seen{key_of(n)};
+        std::vector<std::pair<Node, std::vector<NodeKey>>> stack;
+        auto enter = [&](Node at) {
+            auto it = state.dependents.find(key_of(at));
+            stack.push_back({at, it == state.dependents.end()
+                                     ? std::vector<NodeKey>()
+                                     : std::vector<NodeKey>(it->second.begin(), it->second.end())});
+        };
+        enter(n);
+        while (!stack.empty()) {
+            auto &top = stack.back();
+            if (top.second.empty()) {
+                post.push_back(top.first);
+                stack.pop_back();
+                continue;
+            }
+            NodeKey next = top.second.back();
+            top.second.pop_back();
+            if (seen.insert(next).second)
+                enter(node_of(next));
+        }
+        std::reverse(post.begin(), post.end());
+        return post;   // n first
+    }
+
+    // n's new position after its constraints changed, then its followers'; on failure nothing
+    // changes. deps_before: what n depended on before the change.
+    bool run_from(Node n, const std::vector<Node> &deps_before)
+    {
+        std::vector<Node> deps;
+        if (!dependencies(n, deps))
+            return false;
+        std::vector<Node> order = followers(n);
+        std::unordered_set<NodeKey> moved;
+        for (Node f : order)
+            moved.insert(key_of(f));
+        for (Node d : deps)
+            if (moved.count(key_of(d)))
+                return fail(n, "constraint forms a cycle");
+        std::vector<Transform> was;   // each position replaced so far, to put back
+        for (Node f : order) {
+            std::vector<Node> follower_deps;
+            bool is_n = f.model == n.model && f.feature == n.feature;
+            if (!is_n)
+                dependencies(f, follower_deps);   // unchanged, so found as before
+            Transform t = compute(f, is_n ? deps : follower_deps);
+            if (!is_finite(t)) {
+                for (std::size_t k = 0; k < was.size(); ++k)
+                    feature(order[k]).resolved = was[k];
+                return fail(f, "position is not finite");
+            }
+            was.push_back(feature(f).resolved);
+            feature(f).resolved = t;
+        }
+        forget_dependent(n, deps_before);
+        note_dependent(n, deps);
+        return true;
+    }
+};
+
+}  // namespace
+
+bool resolve_all(ModelState &state, std::string &error)
+{
+    state.dependents.clear();
+    Resolver r(state);
+    if (!r.run()) {
+        error = r.error;
+        return false;
+    }
+    return true;
+}
+
+bool resolve_component(ModelState &state, std::size_t model, std::size_t feature,
+                       std::vector<Constraint> before, std::string &error)
+{
+    Resolver r(state);
+    Node n{model, feature};
+    std::vector<Node> deps_before;
+    std::swap(r.feature(n).constraints, before);
+    r.dependencies(n, deps_before);   // they resolved before, so they are found
+    std::swap(r.feature(n).constraints, before);
+    if (!r.run_from(n, deps_before)) {
+        error = r.error;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,253 @@
+// Reading the user's acts one a line, checking that each fits what the host is waiting for,
+// and the interrupts (Ctrl-C, a termination or hang-up signal) that end them early.
+#include "look.h"
+#include "input.h"
+#include "platform.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+// The signal that asked the session to end, 0 until one did. Set by the handler alone.
+volatile std::sig_atomic_t interrupting_signal = 0;
+
+extern "C" void note_interrupt(int signal_number)
+{
+    interrupting_signal = signal_number;
+}
+
+const char *signal_name(int signal_number)
+{
+    switch (signal_number) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    default: return "SIGHUP";
+    }
+}
+
+}  // namespace
+
+const char *waiting_for(Waiting what)
+{
+    switch (what) {
+    case Waiting::Command: return "a menubar command (menubar MENU BUTTON, current MODEL)";
+    case Waiting::Menu: return "a menu button (menu BUTTON, leave)";
+    case Waiting::Pick: return "a pick (pick PATH, pick-quit)";
+    case Waiting::Text: return "a line of text (type TEXT, type, cancel)";
+    }
+    return "";
+}
+
+namespace {
+
+const ActForm forms[] = {
+    {"menubar", Waiting::Command, false, "menubar MENU BUTTON", "a menubar button"},
+    {"current", Waiting::Command, false, "current MODEL", "make another model current"},
+    {"menu", Waiting::Menu, false, "menu BUTTON",
+     "a button of the menu (at the terminal also its number alone)"},
+    {"leave", Waiting::Menu, false, "leave", "leave the menu (its exit action)"},
+    {"pick", Waiting::Pick, false, "pick PATH", "pick a component (SUB/BOLT, #7, BRACKET[2])"},
+    {"pick-quit", Waiting::Pick, false, "pick-quit", "quit the pick"},
+    {"type", Waiting::Text, false, "type TEXT", "answer the line input; alone: an empty answer"},
+    {"cancel", Waiting::Text, false, "cancel", "cancel the line input"},
+    {"help", Waiting::Command, true, "help", "what the host waits for, and every act"},
+    {"models", Waiting::Command, true, "models", "the models in session"},
+    {"tree", Waiting::Command, true, "tree [MODEL]",
+     "a model's features, positions and states (the current model when left out)"},
+    {"where", Waiting::Command, true, "where PATH",
+     "a component's position: origin, axes, and the turns and moves the add-in reports"},
+};
+
+bool fits(Waiting what, const std::string &verb)
+{
+    for (const ActForm &form : forms)
+        if (!form.look && form.when == what && verb == form.verb)
+            return true;
+    return false;
+}
+
+// The acts end early: said once on standard error.
+bool end_on_interrupt()
+{
+    ScriptState &script = session().script;
+    if (!interrupted())
+        return false;
+    if (!script.ended)
+        std::fprintf(stderr, "hostsim: %s: the session ends here, as at the end of the acts\n",
+                     signal_name(interrupting_signal));
+    script.ended = true;
+    return true;
+}
+
+bool is_number(const std::string &text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A person's line from standard input, after a prompt on standard error.
+bool read_plain_line(const std::string &prompt, std::string &line)
+{
+    std::fputs(prompt.c_str(), stderr);
+    std::fflush(stderr);
+    return bool(std::getline(std::cin, line));
+}
+
+bool read_line(std::string &line)
+{
+    Session &host = session();
+    ScriptState &script = host.script;
+    if (script.ended || end_on_interrupt())
+        return false;
+    // an interrupt makes a read that waits return with nothing
+    bool got;
+    if (script.file)
+        got = static_cast<bool>(std::getline(*script.file, line));
+    else if (host.interactive)
+        got = (script.reader ? script.reader : read_plain_line)(prompt_text(script.waiting), line);
+    else
+        got = static_cast<bool>(std::getline(std::cin, line));
+    if (end_on_interrupt() || !got) {
+        script.ended = true;
+        return false;
+    }
+    ++script.line;
+    if (script.line == 1)
+        drop_byte_order_mark(line);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    // Typed at the terminal, a NUL is kept (a typed answer ends there); a script is text.
+    if (!session().interactive && line.find('\0') != std::string::npos) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s:%d: the line holds a NUL byte; a script is text\n",
+                     script.name.c_str(), script.line);
+        std::exit(2);
+    }
+    return true;
+}
+
+// Splits "verb rest": the rest keeps its inner blanks, loses those around it; a '#' starts a
+// comment only at the beginning of a line, so typed texts may hold one.
+bool parse(const std::string &line, Act &act)
+{
+    size_t begin = line.find_first_not_of(" \t");
+    if (begin == std::string::npos || line[begin] == '#')
+        return false;
+    size_t verb_end = line.find_first_of(" \t", begin);
+    act.verb = line.substr(begin, verb_end - begin);
+    act.text.clear();
+    if (verb_end != std::string::npos) {
+        size_t text_begin = line.find_first_not_of(" \t", verb_end);
+        if (text_begin != std::string::npos)
+            act.text = line.substr(text_begin, line.find_last_not_of(" \t") - text_begin + 1);
+    }
+    act.line = line.substr(begin);
+    act.where = session().script.name + ":" + std::to_string(session().script.line);
+    return true;
+}
+
+}  // namespace
+
+bool open_script(const std::string &path, std::string &error)
+{
+    ScriptState &script = session().script;
+    script.line = 0;
+    script.ended = false;
+    if (path == "-") {
+        script.file.reset();
+        script.name = "stdin";
+        return true;
+    }
+    std::string why;
+    if (check_input(path, why))
+        script.file = std::make_unique<std::ifstream>(path, std::ios::binary);
+    if (!why.empty() || !*script.file) {
+        error = "cannot read script " + path + ": " + (why.empty() ? "cannot be opened" : why);
+        return false;
+    }
+    script.name = path;
+    return true;
+}
+
+const std::vector<ActForm> &act_forms()
+{
+    static const std::vector<ActForm> all(std::begin(forms), std::end(forms));
+    return all;
+}
+
+void set_line_reader(LineReader reader)
+{
+    session().script.reader = reader;
+}
+
+bool next_act(Waiting what, Act &act)
+{
+    Session &host = session();
+    host.script.waiting = what;
+    for (;;) {
+        std::string line;
+        if (!read_line(line))
+            return false;
+        if (!parse(line, act) || look(act))
+            continue;
+        if (host.interactive && what == Waiting::Menu && is_number(act.verb) && act.text.empty()) {
+            act.text = act.verb;   // a button by its number alone
+            act.verb = "menu";
+        }
+        if (fits(what, act.verb))
+            return true;
+        refuse_act(act, "the host is waiting for " + std::string(waiting_for(what)));
+    }
+}
+
+void script_error(const Act &act, const std::string &why)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s: %s\n", act.where.c_str(), shown_input(act.line).c_str(),
+                 shown_input(why, 400).c_str());
+    std::exit(2);
+}
+
+void refuse_act(const Act &act, const std::string &why)
+{
+    if (!misfits_passed_over())
+        script_error(act, why);
+    std::fprintf(stderr, "%s\n", shown_input(why, 400).c_str());
+}
+
+bool has_control_character(const std::string &text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+}
+
+bool plain_decimal(const std::string &digits, long most, long &value)
+{
+    if (digits.empty() || digits.size() > 18 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    long long number = std::stoll(digits);
+    if (number < 1 || number > most)
+        return false;
+    value = static_cast<long>(number);
+    return true;
+}
+
+bool interrupted()
+{
+    return interrupting_signal != 0;
+}
+
+int interrupt_status()
+{
+    return interrupting_signal ? 128 + interrupting_signal : 0;
+}
+
+void end_acts_on_interrupts()
+{
+    catch_interrupts(note_interrupt);
+}
