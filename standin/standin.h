@@ -13,6 +13,7 @@
 
 #include "api.h"
 #include "model.h"
+#include "shown.h"   // shown_input
 
 // ---- the session ------------------------------------------------------------------------------
 struct SessionOptions {
@@ -108,9 +109,6 @@ STANDIN_API int interrupt_status();
 
 // ---- the transcript and what is left ------------------------------------------------------------
 STANDIN_API void host_line(const std::string &utf8);   // "host: " + text, on standard output
-// Input as messages quote it: control characters escaped (\t, \n, \r, \xNN, \u00NN for C1),
-// cut after `most` characters with the whole length said.
-STANDIN_API std::string shown_input(const std::string &text, std::size_t most = 120);
 // Whether host objects the add-in allocated were still alive after a user act.
 STANDIN_API bool objects_leaked();
 
