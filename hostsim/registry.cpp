@@ -22,6 +22,7 @@ Registry read_registry(const std::string &path)
     if (!read_input(path, text_size_cap, text, error))
         fail("registration file " + error);
     std::istringstream in(text);
+    in.exceptions(std::ios::badbit);   // memory that runs out ends hostsim, not the file
     Registry registry;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {

@@ -98,6 +98,9 @@ STANDIN_API int interrupt_status();
 
 // ---- the transcript and what is left ------------------------------------------------------------
 STANDIN_API void host_line(const std::string &utf8);   // "host: " + text, on standard output
+// Why a line of the transcript could not be written to standard output (the first failure's
+// reason); empty while every line was.
+STANDIN_API std::string transcript_failure();
 // Input as messages quote it: control characters escaped (\t, \n, \r, \xNN, \u00NN for C1),
 // cut after `most` characters with the whole length said.
 STANDIN_API std::string shown_input(const std::string &text, std::size_t most = 120);
