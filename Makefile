@@ -1,20 +1,27 @@
 # make test: install what is missing (Debian, as root), configure, build, run every test.
-# make check: the quick loop: build, then the unit, runner, layout and session tests.
-# make demo: the same set-up, then an example session (DEMO=folder with scene.json, script.txt);
-# the models as the session left them go to $(BUILD)/demo.saved.json, its 3D page to
-# $(BUILD)/demo.html.
-# make demo-step: the STEP test assembly imported with hostsim-import, then examples/step_assembly.
+# make check: the quick loop in a lean tree of its own (build-check: no page, no importer, no
+# benchmarks, so no node, OpenCASCADE or Google Benchmark): build, then the unit, runner,
+# layout and session tests.
+# make demo: hostsim, the add-in and the page only, then an example session (DEMO=folder with
+# scene.json, script.txt); the models as the session left them go to $(BUILD)/demo.saved.json,
+# its 3D page to $(BUILD)/demo.html.
+# make demo-step: the STEP test assembly imported with hostsim-import, then examples/step_assembly,
+# its page to $(BUILD)/demo-step.html.
 BUILD ?= build
+CHECK_BUILD ?= build-check
 DEMO ?= examples/placement
 STEP_DATA ?= tests/data/step
 PACKAGES = cmake g++ make libgtest-dev nlohmann-json3-dev libcli11-dev pkg-config \
-           clang libclang-rt-14-dev libbenchmark-dev time libedit-dev expect chromium \
+           clang libclang-rt-14-dev libbenchmark-dev time libedit-dev expect jq chromium \
            libocct-data-exchange-dev libocct-ocaf-dev libocct-foundation-dev \
            libocct-modeling-data-dev libocct-modeling-algorithms-dev libtbb-dev
 FUZZ_TARGETS = scene script name
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build check test demo demo-step bench bench-import bench-view screenshot sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
+# The parts of the build each can do without (CMakeLists.txt); all on in $(BUILD).
+LEAN = -DHOSTSIM_BUILD_VIEW=OFF -DHOSTSIM_BUILD_IMPORT=OFF -DHOSTSIM_BUILD_BENCHMARKS=OFF
+
+.PHONY: all deps configure build check test demo demo-step bench bench-import bench-view screenshot sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
 
 all: build
 
@@ -27,8 +34,10 @@ deps:
 	    apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; \
 	fi
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD)
+
+build: configure
 	cmake --build $(BUILD) -j2
 
 # The 32-bit Windows build (mingw-w64) in $(WIN_BUILD): demo.dll, toolkit.dll, hostsim.exe.
@@ -40,10 +49,13 @@ windows: deps
 dist: windows
 	tools/make-dist $(WIN_BUILD) dist
 
-# The quick loop: the tests of the build labelled unit, session, runner and layout, two at a
-# time; the fault sweep, the large inputs, the browser and the importer's tests are left out.
-check: build
-	cd $(BUILD) && ctest -j2 --output-on-failure -L '^(unit|session|runner|layout)$$'
+# The quick loop, in $(CHECK_BUILD) without the page, the importer and the benchmarks (and
+# without installing anything): the tests labelled unit, session, runner and layout, two at a
+# time; the fault sweep, the large inputs, the terminal and the docs' examples are left out.
+check:
+	cmake -S . -B $(CHECK_BUILD) $(LEAN)
+	cmake --build $(CHECK_BUILD) -j2
+	cd $(CHECK_BUILD) && ctest -j2 --output-on-failure -L '^(unit|session|runner|layout)$$'
 
 # Every test, the Windows build's under Wine, then every test again under the sanitizers,
 # then the fuzz corpora replayed; ctest runs two tests at a time.
@@ -52,17 +64,19 @@ test: build windows
 	tools/windows-test $(WIN_BUILD)
 	$(MAKE) sanitize fuzz-replay
 
-demo: build
+demo: configure
+	cmake --build $(BUILD) -j2 --target hostsim demo
 	$(BUILD)/hostsim --scene $(DEMO)/scene.json --script $(DEMO)/script.txt \
 	    --save $(BUILD)/demo.saved.json --view $(BUILD)/demo.html
 	@echo "The session in 3D: $(abspath $(BUILD)/demo.html)"
 
 # The picture of the placement example's page in the README (docs/view.png), taken in headless
 # Chromium.
-screenshot: build
+screenshot: configure
+	cmake --build $(BUILD) -j2 --target hostsim demo
 	$(BUILD)/hostsim --scene examples/placement/scene.json --script examples/placement/script.txt \
 	    --view $(BUILD)/placement.html >/dev/null
-	NODE_PATH=$(BUILD)/view/node_modules node tests/view/screenshot.js $(BUILD)/placement.html docs/view.png
+	NODE_PATH=$(BUILD)/view/node_modules node tools/screenshot.js $(BUILD)/placement.html docs/view.png
 
 # Load, one placement, save and a whole hostsim run on plant scenes of BENCH_SIZES components
 # (default 1k, 10k, 100k and 1M; the 1M scene needs about 3 GB), against the JSON library's own
@@ -74,20 +88,22 @@ bench: build
 	$(MAKE) bench-view
 
 # The STEP importer's time beside OpenCASCADE's own read and transfer, on AS1 and on a generated
-# 10,000-occurrence assembly; one table (tests/import/import_bench.cpp).
+# 10,000-occurrence assembly; one table (bench/import_bench.cpp).
 bench-import: build
-	nice $(BUILD)/tests/import/import_bench $(BUILD)/import/hostsim-import $(STEP_DATA) $(BUILD)
+	nice $(BUILD)/bench/import_bench $(BUILD)/import/hostsim-import $(STEP_DATA) $(BUILD)
 
 # How long the 3D page of a 100,000-component plant takes to open in headless Chromium (WebGL
-# in software), with where the time goes; the best of three opens (tests/view/open_time.js).
+# in software), with where the time goes; the best of three opens (bench/open_time.js).
 bench-view: build
-	NODE_PATH=$(BUILD)/view/node_modules nice node tests/view/open_time.js $(BUILD)/hostsim \
-	    $(BUILD)/bench/scene_gen $(BUILD)/bench-view 100000 3
+	NODE_PATH=$(BUILD)/view/node_modules nice node bench/open_time.js $(BUILD)/hostsim \
+	    $(BUILD)/scene_gen $(BUILD)/bench-view 100000 3
 
-demo-step: build
+demo-step: configure
+	cmake --build $(BUILD) -j2 --target hostsim demo hostsim-import
 	$(BUILD)/import/hostsim-import $(STEP_DATA)/as1.stp -o $(BUILD)/as1.json
 	$(BUILD)/hostsim --scene $(BUILD)/as1.json --script examples/step_assembly/script.txt \
-	    --save $(BUILD)/demo-step.saved.json
+	    --save $(BUILD)/demo-step.saved.json --view $(BUILD)/demo-step.html
+	@echo "The session in 3D: $(abspath $(BUILD)/demo-step.html)"
 
 # Every test again in build-san, under AddressSanitizer (leak checking on) and
 # UndefinedBehaviorSanitizer; any report ends its process with a failure status, and a session
@@ -128,4 +144,4 @@ accept:
 	tests/accept $(CASES)
 
 clean:
-	rm -rf $(BUILD) build-san build-fuzz $(WIN_BUILD) dist
+	rm -rf $(BUILD) $(CHECK_BUILD) build-san build-fuzz $(WIN_BUILD) dist

@@ -1,6 +1,7 @@
 // hostsim's command line, and the checks on the files it names made before the session starts.
 #include "hostsim.h"
 #include "output.h"
+#include "view.h"
 
 #include <CLI/CLI.hpp>
 
@@ -118,6 +119,9 @@ void check_outputs(const Options &options, const Registry &registry)
 {
     const std::pair<const char *, const std::string *> outputs[] = {
         {"--save", &options.save}, {"--call-log", &options.call_log}, {"--view", &options.view}};
+    if (!options.view.empty() && !view_page_built())
+        fail("--view " + options.view + ": this hostsim is built without the 3D page "
+             "(cmake -DHOSTSIM_BUILD_VIEW=ON builds it)");
     const auto read = inputs(options, registry);
     std::vector<std::pair<const char *, const std::string *>> checked;
     for (const auto &[option, path] : outputs) {

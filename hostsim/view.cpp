@@ -14,9 +14,11 @@
 #include <unordered_map>
 #include <vector>
 
+#ifdef HOSTSIM_VIEW_PAGE
 // The page around the data, generated from view/page.html and the bundled script.
 extern const char view_page_head[];
 extern const char view_page_tail[];
+#endif
 
 namespace {
 
@@ -473,11 +475,29 @@ bool write_view_data(std::FILE *out)
     return json.flush(out) && ok;
 }
 
+#ifdef HOSTSIM_VIEW_PAGE
+bool view_page_built()
+{
+    return true;
+}
+
 bool write_view_page(std::FILE *out)
 {
     return std::fputs(view_page_head, out) >= 0 && write_view_data(out) &&
            std::fputs(view_page_tail, out) >= 0;
 }
+#else
+bool view_page_built()
+{
+    return false;
+}
+
+// Never reached: --view is refused before the session (check_outputs).
+bool write_view_page(std::FILE *)
+{
+    return false;
+}
+#endif
 
 bool write_view(const std::string &path, std::string &error)
 {

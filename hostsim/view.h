@@ -10,6 +10,10 @@
 // their positions in its frame, the models' coordinate systems, the layout part, the changes).
 bool write_view_data(std::FILE *out);
 
+// Whether the page is built in (cmake -DHOSTSIM_BUILD_VIEW, on by default); without it hostsim
+// refuses --view before the session starts.
+bool view_page_built();
+
 // The whole page: the data between the page's parts.
 bool write_view_page(std::FILE *out);
 

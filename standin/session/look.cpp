@@ -15,11 +15,6 @@ void say(const std::string &line)
     std::fputc('\n', stderr);
 }
 
-std::string utf8(const std::string &euc)
-{
-    return wide_to_utf8(euc_to_wide(euc));
-}
-
 const Model *current_model()
 {
     const ModelState &models = session().models;
@@ -261,7 +256,7 @@ std::string prompt_text(Waiting what)
     case Waiting::Command: break;
     case Waiting::Menu: {
         const Menu *menu = processed_menu();
-        text += menu ? " " + utf8(menu->file.name) : " menu";
+        text += menu ? " " + euc_to_utf8(menu->file.name) : " menu";
         break;
     }
     case Waiting::Pick: text += " pick"; break;
@@ -294,16 +289,16 @@ Completion complete(const std::string &before)
     if (verb == "menu") {
         if (const Menu *menu = processed_menu())
             for (const MenuButton &button : menu->file.buttons)
-                add_matching(c.words, utf8(button.name), text);
+                add_matching(c.words, euc_to_utf8(button.name), text);
     } else if (verb == "menubar") {
         std::size_t blank = text.find(' ');
         for (const MenubarMenu &menu : ui.menubar) {
             if (blank == std::string::npos) {
-                add_matching(c.words, utf8(menu.name), text);
-            } else if (upper_ascii(utf8(menu.name)) == upper_ascii(text.substr(0, blank))) {
+                add_matching(c.words, euc_to_utf8(menu.name), text);
+            } else if (upper_ascii(euc_to_utf8(menu.name)) == upper_ascii(text.substr(0, blank))) {
                 c.start += blank + 1;
                 for (const PushButton &button : menu.buttons)
-                    add_matching(c.words, utf8(button.name), text.substr(blank + 1));
+                    add_matching(c.words, euc_to_utf8(button.name), text.substr(blank + 1));
             }
         }
     } else if (verb == "current" || verb == "tree") {

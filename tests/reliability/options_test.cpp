@@ -1,10 +1,12 @@
-// hostsim's command line: what --help tells, and options that are misspelt or given a value
-// they do not take.
+// hostsim's command line: what --help tells, options that are misspelt or given a value they
+// do not take, and --view in a build with the 3D page and in one without it.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "hostsim_run.h"
 
@@ -53,6 +55,30 @@ TEST(Options, MisspeltOrGivenAValueTheyDoNotTake)
         EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");   // nothing was played
     }
+}
+
+// With the page built in (HOSTSIM_BUILD_VIEW), --view writes it; without, hostsim refuses the
+// option before the session starts, saying how to build it, and writes nothing.
+TEST(Options, ViewWritesThePageOrIsRefusedWhereItIsNotBuilt)
+{
+    Work work;
+    fs::path page = work.dir / "page.html";
+    RunResult run = run_hostsim({"--scene", scene, "--script", "/dev/null", "--view", page.string()},
+                                work.dir.string());
+#ifdef HOSTSIM_VIEW_PAGE
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::ifstream in(page);
+    std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written.rfind("<!DOCTYPE html>", 0), 0u) << written.substr(0, 200);
+#else
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--view " + page.string() +
+                           ": this hostsim is built without the 3D page (cmake -DHOSTSIM_BUILD_VIEW=ON"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(page));
+#endif
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 const fs = require('fs');
 const path = require('path');
 const { spawnSync } = require('child_process');
-const { launch, open } = require('./browser.js');
+const { launch, open } = require('../../tools/browser.js');
 
 const [caseName, hostsim, sourceDir, workDir] = process.argv.slice(2);
 const failures = [];

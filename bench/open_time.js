@@ -7,7 +7,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
-const { launch, open } = require('./browser.js');
+const { launch, open } = require('../tools/browser.js');
 
 // CPU seconds used so far by a process and every process under it (Linux /proc).
 function cpuSeconds(root) {

@@ -1,7 +1,7 @@
 // Running hostsim (or another program) as a child process and reading what it left: exit
 // status, standard output and error, saved scene, call log.
-#ifndef TESTS_RELIABILITY_HOSTSIM_RUN_H
-#define TESTS_RELIABILITY_HOSTSIM_RUN_H
+#ifndef TESTS_SUPPORT_HOSTSIM_RUN_H
+#define TESTS_SUPPORT_HOSTSIM_RUN_H
 
 #include <sys/wait.h>
 

@@ -1,7 +1,7 @@
 // STEP files made with OpenCASCADE's own writer for the importer's tests and benchmark: box
 // parts, assemblies of them at any placement, several roots.
-#ifndef TESTS_IMPORT_STEP_FIXTURES_H
-#define TESTS_IMPORT_STEP_FIXTURES_H
+#ifndef TESTS_SUPPORT_STEP_FIXTURES_H
+#define TESTS_SUPPORT_STEP_FIXTURES_H
 
 #include <string>
 
