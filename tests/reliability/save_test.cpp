@@ -67,11 +67,17 @@ protected:
     }
 };
 
-mode_t file_mode(const fs::path &path)
+// The path's own status (a link's, not its target's).
+struct stat status_of(const fs::path &path)
 {
     struct stat st {};
     lstat(path.c_str(), &st);
-    return st.st_mode;
+    return st;
+}
+
+mode_t file_mode(const fs::path &path)
+{
+    return status_of(path).st_mode;
 }
 
 }  // namespace
@@ -189,13 +195,6 @@ namespace {
 const uid_t nobody = 65534;   // nobody and nogroup
 const gid_t nogroup = 65534;
 
-uid_t owner_of(const fs::path &path)
-{
-    struct stat st {};
-    lstat(path.c_str(), &st);
-    return st.st_uid;
-}
-
 }  // namespace
 
 TEST_F(Saving, AFileTheUserCouldNotOpenForWritingIsRefusedBeforeTheSession)
@@ -248,7 +247,7 @@ TEST_F(Saving, AFileTheUserCouldNotOpenForWritingIsRefusedBeforeTheSession)
         EXPECT_EQ(run.out, "") << "the session was played";
         EXPECT_EQ(file_mode(target), S_ISCHR(c.mode) ? c.mode : (S_IFREG | c.mode));
         if (root) {
-            EXPECT_EQ(owner_of(target), c.owner);
+            EXPECT_EQ(status_of(target).st_uid, c.owner);
         }
         if (!S_ISCHR(c.mode)) {
             EXPECT_EQ(read_text(target.string()), "the user's models");
@@ -267,8 +266,7 @@ TEST_F(Saving, AReplacedFileKeepsItsOwnerAndGroupWhereTheSystemLetsUs)
     RunResult run = save_to(target.string());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(read_text(target.string()), reference);
-    struct stat st {};
-    stat(target.c_str(), &st);
+    struct stat st = status_of(target);
     EXPECT_EQ(st.st_uid, nobody);
     EXPECT_EQ(st.st_gid, nogroup);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
