@@ -41,9 +41,13 @@ build: configure
 	cmake --build $(BUILD) -j2
 
 # The 32-bit Windows build (mingw-w64) in $(WIN_BUILD): demo.dll, toolkit.dll, hostsim.exe.
+# TOOLKIT_IMPORT_LIB=PATH links demo.dll against the host toolkit's import library instead of
+# toolkit.dll (docs/windows.md).
 WIN_BUILD ?= build-win
+TOOLKIT_IMPORT_LIB ?=
 windows: deps
-	tools/windows-build $(WIN_BUILD)
+	TOOLKIT_IMPORT_LIB="$(if $(TOOLKIT_IMPORT_LIB),$(abspath $(TOOLKIT_IMPORT_LIB)))" \
+	    tools/windows-build $(WIN_BUILD)
 
 # The release bundle in dist/: demo.dll, text/, demo.reg (README: Installing the add-in).
 dist: windows
@@ -70,13 +74,14 @@ demo: configure
 	    --save $(BUILD)/demo.saved.json --view $(BUILD)/demo.html
 	@echo "The session in 3D: $(abspath $(BUILD)/demo.html)"
 
-# The picture of the placement example's page in the README (docs/view.png), taken in headless
-# Chromium.
+# The picture of the page in the README (docs/view.png): the STEP example after its batch
+# placement, taken in headless Chromium.
 screenshot: configure
 	cmake --build $(BUILD) -j2 --target hostsim demo
-	$(BUILD)/hostsim --scene examples/placement/scene.json --script examples/placement/script.txt \
-	    --view $(BUILD)/placement.html >/dev/null
-	NODE_PATH=$(BUILD)/view/node_modules node tools/screenshot.js $(BUILD)/placement.html docs/view.png
+	$(BUILD)/hostsim --scene examples/step_assembly/scene.json --script examples/step_assembly/script.txt \
+	    --view $(BUILD)/step_assembly.html >/dev/null
+	NODE_PATH=$(BUILD)/view/node_modules node tools/screenshot.js $(BUILD)/step_assembly.html docs/view.png \
+	    ROD-ASSEMBLY/ROD
 
 # Load, one placement, save and a whole hostsim run on plant scenes of BENCH_SIZES components
 # (default 1k, 10k, 100k and 1M; the 1M scene needs about 3 GB), against the JSON library's own
