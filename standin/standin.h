@@ -109,6 +109,9 @@ STANDIN_API int interrupt_status();
 
 // ---- the transcript and what is left ------------------------------------------------------------
 STANDIN_API void host_line(const std::string &utf8);   // "host: " + text, on standard output
+// Why a line of the transcript could not be written to standard output (the first failure's
+// reason); empty while every line was.
+STANDIN_API std::string transcript_failure();
 // Whether host objects the add-in allocated were still alive after a user act.
 STANDIN_API bool objects_leaked();
 

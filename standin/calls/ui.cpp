@@ -113,6 +113,7 @@ Menu *processed_menu()
 bool parse_menu_file(const std::string &content, MenuFile &menu, std::string &error)
 {
     std::istringstream in(content);
+    in.exceptions(std::ios::badbit);   // memory that runs out ends hostsim, not the file
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         if (!line.empty() && line.back() == '\r')
