@@ -24,7 +24,7 @@ struct Registry {
 Registry read_registry(const std::string &path);
 
 // Fault plans and the call log (faults.cpp).
-void plan_fault(const std::string &option, const std::string &text, bool onwards);
+void plan_fault_option(const std::string &option, const std::string &text, bool onwards);
 void write_call_log(const std::string &path);
 
 // Tells why on standard error and ends hostsim with status 2 (after the transcript so far).

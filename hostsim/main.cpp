@@ -1,7 +1,6 @@
 // hostsim: loads the add-in as the host does, plays the user's acts and prints the transcript.
 #include "hostsim.h"
-#include "toolkit.h"
-#include "session.h"
+#include "standin.h"
 #include "platform.h"
 #include "terminal.h"
 #include "view.h"
@@ -15,27 +14,6 @@
 
 namespace {
 
-// The acts at the top, until they run out: menubar commands and changes of the current model.
-void play_acts()
-{
-    Session &host = session();
-    std::string error;
-    Act act;
-    for (;;) {
-        if (!next_act(Waiting::Command, act))
-            break;
-        if (act.verb == "menubar")
-            run_menubar_act(act);
-        else if (!make_current(act.text, error))
-            refuse_act(act, error);
-        else if (host.interactive)
-            std::fprintf(stderr, "current model: %s\n",
-                         host.models.models[host.models.current].name.c_str());
-        error.clear();
-    }
-    close_open_menus();
-}
-
 int run(int argc, char **argv)
 {
     Options options;
@@ -44,24 +22,21 @@ int run(int argc, char **argv)
         return parsed;
 
     check_outputs(options);
-    Session &host = session();
     Registry registry = read_registry(options.registry);
-    host.text_dir = registry.text_dir;
     std::string error;
     if (!check_text_dir(registry.text_dir, error))
         fail(error);
-    host.strict = options.strict;
+    bool interactive = options.script.empty() && isatty(STDIN_FILENO);
+    begin_session({registry.text_dir, options.strict, interactive});
     if (!options.fail_call.empty())
-        plan_fault("--fail-call", options.fail_call, false);
+        plan_fault_option("--fail-call", options.fail_call, false);
     if (!options.fail_from.empty())
-        plan_fault("--fail-from", options.fail_from, true);
-    host.faults.logging = !options.call_log.empty();
+        plan_fault_option("--fail-from", options.fail_from, true);
+    keep_call_log(!options.call_log.empty());
     if (!load_scene(options.scene, error))
         fail(error);
     if (!options.view.empty())
-        remember_loaded_scene();
-    if (options.script.empty())
-        host.interactive = isatty(STDIN_FILENO);
+        remember_loaded_models();
     if (!open_script(options.script.empty() ? "-" : options.script, error))
         fail(error);
 
@@ -74,11 +49,11 @@ int run(int argc, char **argv)
     auto stop = reinterpret_cast<Stop>(library_symbol(library, "user_terminate_plus"));
     if (!start || !stop)
         fail(registry.library + " lacks user_initialize_plus or user_terminate_plus");
-    host.faults.anchor = library_symbol(library, "user_initialize_plus");
+    set_call_anchor(library_symbol(library, "user_initialize_plus"));
     // From here on the session has work to keep: an interrupt ends it in order.
     end_acts_on_interrupts();
 
-    if (host.interactive)
+    if (interactive)
         start_terminal(argv[0]);
     wchar_t error_text[80] = L"";
     int started = start(argc, argv, "hostsim", "1", error_text);
@@ -86,7 +61,7 @@ int run(int argc, char **argv)
         host_line("the add-in's start-up answered " + std::to_string(started) + ": " +
                   wide_to_utf8(error_text));
     } else {
-        if (host.interactive)
+        if (interactive)
             show_banner(options.scene, registry.library);
         play_acts();
         stop();
@@ -96,18 +71,18 @@ int run(int argc, char **argv)
     unload_library(library);
 
     if (options.count_calls)
-        std::fprintf(stderr, "hostsim: %ld toolkit calls\n", host.faults.calls);
+        std::fprintf(stderr, "hostsim: %ld toolkit calls\n", toolkit_calls());
     if (!options.call_log.empty())
         write_call_log(options.call_log);
     if (!options.save.empty() && !save_scene(options.save, error))
         fail(error);
-    if (!options.save.empty() && host.interactive)
+    if (!options.save.empty() && interactive)
         std::fprintf(stderr, "hostsim: the models were saved to %s\n", options.save.c_str());
     if (!options.view.empty() && !write_view(options.view, error))
         fail(error);
     if (interrupted())
         return interrupt_status();
-    return options.strict && host.ui.leaked ? 3 : 0;
+    return options.strict && objects_leaked() ? 3 : 0;
 }
 
 // Whatever escapes the session (a fault of the host's own, memory that ran out) ends hostsim

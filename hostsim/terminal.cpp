@@ -1,10 +1,9 @@
 // A person at the terminal: the banner, and on builds with libedit the line editor: emacs-style
 // editing, the history kept in ~/.hostsim_history as shells keep theirs, and Tab completing
-// from what the host offers at the moment (standin/look.h). The editor draws on standard error,
+// from what the host offers at the moment (standin/standin.h). The editor draws on standard error,
 // so the transcript on standard output holds only the session.
 #include "terminal.h"
-#include "session.h"
-#include "look.h"
+#include "standin.h"
 #include "output.h"
 
 #include <clocale>
@@ -121,7 +120,7 @@ bool read_edited_line(const std::string &shown, std::string &text)
     return true;
 }
 
-// The history written as every output is (standin/output.h): whole or not at all, a link kept.
+// The history written as every output is (standin/scene/output.h): whole or not at all, a link kept.
 // Not keeping it fails nothing: the session is over and was played.
 void save_history()
 {
@@ -190,7 +189,7 @@ void stop_terminal()
 
 void show_banner(const std::string &scene, const std::string &addin)
 {
-    const ModelState &models = session().models;
+    const ModelState &models = session_models();
     std::string names;
     const std::size_t most = 12;
     for (std::size_t i = 0; i < models.models.size() && i < most; ++i)

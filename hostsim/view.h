@@ -6,9 +6,6 @@
 #include <cstdio>
 #include <string>
 
-// Keeps the models as loaded, so that the page can show what the session changed.
-void remember_loaded_scene();
-
 // The scene as data: the JSON block the page draws from (the top assembly's occurrences at
 // their positions in its frame, the models' coordinate systems, the layout part, the changes).
 bool write_view_data(std::FILE *out);

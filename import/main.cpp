@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "model.h"
 #include "output.h"
+#include "scene.h"
 #include "scene_build.h"
 #include "scene_names.h"
 
@@ -58,7 +58,8 @@ int main(int argc, char **argv)
     std::string scene = scene_of(step, names, notes).dump();
     for (const std::string &note : notes)
         std::fprintf(stderr, "hostsim-import: %s\n", note.c_str());
-    if (!load_scene_text(scene, input, error) || !save_scene(output, error))
+    ModelState models;
+    if (!load_scene_text(models, scene, input, error) || !save_scene(models, output, error))
         return fail(error);
     return 0;
 }

@@ -19,7 +19,7 @@ struct Listed {
 Listed walk(const std::string &top, OccurrenceBounds bounds = {})
 {
     Listed out;
-    out.left = walk_occurrences(*find_model(top), bounds,
+    out.left = walk_occurrences(session().models, *find_model(top), bounds,
                                 [&](const Occurrence &o) { out.visited.push_back(o); });
     return out;
 }
@@ -88,7 +88,7 @@ TEST(Occurrences, PathsMarkersAndPositionsInTheTopFrame)
     l = walk("TOP", {3, 2});
     ASSERT_EQ(l.visited.size(), 2u);
     EXPECT_EQ(l.left, 3u);
-    EXPECT_EQ(count_occurrences(*find_model("TOP")), 5u);
+    EXPECT_EQ(count_occurrences(session().models, *find_model("TOP")), 5u);
 }
 
 // 80 features, each sub-assembly holding the next one twice: 2^41 - 2 occurrences, of which
@@ -96,7 +96,7 @@ TEST(Occurrences, PathsMarkersAndPositionsInTheTopFrame)
 TEST(Occurrences, SharedSubAssembliesAreCountedNotExpanded)
 {
     load_nested(40, 2);
-    EXPECT_EQ(count_occurrences(*find_model("A1")), (std::uint64_t(1) << 41) - 2);
+    EXPECT_EQ(count_occurrences(session().models, *find_model("A1")), (std::uint64_t(1) << 41) - 2);
     const std::uint64_t total = (std::uint64_t(1) << 41) - 2;
     for (OccurrenceBounds bounds : {OccurrenceBounds{}, OccurrenceBounds{10, 100}}) {
         SCOPED_TRACE(bounds.depth);
@@ -115,14 +115,14 @@ TEST(Occurrences, SharedSubAssembliesAreCountedNotExpanded)
     }
 
     load_nested(70, 2);   // 2^71 - 2 occurrences: too many to count
-    EXPECT_EQ(count_occurrences(*find_model("A1")), too_many);
+    EXPECT_EQ(count_occurrences(session().models, *find_model("A1")), too_many);
     EXPECT_EQ(walk("A1").left, too_many);
 }
 
 TEST(Occurrences, TenThousandLevelsOfNesting)
 {
     load_nested(10000, 1);
-    EXPECT_EQ(count_occurrences(*find_model("A1")), 10000u);
+    EXPECT_EQ(count_occurrences(session().models, *find_model("A1")), 10000u);
     Listed l = walk("A1");
     ASSERT_EQ(l.visited.size(), 3u);
     EXPECT_EQ(l.visited[2].path, "A2/A3/A4");

@@ -34,15 +34,6 @@ std::string prompt_text(Waiting what);
 // (ui.cpp).
 std::string numbered_buttons();
 
-// Completing the last word of `before` (the line up to the cursor): the words that may stand
-// in its place, from byte `start` on. Verbs that fit now and look verbs; the menu's buttons;
-// menubar menus and buttons; model names; pick paths the pick may take (the add-in's filter is
-// asked), and any component path for `where`. ASCII case is ignored; words come spelt as the
-// host spells them.
-struct Completion {
-    std::size_t start = 0;
-    std::vector<std::string> words;
-};
-STANDIN_API Completion complete(const std::string &before);
+// Completion of the act being typed: complete() (standin.h).
 
 #endif

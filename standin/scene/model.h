@@ -1,5 +1,5 @@
-// Models in session: parts, assemblies, features, coordinate systems and components, their
-// resolved positions, and the scene files they come from and go back to.
+// Models: parts, assemblies, features, coordinate systems and components, and their resolved
+// positions. A ModelState holds every model of a scene; the session keeps one (calls/models.h).
 #ifndef STANDIN_MODEL_H
 #define STANDIN_MODEL_H
 
@@ -7,7 +7,6 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
-#include <cstdio>
 #include <vector>
 
 #include "toolkit.h"
@@ -93,28 +92,8 @@ struct ModelState {
     std::unordered_map<NodeKey, std::unordered_set<NodeKey>> dependents;
 };
 
-// ---- scenes (standin/scene.cpp) -----------------------------------------------------------
-// A failed load leaves the models as they were; error names the file and where in it.
-STANDIN_API bool load_scene(const std::string &path, std::string &error);
-STANDIN_API bool load_scene_text(const std::string &json, const std::string &file_name,
-                                 std::string &error);
-STANDIN_API bool save_scene(const std::string &path, std::string &error);
-// The models in the scene format, written straight to out as save_scene writes them; false on
-// a write error.
-STANDIN_API bool write_scene(std::FILE *out);
-STANDIN_API std::string scene_text();   // the same text in memory
-STANDIN_API bool make_current(const std::string &name, std::string &error);
-
-// ---- look-ups for the host's own code and tests (standin/model.cpp) ------------------------
-STANDIN_API Model *find_model(const std::string &name);    // ASCII case ignored
-STANDIN_API Model *model_of(ProMdl handle);                // null for a stale or foreign handle
-STANDIN_API ProMdl model_handle(const Model &model);
+// ---- what the scene read and the calls keep up (model.cpp, resolve.cpp) ---------------------
 STANDIN_API Feature *find_feature(Model &model, int id);
-// A component's resolved position in its owning assembly, by feature id.
-STANDIN_API bool component_position(const std::string &assembly, int feature_id, Transform &position);
-// A csys's resolved position in its model, by feature name (the first in feature order, ASCII
-// case ignored as in scene references).
-STANDIN_API bool csys_position(const std::string &model, const std::string &csys, Transform &position);
 // Resolves every position of models being loaded, in dependency order; on failure (a
 // reference that cannot be resolved, a cycle) error says why and the models, left partly
 // resolved, are to be thrown away as the load does.

@@ -162,7 +162,7 @@ void show_pick_list(const Model &top, const ProSelFunctions *functions)
         std::string path, note;
     };
     std::vector<Line> taken, others;
-    std::uint64_t left = walk_occurrences(top, {}, [&](const Occurrence &o) {
+    std::uint64_t left = walk_occurrences(session().models, top, {}, [&](const Occurrence &o) {
         Line line{o.path, state_of(o)};
         if (o.suppressed)
             line.path += " (" + o.model->name + ")";

@@ -1,22 +1,13 @@
-// Scene files: the models in session read from and written back to JSON. A scene is checked
-// whole before anything in session changes; every refusal names the file and where in it.
-// Both ways stream: the loader builds the models from the JSON library's SAX events as it
-// reads, and the saver writes one feature at a time, so neither holds a document of the scene.
-#include "session.h"
-#include "platform.h"
+// Reading scene files: the JSON library's SAX events built into models as they come, so no
+// document of the scene is ever held, and the scene checked whole before the models it is loaded
+// into change; every refusal names the file and where in it.
+#include "scene.h"
+#include "feature_names.h"
 #include "input.h"
-#include "output.h"
-
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
+#include "progress.h"
+#include "platform.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cerrno>
 #include <cmath>
@@ -25,9 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <istream>
-#include <memory>
 #include <sstream>
 #include <nlohmann/json.hpp>
 
@@ -129,46 +118,6 @@ int id_of_ref(const std::string &ref)
     return id <= INT_MAX ? static_cast<int>(id) : 0;
 }
 
-// Per model, the first csys of each name and the first active component of each model, made
-// when first asked for so that every reference by name is found in constant time.
-class Names {
-public:
-    explicit Names(const ModelState &state) : state_(state), tables_(state.models.size()) {}
-
-    int csys(const Model &model, const std::string &name) { return find(tables(model).csys, upper_ascii(name)); }
-    int component(const Model &model, std::size_t placed) { return find(tables(model).component, placed); }
-
-private:
-    struct Tables {
-        std::unordered_map<std::string, int> csys;
-        std::unordered_map<std::size_t, int> component;
-    };
-    const ModelState &state_;
-    std::vector<std::unique_ptr<Tables>> tables_;
-
-    template <class Map, class Key>
-    static int find(const Map &map, const Key &key)
-    {
-        auto it = map.find(key);
-        return it == map.end() ? 0 : it->second;
-    }
-
-    const Tables &tables(const Model &model)
-    {
-        std::unique_ptr<Tables> &t = tables_[static_cast<std::size_t>(&model - state_.models.data())];
-        if (!t) {
-            t = std::make_unique<Tables>();
-            for (const Feature &f : model.features) {
-                if (f.kind == FeatureKind::Csys && f.has_name)
-                    t->csys.emplace(upper_ascii(f.name), f.id);
-                if (f.kind == FeatureKind::Component && !f.suppressed)
-                    t->component.emplace(f.model, f.id);
-            }
-        }
-        return *t;
-    }
-};
-
 // A reference to a feature of a model by name or "#ID".
 int feature_ref(Names &names, const Model &model, const json &j, FeatureKind kind,
                 const std::string &where)
@@ -188,93 +137,6 @@ int feature_ref(Names &names, const Model &model, const json &j, FeatureKind kin
     }
     refuse(where, std::string("no ") + what + " \"" + ref + "\" in " + model.name);
 }
-
-// Shows how far a long load or save has come, on standard error when it is a terminal and the
-// work has taken more than a second; the transcript never sees it.
-class Progress {
-public:
-    Progress(const char *doing, const std::string &file)
-        : doing_(doing), file_(file), start_(Clock::now()), terminal_(isatty(fileno(stderr)))
-    {
-    }
-    ~Progress()
-    {
-        if (shown_ >= 0)
-            std::fprintf(stderr, "\r%s %s: done \n", doing_, file_.c_str());
-    }
-    void at(double done, double total)
-    {
-        if (!terminal_ || total <= 0 || Clock::now() - start_ < std::chrono::seconds(1))
-            return;
-        int percent = static_cast<int>(std::min(100.0, 100 * done / total));
-        if (percent != shown_)
-            std::fprintf(stderr, "\r%s %s: %d%%", doing_, file_.c_str(), shown_ = percent);
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    const char *doing_;
-    std::string file_;
-    Clock::time_point start_;
-    bool terminal_;
-    int shown_ = -1;
-};
-
-// A scene file read in large blocks as the parser asks for them, so no copy of the whole text
-// is ever held: the progress told at each block, a leading byte-order mark dropped, and what
-// makes any text file unreadable (a NUL byte, more than the cap, a failed read) noted as the
-// refusal, the input ending there.
-class FileInput : public std::streambuf {
-public:
-    FileInput(std::FILE *file, const std::string &path, std::size_t cap)
-        : file_(file), cap_(cap), progress_("loading", path)
-    {
-        if (std::fseek(file, 0, SEEK_END) == 0) {
-            size_ = static_cast<double>(std::ftell(file));
-            std::rewind(file);
-        }
-    }
-    const std::string &refusal() const { return refusal_; }
-
-protected:
-    int_type underflow() override
-    {
-        std::size_t n = refusal_.empty() ? std::fread(buffer_.data(), 1, buffer_.size(), file_) : 0;
-        if (n == 0) {
-            if (refusal_.empty() && std::ferror(file_))
-                refusal_ = "a read failed";
-            return traits_type::eof();
-        }
-        char *begin = buffer_.data(), *end = begin + n;
-        if (char *nul = static_cast<char *>(std::memchr(begin, '\0', n))) {
-            refusal_ = "line " + std::to_string(lines_ + 1 + std::count(begin, nul, '\n')) +
-                       " holds a NUL byte; not a text file";
-            return traits_type::eof();
-        }
-        if (n > cap_ - read_) {
-            refusal_ = "it holds more than " + std::to_string(cap_) + " bytes, the most it may hold";
-            return traits_type::eof();
-        }
-        if (read_ == 0 && n >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0)
-            begin += 3;
-        read_ += n;
-        lines_ += std::count(begin, end, '\n');
-        progress_.at(static_cast<double>(read_), size_);
-        setg(begin, begin, end);
-        if (begin == end)
-            return underflow();
-        return traits_type::to_int_type(*begin);
-    }
-
-private:
-    std::FILE *file_;
-    std::size_t cap_, read_ = 0;
-    long long lines_ = 0;
-    Progress progress_;
-    std::vector<char> buffer_ = std::vector<char>(1 << 20);
-    double size_ = 0;
-    std::string refusal_;
-};
 
 // A csys feature's item id and ProCsys handle; index is its place in the model's features.
 void give_item(ModelState &state, Model &model, Feature &f, std::size_t index)
@@ -463,7 +325,7 @@ public:
     long long out_of_range_at = -1;
 
     bool parse_error(std::size_t position, const std::string &token,
-                     const nlohmann::detail::exception &e) override
+                     const json::exception &e) override
     {
         std::string what = e.what();
         syntax_error = what.substr(what.find("] ") + 2);
@@ -1080,270 +942,6 @@ private:
 
 namespace {
 
-// ---- saving ---------------------------------------------------------------------------------
-
-// One feature's values as a small tree, printed as the JSON library prints each value and
-// indented so that every array or object that fits in 100 columns stays on one line. The tree's
-// storage is kept from one feature to the next, so a scene of any size costs one feature's.
-class FeatureText {
-public:
-    void clear()
-    {
-        nodes_.clear();
-        scalars_.clear();
-    }
-    // Containers and values under parent (-1: the root); key is a plain key in an object.
-    int open(int parent, const char *key, bool array) { return add(parent, key, array ? Array : Object, 0, 0); }
-    void number(int parent, const char *key, double v)
-    {
-        char buffer[64];
-        char *end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, v);
-        scalar(parent, key, buffer, static_cast<std::size_t>(end - buffer));
-    }
-    void integer(int parent, const char *key, long long v)
-    {
-        std::string text = std::to_string(v);
-        scalar(parent, key, text.data(), text.size());
-    }
-    void string(int parent, const char *key, const std::string &v)
-    {
-        bool plain = std::all_of(v.begin(), v.end(), [](unsigned char c) {
-            return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
-        });
-        if (plain) {
-            std::size_t at = scalars_.size();
-            scalars_ += '"';
-            scalars_ += v;
-            scalars_ += '"';
-            add(parent, key, Scalar, at, v.size() + 2);
-        } else {
-            std::string text = json(v).dump();
-            scalar(parent, key, text.data(), text.size());
-        }
-    }
-    void vec3(int parent, const char *key, const Vec3 &v)
-    {
-        int list = open(parent, key, true);
-        for (double x : v)
-            number(list, nullptr, x);
-    }
-    // The tree from the root, at the given indent, onto out.
-    void print(std::string &out, std::size_t indent)
-    {
-        for (std::size_t i = nodes_.size(); i-- > 0;)
-            measure(i);
-        print(out, 0, indent);
-    }
-
-private:
-    enum Kind { Scalar, Array, Object };
-    struct Node {
-        Kind kind;
-        const char *key;
-        std::size_t at;       // a scalar's text in scalars_; a container's items' width
-        std::size_t length;   // one-line length
-        int first = -1, last = -1, next = -1;   // children, the next sibling
-    };
-    std::vector<Node> nodes_;
-    std::string scalars_;
-
-    int add(int parent, const char *key, Kind kind, std::size_t at, std::size_t length)
-    {
-        nodes_.push_back({kind, key, at, length});
-        int n = static_cast<int>(nodes_.size() - 1);
-        if (parent >= 0) {
-            Node &p = nodes_[parent];
-            (p.last < 0 ? p.first : nodes_[p.last].next) = n;
-            p.last = n;
-        }
-        return n;
-    }
-    void scalar(int parent, const char *key, const char *text, std::size_t length)
-    {
-        std::size_t at = scalars_.size();
-        scalars_.append(text, length);
-        add(parent, key, Scalar, at, length);
-    }
-    static std::size_t key_length(const Node &n) { return n.key ? std::strlen(n.key) + 4 : 0; }
-
-    // Children come after their parent, so measuring from the last node up finds every
-    // child's length first: a container's one-line length, and the width of its items each with
-    // its separator, to which its indent is added when it is printed.
-    void measure(std::size_t i)
-    {
-        Node &n = nodes_[i];
-        if (n.kind == Scalar)
-            return;
-        std::size_t items = 0, length = 2;
-        for (int c = n.first; c >= 0; c = nodes_[c].next, ++items)
-            length += key_length(nodes_[c]) + nodes_[c].length + (items ? 2 : 0);
-        n.length = length;
-        n.at = length + (items ? 2 : 0);
-    }
-
-    void print(std::string &out, int i, std::size_t indent)
-    {
-        const Node &n = nodes_[i];
-        if (n.kind == Scalar) {
-            out.append(scalars_, n.at, n.length);
-            return;
-        }
-        bool one_line = fits(i, indent);
-        out += n.kind == Array ? '[' : '{';
-        bool first = true;
-        for (int c = n.first; c >= 0; c = nodes_[c].next) {
-            const Node &child = nodes_[c];
-            if (one_line)
-                out += first ? "" : ", ";
-            else
-                (out += first ? "\n" : ",\n").append(indent + 2, ' ');
-            first = false;
-            if (child.key)
-                ((out += '"') += child.key) += "\": ";
-            print(out, c, indent + 2);
-        }
-        if (!one_line)
-            (out += '\n').append(indent, ' ');
-        out += n.kind == Array ? ']' : '}';
-    }
-
-    // Whether node i printed at this indent stays on one line.
-    bool fits(int i, std::size_t indent) const
-    {
-        const Node &n = nodes_[i];
-        if (n.kind == Scalar)
-            return true;
-        if (indent + n.at > 100)
-            return false;
-        for (int c = n.first; c >= 0; c = nodes_[c].next)
-            if (!fits(c, indent + 2))
-                return false;
-        return true;
-    }
-};
-
-void position_text(FeatureText &t, int parent, const char *key, const Transform &p)
-{
-    int object = t.open(parent, key, false);
-    t.vec3(object, "origin", p.origin());
-    t.vec3(object, "x_axis", p.axis(0));
-    t.vec3(object, "y_axis", p.axis(1));
-}
-
-// A feature reference as the loader reads it back: the name when that finds it, else "#ID".
-std::string ref_of(Names &names, const Model &model, int id)
-{
-    const Feature &target = model.features[model.by_id.at(id)];
-    if (target.has_name && names.csys(model, target.name) == id)
-        return target.name;
-    return "#" + std::to_string(id);
-}
-
-std::string path_ref(Names &names, const ModelState &state, const Model &owner, int id)
-{
-    std::size_t placed = owner.features[owner.by_id.at(id)].model;
-    return names.component(owner, placed) == id ? state.models[placed].name : "#" + std::to_string(id);
-}
-
-void feature_text(FeatureText &t, Names &names, const ModelState &state, const Model &model,
-                  const Feature &f)
-{
-    static const char *moves[] = {"move_x", "move_y", "move_z", "rotate_x", "rotate_y", "rotate_z"};
-    t.clear();
-    int root = t.open(-1, nullptr, false);
-    t.string(root, "type", f.kind == FeatureKind::Csys ? "csys" : f.kind == FeatureKind::Component ? "component" : "other");
-    t.integer(root, "id", f.id);
-    if (f.has_name)
-        t.string(root, "name", f.name);
-    if (f.suppressed)
-        t.string(root, "status", "suppressed");
-    if (f.kind == FeatureKind::Csys) {
-        if (f.offset) {
-            int offset = t.open(root, "offset", false);
-            t.string(offset, "from", ref_of(names, model, f.from));
-            int list = t.open(offset, "moves", true);
-            for (const Move &m : f.moves)
-                t.number(t.open(list, nullptr, false), moves[static_cast<int>(m.kind)], m.value);
-        } else {
-            position_text(t, root, "position", f.position);
-        }
-    } else if (f.kind == FeatureKind::Component) {
-        t.string(root, "model", state.models[f.model].name);
-        if (f.constraints.empty()) {
-            position_text(t, root, "position", f.position);
-        } else {
-            int list = t.open(root, "constraints", true);
-            for (const Constraint &c : f.constraints) {
-                int one = t.open(list, nullptr, false);
-                t.string(one, "type", "csys");
-                t.string(one, "component_csys", ref_of(names, state.models[f.model], c.component_csys));
-                int side = t.open(one, "assembly_csys", false);
-                int path = t.open(side, "path", true);
-                const Model *owner = &model;
-                for (int id : c.assembly_csys.path) {
-                    t.string(path, nullptr, path_ref(names, state, *owner, id));
-                    owner = &state.models[owner->features[owner->by_id.at(id)].model];
-                }
-                t.string(side, "csys", ref_of(names, *owner, c.assembly_csys.csys));
-            }
-        }
-    }
-    if (f.kind != FeatureKind::Other)
-        position_text(t, root, "resolved", f.resolved);
-}
-
-std::string quoted(const std::string &s)
-{
-    return json(s).dump();
-}
-
-// The models in the scene format, handed to write piece by piece: a line or one feature at a
-// time. False as soon as write answers false.
-template <class Write> bool write_models(Write write, Progress *progress)
-{
-    const ModelState &state = session().models;
-    Names names(state);
-    std::size_t total = 0, done = 0;
-    for (const Model &model : state.models)
-        total += model.features.size();
-    std::string out = "{\n";
-    if (state.current >= 0)
-        out += "  \"current\": " + quoted(state.models[state.current].name) + ",\n";
-    out += "  \"models\": [";
-    FeatureText text;
-    for (std::size_t m = 0; m < state.models.size(); ++m) {
-        const Model &model = state.models[m];
-        out += std::string(m ? "," : "") + "\n    {\n      \"name\": " + quoted(model.name) +
-               ",\n      \"type\": \"" + (model.type == PRO_PART ? "part" : "assembly") + "\",\n";
-        if (model.has_box) {
-            text.clear();
-            int box = text.open(-1, nullptr, false);
-            text.vec3(box, "min", model.box_min);
-            text.vec3(box, "max", model.box_max);
-            out += "      \"box\": ";
-            text.print(out, 6);
-            out += ",\n";
-        }
-        out += "      \"features\": [";
-        for (std::size_t i = 0; i < model.features.size(); ++i) {
-            out += i ? ",\n        " : "\n        ";
-            feature_text(text, names, state, model, model.features[i]);
-            text.print(out, 8);
-            if (out.size() >= 1 << 16) {
-                if (!write(out))
-                    return false;
-                out.clear();
-                if (progress)
-                    progress->at(static_cast<double>(done + i), static_cast<double>(total));
-            }
-        }
-        done += model.features.size();
-        out += model.features.empty() ? "]\n    }" : "\n      ]\n    }";
-    }
-    out += state.models.empty() ? "]\n}\n" : "\n  ]\n}\n";
-    return write(out);
-}
-
 // Where in the text at offset stands: "at line L, column C: ".
 std::string place_at(std::istream &in, long long offset)
 {
@@ -1364,13 +962,13 @@ std::string place_at(std::istream &in, long long offset)
 
 // Loads the scene the parser reads from in, all or nothing. rewind() gives the same text
 // again from its start (to say where a number out of range was); cut, when given, is why the
-// input ended before its end (see FileInput), which makes the load fail whatever was parsed.
+// input ended before its end (see TextInput), which makes the load fail whatever was parsed.
 template <class Input, class Rewind>
-bool load_from(Input &&in, Rewind rewind, const std::string &file_name, std::string &error,
-               const std::string *cut = nullptr)
+bool load_from(ModelState &models, Input &&in, Rewind rewind, const std::string &file_name,
+               std::string &error, const std::string *cut = nullptr)
 {
     Loader loader;
-    loader.next.next_serial = session().models.next_serial;
+    loader.next.next_serial = models.next_serial;
     SceneReader reader(loader);
     try {
         bool parsed = json::sax_parse(std::forward<Input>(in), &reader);
@@ -1390,20 +988,21 @@ bool load_from(Input &&in, Rewind rewind, const std::string &file_name, std::str
         error = file_name + ": " + (e.where.empty() ? "" : e.where + ": ") + e.why;
         return false;
     }
-    session().models = std::move(loader.next);
+    models = std::move(loader.next);
     return true;
 }
 
 // A regular file is streamed and read a second time only to place a number out of range; a
 // pipe or a device cannot be read again, so its text is read whole first.
-bool load_file(const std::string &path, std::string &error)
+bool load_file(ModelState &models, const std::string &path, std::string &error)
 {
     std::FILE *file = std::fopen(path.c_str(), "rb");
     if (!file) {
         error = path + ": cannot be read: " + std::strerror(errno);
         return false;
     }
-    FileInput input(file, path, scene_size_cap);
+    Progress progress("loading", path);
+    TextInput input(file, scene_size_cap, &progress);
     std::istream in(&input);
     std::ifstream again;
     auto rewind = [&]() -> std::istream & {
@@ -1415,7 +1014,7 @@ bool load_file(const std::string &path, std::string &error)
         }
         return again;
     };
-    bool loaded = load_from(in, rewind, path, error, &input.refusal());
+    bool loaded = load_from(models, in, rewind, path, error, &input.refusal());
     std::fclose(file);
     return loaded;
 }
@@ -1427,18 +1026,18 @@ void give_csys_item(ModelState &state, Model &model, Feature &f)
     give_item(state, model, f, model.features.size());
 }
 
-bool load_scene_text(const std::string &json_text, const std::string &file_name,
-                     std::string &error)
+bool load_scene_text(ModelState &models, const std::string &json_text,
+                     const std::string &file_name, std::string &error)
 {
     std::istringstream again;
     auto rewind = [&]() -> std::istream & {
         again.str(json_text);
         return again;
     };
-    return load_from(json_text, rewind, file_name, error);
+    return load_from(models, json_text, rewind, file_name, error);
 }
 
-bool load_scene(const std::string &path, std::string &error)
+bool load_scene(ModelState &models, const std::string &path, std::string &error)
 {
     std::string why, text;
     if (!check_input(path, why)) {
@@ -1447,40 +1046,7 @@ bool load_scene(const std::string &path, std::string &error)
     }
     std::error_code failed;
     if (path != "-" && std::filesystem::is_regular_file(path, failed))
-        return load_file(path, error);
-    return read_input(path, scene_size_cap, text, error) && load_scene_text(text, path, error);
-}
-
-bool write_scene(std::FILE *out)
-{
-    Progress progress("saving", "the scene");
-    return write_models([out](const std::string &text) {
-        return std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    }, &progress);
-}
-
-std::string scene_text()
-{
-    std::string text;
-    write_models([&text](const std::string &piece) {
-        text += piece;
-        return true;
-    }, nullptr);
-    return text;
-}
-
-bool save_scene(const std::string &path, std::string &error)
-{
-    return write_output(path, write_scene, error);
-}
-
-bool make_current(const std::string &model_name, std::string &error)
-{
-    auto it = session().models.by_name.find(upper_ascii(model_name));
-    if (it == session().models.by_name.end()) {
-        error = "no model " + model_name + " in session";
-        return false;
-    }
-    session().models.current = static_cast<long>(it->second);
-    return true;
+        return load_file(models, path, error);
+    return read_input(path, scene_size_cap, text, error) &&
+           load_scene_text(models, text, path, error);
 }

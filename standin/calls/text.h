@@ -17,9 +17,6 @@ STANDIN_API bool parse_message_file(const std::string &content, MessageFile &fil
 // The message file of that name in the text directory, read on first use; null with the
 // reason in error when it cannot be read.
 const MessageFile *message_file(const std::string &name, std::string &error);
-// At start-up: the text folder dir is a folder and every file in it and in its menus/ can be
-// read; false with the one that cannot, and why, in error.
-STANDIN_API bool check_text_dir(const std::string &dir, std::string &error);
 // The text of key in the message file with arg put in for its first %s (%% is a percent
 // sign); arg itself is never scanned for marks.
 STANDIN_API std::string expand_message(const std::string &text, const char *arg);

@@ -62,8 +62,6 @@ STANDIN_API bool parse_menu_file(const std::string &content, MenuFile &menu, std
 STANDIN_API void run_menubar_act(const struct Act &act);
 // The menu being processed innermost, or null.
 Menu *processed_menu();
-// "tMenuBar demo, ...": every menubar button as `menubar` takes it.
-STANDIN_API std::string menubar_buttons();
 // Closes the menus still open when the session ends, with a host line for each.
 STANDIN_API void close_open_menus();
 

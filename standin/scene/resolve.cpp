@@ -2,7 +2,7 @@
 // its owning assembly's frame, each after what it depends on, with cycles refused. A load
 // resolves everything; a redefined component resolves again only itself and the components
 // whose constraints reach a csys through it (ModelState::dependents).
-#include "session.h"
+#include "model.h"
 
 #include <algorithm>
 #include <utility>

@@ -5,7 +5,10 @@
 #define STANDIN_INPUT_H
 
 #include <cstddef>
+#include <cstdio>
+#include <streambuf>
 #include <string>
+#include <vector>
 
 #include "api.h"
 
@@ -23,5 +26,30 @@ STANDIN_API bool read_input(const std::string &path, std::size_t cap, std::strin
                             std::string &error);
 // Drops a UTF-8 byte-order mark at the start of text.
 STANDIN_API void drop_byte_order_mark(std::string &text);
+
+class Progress;
+
+// A text file read in blocks as a reader asks for them, so no copy of the whole text need be
+// held: a leading byte-order mark dropped, what makes any text file unreadable (a NUL byte,
+// more than the cap, a failed read) noted as the refusal, the input ending there, and the
+// progress (when given) told at each block. read_input and the scene loader both read so.
+class TextInput : public std::streambuf {
+public:
+    TextInput(std::FILE *file, std::size_t cap, Progress *progress = nullptr);
+    // Empty, or why the input ended before the file's end.
+    const std::string &refusal() const { return refusal_; }
+
+protected:
+    int_type underflow() override;
+
+private:
+    std::FILE *file_;
+    std::size_t cap_, read_ = 0;
+    long long lines_ = 0;
+    Progress *progress_;
+    std::vector<char> buffer_;
+    double size_ = 0;
+    std::string refusal_;
+};
 
 #endif

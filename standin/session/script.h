@@ -6,11 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "standin.h"   // LineReader
+
 // What the host waits for: the top (a menubar command), a menu button, a pick, a line of text.
 enum class Waiting { Command, Menu, Pick, Text };
-
-// Reads one line a person types after showing them prompt; false at the end of the input.
-using LineReader = bool (*)(const std::string &prompt, std::string &line);
 
 struct ScriptState {
     std::unique_ptr<std::ifstream> file;   // null: standard input

@@ -1,7 +1,6 @@
 // Walking an assembly's component occurrences within bounds, and counting the rest once per
 // model rather than once per occurrence.
 #include "occurrences.h"
-#include "session.h"
 
 #include <deque>
 #include <unordered_map>
@@ -93,16 +92,15 @@ std::string segment(const Feature &f, const std::string &model_name,
 
 }  // namespace
 
-std::uint64_t count_occurrences(const Model &model)
+std::uint64_t count_occurrences(const ModelState &state, const Model &model)
 {
-    const ModelState &state = session().models;
     return Counter(state).inside(index_of(state, model));
 }
 
-std::uint64_t walk_occurrences(const Model &top, const OccurrenceBounds &bounds,
+std::uint64_t walk_occurrences(const ModelState &state, const Model &top,
+                               const OccurrenceBounds &bounds,
                                const std::function<void(const Occurrence &)> &visit)
 {
-    const ModelState &state = session().models;
     Counter counter(state);
     struct Level {
         const Model *model;

@@ -6,23 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "standin.h"
 #include "api.h"
 #include "script.h"
 #include "text.h"
 #include "ui.h"
 #include "model.h"
+#include "models.h"
+#include "scene.h"
 #include "elements.h"
 #include "selection.h"
-
-// One toolkit call the add-in made: its number in the fault plan (0 for a release, which is
-// never failed), its name, the call site as an offset from the add-in's user_initialize_plus,
-// and whether the plan failed it.
-struct CallRecord {
-    long number;
-    const char *name;
-    long long site;
-    bool failed;
-};
 
 // A fault plan (hostsim --fail-call, --fail-from): the add-in's toolkit calls are numbered from
 // 1 as they come, releases of host objects (the four ...Free calls) left out; call `first`
@@ -41,13 +34,13 @@ struct Session {
     std::string text_dir;      // the add-in's text directory (message files, menus/)
     bool interactive = false;  // acts come from a person at a terminal
     bool strict = false;       // --strict
-    ScriptState script;        // standin/script.cpp
-    TextState text;            // standin/text.cpp
-    UiState ui;                // standin/ui.cpp
-    ModelState models;         // standin/model.cpp, standin/scene.cpp
-    ElementState elements;     // standin/elements.cpp
-    SelectionState selections; // standin/selection.cpp
-    FaultPlan faults;          // standin/session.cpp
+    ScriptState script;        // session/script.cpp
+    TextState text;            // calls/text.cpp
+    UiState ui;                // calls/ui.cpp
+    ModelState models;         // calls/model.cpp, scene/
+    ElementState elements;     // calls/elements.cpp
+    SelectionState selections; // calls/selection.cpp
+    FaultPlan faults;          // session/session.cpp
 };
 
 // The one session: the library's own object, made before hostsim's or a test's code runs.
@@ -59,7 +52,6 @@ inline Session &session()
 
 // ---- transcript (standard output) ------------------------------------------------------
 STANDIN_API void transcript_line(const std::string &utf8);   // one line, a line break added
-STANDIN_API void host_line(const std::string &utf8);         // "host: " + text
 // Fixed decimals and never "-0.000..." so transcripts are the same on every build.
 STANDIN_API std::string format_number(double v, int decimals = 6);
 
@@ -72,35 +64,17 @@ struct Act {
 };
 // The next act while the host waits for `what`; false at the end of the acts.
 STANDIN_API bool next_act(Waiting what, Act &act);
-// Reads the acts from the file at path, or from standard input for "-".
-STANDIN_API bool open_script(const std::string &path, std::string &error);
-// A person's line editor (hostsim's terminal); without one, a person's lines are read from
-// standard input after a prompt on standard error.
-STANDIN_API void set_line_reader(LineReader reader);
 // An act that does not fit what the host asks for: message to stderr, exit status 2.
 [[noreturn]] STANDIN_API void script_error(const Act &act, const std::string &why);
 // An act the host cannot take: ends a script (script_error), or tells a person (and a script
 // under a fault plan) why on standard error; the caller then reads the next act.
 STANDIN_API void refuse_act(const Act &act, const std::string &why);
-// Input as messages quote it: control characters escaped (\t, \n, \r, \xNN, \u00NN for C1),
-// cut after `most` characters with the whole length said.
-STANDIN_API std::string shown_input(const std::string &text, std::size_t most = 120);
 // Whether text holds a C0 control character or DEL, which no name may hold.
 STANDIN_API bool has_control_character(const std::string &text);
 // A count or an id as the user writes it: plain decimal digits, 1 to most; false for anything
 // else ("+2", " 2", "0", "2x", a number out of range).
 STANDIN_API bool plain_decimal(const std::string &digits, long most, long &value);
 
-// ---- interrupts: SIGINT (Ctrl-C), SIGTERM, SIGHUP --------------------------------------------
-// From then on such a signal ends the acts: the read waiting for one returns at once, and
-// every later read finds the acts ended, so the session closes as at the end of a script (the
-// menus left, the add-in unloaded, the models saved). A second signal of the same kind ends
-// the process at once.
-STANDIN_API void end_acts_on_interrupts();
-// Whether a signal asked the session to end (checked wherever acts are read).
-STANDIN_API bool interrupted();
-// The exit status that tells it: 128 + the signal's number, 0 without one.
-STANDIN_API int interrupt_status();
 // Whether such an act is told on stderr and passed over instead: with a person at the
 // terminal, and under a fault plan, where a failed call may leave the host waiting for
 // something other than what the script goes on with.
@@ -125,7 +99,7 @@ constexpr bool is_release(const char *name)
     return false;
 }
 // A call under a fault plan or a call log: whether it fails (its status then in status), and
-// its record kept (standin/session.cpp).
+// its record kept (session/session.cpp).
 bool call_watched(const char *name, long number, int &status, const void *site);
 // Counts the call (a release is number 0); most calls are neither planned to fail nor logged.
 inline bool call_fails(const char *name, bool release, int &status, const void *site)

@@ -37,12 +37,13 @@ struct OccurrenceBounds {
 // Calls visit for each occurrence of top's components within bounds, depth first in feature
 // order; answers how many occurrences were left out beyond the count bound (not counted in any
 // visited occurrence's `inside`), too_many when there are too many to count.
-STANDIN_API std::uint64_t walk_occurrences(const Model &top, const OccurrenceBounds &bounds,
+STANDIN_API std::uint64_t walk_occurrences(const ModelState &state, const Model &top,
+                                           const OccurrenceBounds &bounds,
                                            const std::function<void(const Occurrence &)> &visit);
 
 // Every occurrence inside model (its components, theirs, and so on; suppressed ones counted,
 // not their contents), too_many when there are too many to count.
-STANDIN_API std::uint64_t count_occurrences(const Model &model);
+STANDIN_API std::uint64_t count_occurrences(const ModelState &state, const Model &model);
 
 // "1,099,511,627,774", or "more than 18,446,744,073,709,551,614" for too_many.
 STANDIN_API std::string format_count(std::uint64_t count);

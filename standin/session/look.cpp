@@ -131,7 +131,8 @@ void tree(const std::string &name)
     say(model->name + " (" + type_name(*model) + "), positions in its frame:");
     std::vector<Occurrence> walked;
     std::uint64_t left =
-        walk_occurrences(*model, {}, [&](const Occurrence &o) { walked.push_back(o); });
+        walk_occurrences(session().models, *model, {},
+                         [&](const Occurrence &o) { walked.push_back(o); });
     std::size_t next = 0;
     bool cut = false;   // the walk stopped before this feature: features from here are counted
     for (const Feature &f : model->features) {
@@ -222,7 +223,7 @@ void complete_path(const std::string &path, bool taken_only, Completion &c)
     }
     std::string prefix = slash == std::string::npos ? path : path.substr(slash + 1);
     const ProSelFunctions *filters = pick_filters();
-    walk_occurrences(*inner, {1, SIZE_MAX}, [&](const Occurrence &o) {
+    walk_occurrences(session().models, *inner, {1, SIZE_MAX}, [&](const Occurrence &o) {
         if (!starts_with(o.path, prefix))
             return;
         if (taken_only) {

@@ -1,0 +1,100 @@
+// Reading the files hostsim and the stand-in are given: what kind of file each is, and its text.
+#include "input.h"
+#include "progress.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+bool check_input(const std::string &path, std::string &error)
+{
+    if (path == "-")
+        return true;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        error = "it is a folder";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode)) {
+        error = "not a file, a pipe or a character device";
+        return false;
+    }
+    return true;
+}
+
+void drop_byte_order_mark(std::string &text)
+{
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+}
+
+TextInput::TextInput(std::FILE *file, std::size_t cap, Progress *progress)
+    : file_(file), cap_(cap), progress_(progress),
+      buffer_(progress ? std::size_t(1) << 20 : std::size_t(1) << 16)
+{
+    // The size only tells the progress: a pipe, which cannot seek, has none.
+    if (progress && std::fseek(file, 0, SEEK_END) == 0) {
+        size_ = static_cast<double>(std::ftell(file));
+        std::rewind(file);
+    }
+}
+
+TextInput::int_type TextInput::underflow()
+{
+    std::size_t n = refusal_.empty() ? std::fread(buffer_.data(), 1, buffer_.size(), file_) : 0;
+    if (n == 0) {
+        if (refusal_.empty() && std::ferror(file_))
+            refusal_ = "a read failed";
+        return traits_type::eof();
+    }
+    char *begin = buffer_.data(), *end = begin + n;
+    if (char *nul = static_cast<char *>(std::memchr(begin, '\0', n))) {
+        refusal_ = "line " + std::to_string(lines_ + 1 + std::count(begin, nul, '\n')) +
+                   " holds a NUL byte; not a text file";
+        return traits_type::eof();
+    }
+    if (n > cap_ - read_) {
+        refusal_ = "it holds more than " + std::to_string(cap_) + " bytes, the most it may hold";
+        return traits_type::eof();
+    }
+    if (read_ == 0 && n >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0)
+        begin += 3;
+    read_ += n;
+    lines_ += std::count(begin, end, '\n');
+    if (progress_)
+        progress_->at(static_cast<double>(read_), size_);
+    setg(begin, begin, end);
+    if (begin == end)
+        return underflow();
+    return traits_type::to_int_type(*begin);
+}
+
+bool read_input(const std::string &path, std::size_t cap, std::string &content,
+                std::string &error)
+{
+    auto refused = [&](const std::string &why) {
+        error = path + ": cannot be read: " + why;
+        return false;
+    };
+    std::string why;
+    if (!check_input(path, why))
+        return refused(why);
+    std::FILE *file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+    if (!file)
+        return refused(std::strerror(errno));
+    TextInput input(file, cap);
+    content.assign(std::istreambuf_iterator<char>(&input), std::istreambuf_iterator<char>());
+    if (file != stdin)
+        std::fclose(file);
+    if (!input.refusal().empty())
+        return refused(input.refusal());
+    return true;
+}

@@ -1,0 +1,135 @@
+// What the runner reaches through standin.h and that is no other area's: the session's
+// settings, the fault plan's and the call log's ends, the session's scene, the top of the acts,
+// and the models as loaded for the page.
+#include "session.h"
+
+#include <cstdio>
+
+namespace {
+
+std::vector<Model> loaded;   // the models as loaded, when the runner asked to keep them
+
+}  // namespace
+
+void begin_session(const SessionOptions &options)
+{
+    Session &host = session();
+    host.text_dir = options.text_dir;
+    host.strict = options.strict;
+    host.interactive = options.interactive;
+}
+
+bool session_interactive()
+{
+    return session().interactive;
+}
+
+void plan_fault(long first, int status, bool onwards)
+{
+    FaultPlan &plan = session().faults;
+    plan.first = first;
+    plan.status = status;
+    plan.onwards = onwards;
+}
+
+void keep_call_log(bool keep)
+{
+    session().faults.logging = keep;
+}
+
+void set_call_anchor(const void *anchor)
+{
+    session().faults.anchor = anchor;
+}
+
+const std::vector<CallRecord> &call_log()
+{
+    return session().faults.log;
+}
+
+long toolkit_calls()
+{
+    return session().faults.calls;
+}
+
+bool load_scene(const std::string &path, std::string &error)
+{
+    return load_scene(session().models, path, error);
+}
+
+bool load_scene_text(const std::string &json, const std::string &file_name, std::string &error)
+{
+    return load_scene_text(session().models, json, file_name, error);
+}
+
+bool save_scene(const std::string &path, std::string &error)
+{
+    return save_scene(session().models, path, error);
+}
+
+bool write_scene(std::FILE *out)
+{
+    return write_scene(session().models, out);
+}
+
+std::string scene_text()
+{
+    return scene_text(session().models);
+}
+
+bool make_current(const std::string &model_name, std::string &error)
+{
+    ModelState &models = session().models;
+    auto it = models.by_name.find(upper_ascii(model_name));
+    if (it == models.by_name.end()) {
+        error = "no model " + model_name + " in session";
+        return false;
+    }
+    models.current = static_cast<long>(it->second);
+    return true;
+}
+
+const ModelState &session_models()
+{
+    return session().models;
+}
+
+void play_acts()
+{
+    const Session &host = session();
+    std::string error;
+    Act act;
+    for (;;) {
+        if (!next_act(Waiting::Command, act))
+            break;
+        if (act.verb == "menubar")
+            run_menubar_act(act);
+        else if (!make_current(act.text, error))
+            refuse_act(act, error);
+        else if (host.interactive)
+            std::fprintf(stderr, "current model: %s\n",
+                         host.models.models[host.models.current].name.c_str());
+        error.clear();
+    }
+    close_open_menus();
+}
+
+bool objects_leaked()
+{
+    return session().ui.leaked;
+}
+
+void remember_loaded_models()
+{
+    loaded = session().models.models;
+}
+
+const std::vector<Model> &loaded_models()
+{
+    return loaded;
+}
+
+LayoutNames layout_names()
+{
+    return {"LAYOUT", "CS0"};
+}

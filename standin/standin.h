@@ -1,0 +1,121 @@
+// The stand-in host as a runner drives it: the one header hostsim reaches the session through.
+// A run goes: begin_session, plan faults, load the scene, open the acts, start the add-in,
+// play_acts, stop the add-in, then save, write the call log and the page, and read the leaks.
+// Everything else in the stand-in is its own; the models themselves are the scene library's
+// (scene/model.h), read here but never changed by the runner.
+#ifndef STANDIN_STANDIN_H
+#define STANDIN_STANDIN_H
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "api.h"
+#include "model.h"
+
+// ---- the session ------------------------------------------------------------------------------
+struct SessionOptions {
+    std::string text_dir;      // the add-in's text directory (message files, menus/)
+    bool strict = false;       // acts that do not fit end the session (--strict)
+    bool interactive = false;  // acts come from a person at a terminal
+};
+STANDIN_API void begin_session(const SessionOptions &options);
+STANDIN_API bool session_interactive();
+// At start-up: the text folder dir is a folder and every file in it and in its menus/ can be
+// read; false with the one that cannot, and why, in error.
+STANDIN_API bool check_text_dir(const std::string &dir, std::string &error);
+
+// ---- fault plans and the call log ---------------------------------------------------------------
+// The add-in's toolkit calls are numbered from 1 as they come, releases of host objects (the
+// four ...Free calls) left out. Call `first` answers `status` without doing anything, and with
+// `onwards` so does every later one.
+STANDIN_API void plan_fault(long first, int status, bool onwards);
+// Keeps a record of every toolkit call; call sites are told as offsets from anchor (the
+// add-in's user_initialize_plus).
+STANDIN_API void keep_call_log(bool keep);
+STANDIN_API void set_call_anchor(const void *anchor);
+// One toolkit call the add-in made: its number in the fault plan (0 for a release, which is
+// never failed), its name, the call site as an offset from the anchor, and whether the plan
+// failed it.
+struct CallRecord {
+    long number;
+    const char *name;
+    long long site;
+    bool failed;
+};
+STANDIN_API const std::vector<CallRecord> &call_log();
+STANDIN_API long toolkit_calls();   // numbered calls so far
+
+// ---- the scene ----------------------------------------------------------------------------------
+// The session's models from a scene file ("-": standard input) or text, and back. A failed
+// load leaves the models as they were; error names the file and where in it.
+STANDIN_API bool load_scene(const std::string &path, std::string &error);
+STANDIN_API bool load_scene_text(const std::string &json, const std::string &file_name,
+                                 std::string &error);
+STANDIN_API bool save_scene(const std::string &path, std::string &error);
+STANDIN_API bool write_scene(std::FILE *out);
+STANDIN_API std::string scene_text();
+// The model named (ASCII case ignored) becomes the current one; false with error when there
+// is none.
+STANDIN_API bool make_current(const std::string &name, std::string &error);
+// The session's models as they are now.
+STANDIN_API const ModelState &session_models();
+
+// ---- the acts -------------------------------------------------------------------------------------
+// Reads the acts from the file at path, or from standard input for "-".
+STANDIN_API bool open_script(const std::string &path, std::string &error);
+// Reads one line a person types after showing them prompt; false at the end of the input.
+using LineReader = bool (*)(const std::string &prompt, std::string &line);
+// A person's line editor (hostsim's terminal); without one, a person's lines are read from
+// standard input after a prompt on standard error.
+STANDIN_API void set_line_reader(LineReader reader);
+// The acts at the top, until they run out: menubar commands and changes of the current model;
+// then every menu still open is left.
+STANDIN_API void play_acts();
+// Completing the last word of `before` (the line up to the cursor): the words that may stand
+// in its place, from byte `start` on. Verbs that fit now and look verbs; the menu's buttons;
+// menubar menus and buttons; model names; pick paths the pick may take (the add-in's filter is
+// asked), and any component path for `where`. ASCII case is ignored; words come spelt as the
+// host spells them.
+struct Completion {
+    std::size_t start = 0;
+    std::vector<std::string> words;
+};
+STANDIN_API Completion complete(const std::string &before);
+// "tMenuBar demo, ...": every menubar button as `menubar` takes it.
+STANDIN_API std::string menubar_buttons();
+
+// ---- interrupts: SIGINT (Ctrl-C), SIGTERM, SIGHUP ---------------------------------------------
+// From then on such a signal ends the acts: the read waiting for one returns at once, and
+// every later read finds the acts ended, so the session closes as at the end of a script (the
+// menus left, the add-in unloaded, the models saved). A second signal of the same kind ends
+// the process at once.
+STANDIN_API void end_acts_on_interrupts();
+STANDIN_API bool interrupted();
+// The exit status that tells it: 128 + the signal's number, 0 without one.
+STANDIN_API int interrupt_status();
+
+// ---- the transcript and what is left ------------------------------------------------------------
+STANDIN_API void host_line(const std::string &utf8);   // "host: " + text, on standard output
+// Input as messages quote it: control characters escaped (\t, \n, \r, \xNN, \u00NN for C1),
+// cut after `most` characters with the whole length said.
+STANDIN_API std::string shown_input(const std::string &text, std::size_t most = 120);
+// Whether host objects the add-in allocated were still alive after a user act.
+STANDIN_API bool objects_leaked();
+
+// ---- what the 3D page needs -------------------------------------------------------------------
+// Keeps the models as loaded, so that the page can tell what the session changed; until then
+// loaded_models() is empty.
+STANDIN_API void remember_loaded_models();
+STANDIN_API const std::vector<Model> &loaded_models();
+// The layout part and its base coordinate system as a scene names them before any name setting
+// changes them (LAYOUT, CS0): where the page looks when the session created no coordinate
+// system that would show them.
+struct LayoutNames {
+    const char *part;
+    const char *csys;
+};
+STANDIN_API LayoutNames layout_names();
+
+#endif
