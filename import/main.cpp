@@ -2,6 +2,7 @@
 // stand-in's own loader (which checks it) and saver (the safe writer), so it is exactly what a
 // save writes.
 #include <CLI/CLI.hpp>
+#include <Standard_Version.hxx>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include "scene.h"
 #include "scene_build.h"
 #include "scene_names.h"
+
+extern const char project_version[];   // written by the build (cmake/project_version.cmake)
 
 namespace {
 
@@ -34,9 +37,16 @@ int main(int argc, char **argv)
         ->capture_default_str();
     app.add_option("--csys", names.csys, "the coordinate system every model gets")
         ->capture_default_str();
+    app.set_version_flag("--version",
+                         std::string("hostsim-import ") + project_version +
+                             "; built with OpenCASCADE " OCC_VERSION_COMPLETE ", CLI11 " CLI11_VERSION
+                             ", nlohmann_json " + std::to_string(NLOHMANN_JSON_VERSION_MAJOR) + "." +
+                             std::to_string(NLOHMANN_JSON_VERSION_MINOR) + "." +
+                             std::to_string(NLOHMANN_JSON_VERSION_PATCH),
+                         "the version, its commit and the libraries built in");
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp &e) {
+    } catch (const CLI::Success &e) {   // --help, --version
         return app.exit(e);
     } catch (const CLI::ParseError &e) {
         app.exit(e);

@@ -58,6 +58,8 @@ std::string menu_line(const Menu &menu)
 void show_menu(const Menu &menu)
 {
     transcript_line(menu_line(menu));
+    if (session().interactive)   // the numbers a person may pick the buttons by
+        std::fprintf(stderr, "buttons: %s\n", numbered_buttons().c_str());
 }
 
 // After each user act: host objects the add-in allocated and did not free.

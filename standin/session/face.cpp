@@ -64,7 +64,14 @@ bool load_scene_text(const std::string &json, const std::string &file_name, std:
 
 bool save_scene(const std::string &path, std::string &error)
 {
-    return save_scene(session().models, path, error);
+    bool saved = save_scene(session().models, path, error);
+    session().unsaved = session().unsaved && !saved;
+    return saved;
+}
+
+bool models_unsaved()
+{
+    return session().unsaved;
 }
 
 bool write_scene(std::FILE *out)

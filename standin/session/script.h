@@ -16,6 +16,7 @@ struct ScriptState {
     std::string name = "stdin";            // for FILE:LINE in messages
     int line = 0;
     bool ended = false;                    // the acts have run out; every later read ends too
+    bool cancelled = false;                // a Ctrl-C at the terminal came with the line read
     Waiting waiting = Waiting::Command;    // what the act being read must fit
     LineReader reader = nullptr;           // a person's line editor; null: plain lines
 };
