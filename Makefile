@@ -70,13 +70,14 @@ demo: configure
 	    --save $(BUILD)/demo.saved.json --view $(BUILD)/demo.html
 	@echo "The session in 3D: $(abspath $(BUILD)/demo.html)"
 
-# The picture of the placement example's page in the README (docs/view.png), taken in headless
-# Chromium.
+# The picture of the page in the README (docs/view.png): the STEP example after its batch
+# placement, taken in headless Chromium.
 screenshot: configure
 	cmake --build $(BUILD) -j2 --target hostsim demo
-	$(BUILD)/hostsim --scene examples/placement/scene.json --script examples/placement/script.txt \
-	    --view $(BUILD)/placement.html >/dev/null
-	NODE_PATH=$(BUILD)/view/node_modules node tools/screenshot.js $(BUILD)/placement.html docs/view.png
+	$(BUILD)/hostsim --scene examples/step_assembly/scene.json --script examples/step_assembly/script.txt \
+	    --view $(BUILD)/step_assembly.html >/dev/null
+	NODE_PATH=$(BUILD)/view/node_modules node tools/screenshot.js $(BUILD)/step_assembly.html docs/view.png \
+	    ROD-ASSEMBLY/ROD
 
 # Load, one placement, save and a whole hostsim run on plant scenes of BENCH_SIZES components
 # (default 1k, 10k, 100k and 1M; the 1M scene needs about 3 GB), against the JSON library's own

@@ -1,7 +1,9 @@
 // node open_time.js HOSTSIM SCENE_GEN WORK_DIR [N] [RUNS]: how long the page of a plant of N
 // components (scene_gen N 1; 100,000 unless given) takes to open in headless Chromium, from
-// the start of loading to the first frame on the screen, with where the time goes. The best of
-// RUNS (1 unless given) opens, each in a fresh browser. A measurement, not a test.
+// the start of loading to the first frame on the screen, with where the time goes; apart from
+// it, the page's own script (from the data read to the scene built), and the page's bytes a
+// component. The best of RUNS (1 unless given) opens for each, each in a fresh browser. A
+// measurement, not a test.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -73,7 +75,7 @@ async function openOnce(file) {
     console.log(`${count} components: hostsim loaded the scene and wrote the page ` +
         `(${(fs.statSync(file).size / 1e6).toFixed(1)} MB) in ${seconds(Date.now() - started)} s`);
 
-    let best = null;
+    let best = null, bestScript = Infinity;
     for (let i = 0; i < Number(runs); ++i) {
         const r = await openOnce(file);
         if (r.problems.length)
@@ -88,8 +90,10 @@ async function openOnce(file) {
             `frame rasterised and shown ${seconds(r.onScreen - m.rendered)}`);
         if (!best || r.onScreen < best.onScreen)
             best = r;
+        bestScript = Math.min(bestScript, m.built - m.parsed);
     }
-    console.log(`best: on the screen at ${seconds(best.onScreen)} s (load average ${best.load})`);
+    console.log(`best: on the screen at ${seconds(best.onScreen)} s (load average ${best.load}); the page's ` +
+        `script ${seconds(bestScript)} s; ${Math.round(fs.statSync(file).size / Number(count))} bytes a component`);
 })().catch((error) => {
     console.error(error);
     process.exit(1);

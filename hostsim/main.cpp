@@ -35,6 +35,8 @@ int run(int argc, char **argv)
     keep_call_log(!options.call_log.empty());
     if (!load_scene(options.scene, error))
         fail(error);
+    if (!options.view.empty() && !check_drawable(error))
+        fail(error);
     if (!options.view.empty())
         remember_loaded_models();
     if (!open_script(options.script.empty() ? "-" : options.script, error))

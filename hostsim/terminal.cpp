@@ -5,6 +5,7 @@
 #include "terminal.h"
 #include "standin.h"
 #include "output.h"
+#include "platform.h"
 
 #include <clocale>
 #include <cstdio>
@@ -31,14 +32,6 @@ const char *prompt_of(EditLine *)
     return prompt.c_str();
 }
 
-std::size_t characters(const std::string &utf8_text)
-{
-    std::size_t n = 0;
-    for (unsigned char c : utf8_text)
-        n += (c & 0xC0) != 0x80;
-    return n;
-}
-
 // The longest start the words share, cut at a character's first byte.
 std::string shared_start(const std::vector<std::string> &words)
 {
@@ -62,14 +55,14 @@ void list_words(const std::vector<std::string> &words)
     el_get(editor, EL_GETTC, "co", &columns);
     std::size_t width = 0;
     for (const std::string &word : words)
-        width = std::max(width, characters(word) + 2);
+        width = std::max(width, utf8_length(word) + 2);
     std::size_t per_row = std::max<std::size_t>(1, std::size_t(std::max(columns, 1)) / width);
     std::fputc('\n', stderr);
     std::size_t shown = std::min(words.size(), most);
     for (std::size_t i = 0; i < shown; ++i) {
         bool row_ends = (i + 1) % per_row == 0 || i + 1 == shown;
         std::fprintf(stderr, "%s%*s", words[i].c_str(),
-                     row_ends ? 0 : int(width - characters(words[i])), "");
+                     row_ends ? 0 : int(width - utf8_length(words[i])), "");
         if (row_ends)
             std::fputc('\n', stderr);
     }
@@ -90,9 +83,9 @@ unsigned char complete_word(EditLine *el, int)
     std::string common = shared_start(found.words);
     if (found.words.size() == 1)
         common += ' ';
-    if (characters(common) > characters(typed) ||
-        (characters(common) == characters(typed) && common != typed)) {
-        el_deletestr(el, int(characters(typed)));
+    if (utf8_length(common) > utf8_length(typed) ||
+        (utf8_length(common) == utf8_length(typed) && common != typed)) {
+        el_deletestr(el, int(utf8_length(typed)));
         el_insertstr(el, common.c_str());
         return CC_REFRESH;
     }

@@ -7,6 +7,7 @@
 #include "standin.h"
 #include "occurrences.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -268,17 +269,56 @@ void write_csys_list(Json &json, const Model &model, const Layout &layout)
     json.raw("]");
 }
 
-// What only some occurrences have: constraints, contents not drawn, a change in the session.
-// False when the occurrence has none of them.
+// A change the page shows: a move above these (millimetres, degrees); below them a component
+// stayed where it was.
+const double change_length = 1e-6;
+const double change_angle = 1e-6;
+
+const double pi = 3.14159265358979323846;
+
+// The angle (degrees) of the turn from a's axes to b's, precise for small turns where the
+// trace's arc cosine is not: the axes differ by 2 sqrt(2) sin(angle / 2) in all.
+double small_turn(const Transform &a, const Transform &b)
+{
+    double squares = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        for (int k = 0; k < 3; ++k)
+            squares += (a.axis(axis)[k] - b.axis(axis)[k]) * (a.axis(axis)[k] - b.axis(axis)[k]);
+    return 2 * std::asin(std::min(1.0, std::sqrt(squares) / (2 * std::sqrt(2.0)))) * 180 / pi;
+}
+
+bool moved_beyond(const Transform &a, const Transform &b)
+{
+    return origin_distance(a, b) > change_length || small_turn(a, b) > change_angle;
+}
+
+// How the session changed an occurrence that existed at load: moved (beyond the tolerance),
+// constrained in place (redefined, not moved), or not a change of its own (untouched, or
+// carried by its sub-assembly without moving inside it).
+enum class Change { None, Moved, InPlace };
+
+Change change_of(const Model &owner, const Feature &f, const Transform &before, const Transform &now)
+{
+    const Feature &was = *loaded_feature(index_of(owner), f.id);
+    bool was_redefined = redefined(owner, f);
+    if (!was_redefined && !moved_beyond(was.resolved, f.resolved))
+        return Change::None;
+    if (moved_beyond(before, now))
+        return Change::Moved;
+    return was_redefined ? Change::InPlace : Change::None;
+}
+
+// What only some occurrences have: constraints, contents not drawn, where it was before the
+// session when that differs, a change of its own. False when the occurrence has none of them.
 bool write_details(Json &json, std::size_t index, const Occurrence &o, const Model &top)
 {
     const Feature &f = *o.feature;
     const Model &owner = owner_of(top, o);
     Transform before;
-    bool was_redefined = redefined(owner, f);
-    bool changed = !loaded().empty() && loaded_position(o, top, before) &&
-                   (was_redefined || before != o.position);
-    if (f.constraints.empty() && o.inside == 0 && !changed)
+    bool known = !loaded().empty() && loaded_position(o, top, before);
+    bool elsewhere = known && before != o.position;
+    Change change = known ? change_of(owner, f, before, o.position) : Change::None;
+    if (f.constraints.empty() && o.inside == 0 && !elsewhere && change == Change::None)
         return false;
     json.comma();
     json.raw("{\"i\":");
@@ -298,14 +338,17 @@ bool write_details(Json &json, std::size_t index, const Occurrence &o, const Mod
         json.key("hidden_text");
         json.string(format_count(o.inside));
     }
-    if (changed) {
-        json.raw(",\"change\":{\"before\":");
+    if (elsewhere) {
+        json.key("before");
         json.position(before);
+    }
+    if (change != Change::None) {
+        json.raw(change == Change::Moved ? ",\"change\":{\"kind\":\"moved\"" : ",\"change\":{\"kind\":\"in_place\"");
         json.key("distance");
-        json.number(origin_distance(before, o.position));
+        json.number(elsewhere ? origin_distance(before, o.position) : 0.0);
         json.key("angle");
-        json.number(turn_angle(before, o.position));
-        json.raw(was_redefined ? ",\"redefined\":true}" : "}");
+        json.number(elsewhere ? turn_angle(before, o.position) : 0.0);
+        json.raw(redefined(owner, f) ? ",\"redefined\":true}" : "}");
     }
     json.raw("}");
     return true;
@@ -385,7 +428,52 @@ bool write_occurrences(Json &json, std::FILE *out, const std::vector<Occurrence>
     return ok;
 }
 
+// Farther than this from the top assembly's origin (millimetres), a position cannot be drawn.
+const double drawable_reach = 1e12;
+
+bool drawable(const Vec3 &p)
+{
+    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]) &&
+           std::hypot(p[0], p[1], p[2]) <= drawable_reach;
+}
+
+// The occurrence's origin and, when its model has a box, the box's eight corners, all drawable.
+bool drawable(const Occurrence &o)
+{
+    if (!drawable(o.position.origin()))
+        return false;
+    if (!o.model->has_box)
+        return true;
+    for (int corner = 0; corner < 8; ++corner) {
+        Vec3 local = {corner & 1 ? o.model->box_max[0] : o.model->box_min[0],
+                      corner & 2 ? o.model->box_max[1] : o.model->box_min[1],
+                      corner & 4 ? o.model->box_max[2] : o.model->box_min[2]};
+        Vec3 placed = o.position.origin();
+        for (int axis = 0; axis < 3; ++axis)
+            for (int k = 0; k < 3; ++k)
+                placed[k] += local[axis] * o.position.axis(axis)[k];
+        if (!drawable(placed))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool check_drawable(std::string &error)
+{
+    const ModelState &state = session_models();
+    if (state.current < 0)
+        return true;
+    bool all = true;
+    walk_occurrences(state, state.models[state.current], view_bounds(), [&](const Occurrence &o) {
+        if (all && !drawable(o)) {
+            all = false;
+            error = o.path + ": cannot be drawn (position beyond 1e12 mm or not finite)";
+        }
+    });
+    return all;
+}
 
 bool write_view_data(std::FILE *out)
 {
@@ -436,7 +524,11 @@ bool write_view_data(std::FILE *out)
         write_csys_list(json, m, layout);
         json.raw("}");
     }
-    json.raw("],\"occurrences\":");
+    json.raw("],\"tolerance\":{\"length\":");
+    json.number(change_length);
+    json.key("angle");
+    json.number(change_angle);
+    json.raw("},\"occurrences\":");
     bool ok = write_occurrences(json, out, occurrences, top, model_number);
     json.raw(",\"bounds\":{\"depth\":");
     json.number(view_bounds().depth);
@@ -479,5 +571,5 @@ bool write_view_page(std::FILE *)
 
 bool write_view(const std::string &path, std::string &error)
 {
-    return write_output(path, write_view_page, error);
+    return check_drawable(error) && write_output(path, write_view_page, error);
 }

@@ -6,6 +6,11 @@
 #include <cstdio>
 #include <string>
 
+// Whether the page can draw every occurrence of the current model: each composed position and
+// box finite and within 1e12 mm of the top assembly's origin. Otherwise false, with error
+// "PATH: cannot be drawn (...)" naming the first that is not.
+bool check_drawable(std::string &error);
+
 // The scene as data: the JSON block the page draws from (the top assembly's occurrences at
 // their positions in its frame, the models' coordinate systems, the layout part, the changes).
 bool write_view_data(std::FILE *out);

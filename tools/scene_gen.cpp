@@ -5,6 +5,9 @@
 // worst case for an add-in that visits the assembly's features in order. All N are packaged,
 // or only PACKAGED of them, spread evenly, the others constrained to the layout's csys in turn
 // (a batch placement's scene).
+// scene_gen --nested LEVELS COPIES: a scene of LEVELS assemblies A1 ... ALEVELS, each holding
+// the next one COPIES times (the last holds the part P), A1 current. Shared sub-assemblies make
+// it small on disk and large as occurrences: COPIES^LEVELS paths reach P.
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
@@ -40,10 +43,36 @@ void part(const char *name, const std::string &features, bool last = false)
                 features.c_str(), last ? "" : ",");
 }
 
+int nested(int levels, int copies)
+{
+    std::printf("{\n  \"current\": \"A1\",\n  \"models\": [\n");
+    std::printf("    {\"name\": \"P\", \"type\": \"part\", \"features\": [{\"type\": \"csys\", "
+                "\"name\": \"CS0\"}]}");
+    for (int i = levels; i >= 1; i--) {
+        std::string inner = i == levels ? "P" : "A" + std::to_string(i + 1);
+        std::printf(",\n    {\"name\": \"A%d\", \"type\": \"assembly\", \"features\": [", i);
+        for (int c = 0; c < copies; c++)
+            std::printf("%s{\"type\": \"component\", \"model\": \"%s\", \"position\": {\"origin\": "
+                        "[%d, 1, 0], \"x_axis\": [1, 0, 0], \"y_axis\": [0, 1, 0]}}",
+                        c ? ", " : "", inner.c_str(), 10 * c);
+        std::printf("]}");
+    }
+    std::printf("\n  ]\n}\n");
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--nested") {
+        int levels = std::atoi(argv[2]), copies = std::atoi(argv[3]);
+        if (levels < 1 || copies < 1) {
+            std::fprintf(stderr, "usage: scene_gen --nested LEVELS COPIES  (each from 1)\n");
+            return 2;
+        }
+        return nested(levels, copies);
+    }
     char *end = nullptr;
     long long n = argc > 1 ? std::strtoll(argv[1], &end, 10) : -1;
     long long packaged = argc > 3 ? std::strtoll(argv[3], nullptr, 10) : n;

@@ -78,6 +78,23 @@ bool visit_ends(Item item, Filter filter, Action action, ProAppData data, ProErr
     return status != PRO_TK_NO_ERROR;
 }
 
+// The features of solid in order, by index, the model looked up again for every one, so an
+// action that changes the model (or the scene) cannot leave the visit on a dangling feature.
+// visit(feature, status) answers true when the visit ends there, status then its answer; the
+// feature is only read before the add-in's action runs.
+template <typename Visit>
+ProError visit_features(ProSolid solid, Visit visit)
+{
+    for (std::size_t i = 0;; ++i) {
+        const Model *model = model_of(solid);
+        if (!model || i >= model->features.size())
+            return PRO_TK_NO_ERROR;
+        ProError status;
+        if (visit(model->features[i], status))
+            return status;
+    }
+}
+
 }  // namespace
 
 Model *find_model(const std::string &name)
@@ -230,23 +247,16 @@ PRO_API ProError ProAsmcompMdlGet(ProAsmcomp *component, ProMdl *model)
     return PRO_TK_NO_ERROR;
 }
 
-// The visits go by index and look the model up again for every item, so an action that
-// changes the model (or the scene) cannot leave them on a dangling feature.
 PRO_API ProError ProSolidFeatVisit(ProSolid solid, ProFeatureVisitAction action,
                                    ProFeatureFilterAction filter, ProAppData data)
 {
     TOOLKIT_CALL("ProSolidFeatVisit");
     if (!model_of(solid) || !action)
         return PRO_TK_BAD_INPUTS;
-    for (std::size_t i = 0;; ++i) {
-        const Model *model = model_of(solid);
-        if (!model || i >= model->features.size())
-            return PRO_TK_NO_ERROR;
-        ProFeature feature{PRO_FEATURE, model->features[i].id, solid};
-        ProError status;
-        if (visit_ends(&feature, filter, action, data, status))
-            return status;
-    }
+    return visit_features(solid, [&](const Feature &f, ProError &status) {
+        ProFeature feature{PRO_FEATURE, f.id, solid};
+        return visit_ends(&feature, filter, action, data, status);
+    });
 }
 
 PRO_API ProError ProSolidCsysVisit(ProSolid solid, ProCsysVisitAction action,
@@ -255,17 +265,9 @@ PRO_API ProError ProSolidCsysVisit(ProSolid solid, ProCsysVisitAction action,
     TOOLKIT_CALL("ProSolidCsysVisit");
     if (!model_of(solid) || !action)
         return PRO_TK_BAD_INPUTS;
-    for (std::size_t i = 0;; ++i) {
-        const Model *model = model_of(solid);
-        if (!model || i >= model->features.size())
-            return PRO_TK_NO_ERROR;
-        const Feature &f = model->features[i];
-        if (!has_geometry(f))
-            continue;
-        ProError status;
-        if (visit_ends(csys_handle(f), filter, action, data, status))
-            return status;
-    }
+    return visit_features(solid, [&](const Feature &f, ProError &status) {
+        return has_geometry(f) && visit_ends(csys_handle(f), filter, action, data, status);
+    });
 }
 
 PRO_API ProError ProFeatureGeomitemVisit(ProFeature *feature, ProType item_type,

@@ -2,6 +2,7 @@
 // picked component and asks the add-in's filter before handing the pick out.
 #include "session.h"
 #include "occurrences.h"
+#include "platform.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -83,15 +84,6 @@ ProSelection candidate_of(const ProAsmcomppath &path, const Model &model)
 const char *state_of(const Occurrence &o)
 {
     return o.suppressed ? "suppressed" : o.packaged ? "packaged" : "constrained";
-}
-
-// Code points, for lining up columns of names that may not be ASCII.
-std::size_t width(const std::string &utf8)
-{
-    std::size_t n = 0;
-    for (unsigned char c : utf8)
-        n += (c & 0xC0) != 0x80;
-    return n;
 }
 
 void free_picks()
@@ -183,10 +175,10 @@ void show_pick_list(const Model &top, const ProSelFunctions *functions, bool all
     std::size_t column = 0;
     for (const auto *lines : {&taken, &others})
         for (const Line &line : *lines)
-            column = std::max(column, std::min<std::size_t>(width(line.path), 32));
+            column = std::max(column, std::min<std::size_t>(utf8_length(line.path), 32));
     auto show = [&](const std::vector<Line> &lines) {
         for (const Line &line : lines) {
-            std::size_t pad = column + 2 - std::min(width(line.path), column);
+            std::size_t pad = column + 2 - std::min(utf8_length(line.path), column);
             std::fprintf(stderr, "  %s%*s%s\n", line.path.c_str(), int(pad), "", line.note.c_str());
         }
     };

@@ -172,7 +172,7 @@ extern "C" PRO_API ProError ProMessageDisplay(const wchar_t *file, const char *k
     auto entry = messages->find(key);
     if (entry == messages->end())
         return PRO_TK_E_NOT_FOUND;
-    std::string shown = wide_to_utf8(euc_to_wide(expand_message(entry->second, arg)));
+    std::string shown = euc_to_utf8(expand_message(entry->second, arg));
     if (!shown.empty() && shown.back() == '\n')
         shown.pop_back();
     transcript_line("message: " + shown);

@@ -11,11 +11,6 @@
 
 namespace {
 
-std::string utf8(const std::string &euc)
-{
-    return wide_to_utf8(euc_to_wide(euc));
-}
-
 std::string euc(const std::string &utf8_text)
 {
     return wide_to_euc(utf8_to_wide(utf8_text));
@@ -49,9 +44,9 @@ MenuButton *menu_button(Menu &menu, const std::string &name)
 
 std::string menu_line(const Menu &menu)
 {
-    std::string line = "menu " + utf8(menu.file.name) + ":";
+    std::string line = "menu " + euc_to_utf8(menu.file.name) + ":";
     for (const MenuButton &button : menu.file.buttons)
-        line += " " + utf8(button.name) + (button.active ? "" : "*");
+        line += " " + euc_to_utf8(button.name) + (button.active ? "" : "*");
     return line;
 }
 
@@ -218,7 +213,7 @@ std::string menubar_buttons()
     std::string list;
     for (const MenubarMenu &menu : session().ui.menubar)
         for (const PushButton &button : menu.buttons)
-            list += (list.empty() ? "" : ", ") + utf8(menu.name) + " " + utf8(button.name);
+            list += (list.empty() ? "" : ", ") + euc_to_utf8(menu.name) + " " + euc_to_utf8(button.name);
     return list;
 }
 
@@ -228,7 +223,7 @@ std::string numbered_buttons()
     std::string list;
     for (std::size_t i = 0; menu && i < menu->file.buttons.size(); ++i) {
         const MenuButton &button = menu->file.buttons[i];
-        list += (i ? " " : "") + std::to_string(i + 1) + " " + utf8(button.name) +
+        list += (i ? " " : "") + std::to_string(i + 1) + " " + euc_to_utf8(button.name) +
                 (button.active ? "" : "*");
     }
     return list;
@@ -239,7 +234,7 @@ void close_open_menus()
     UiState &ui = session().ui;
     while (!ui.open.empty()) {
         Menu &menu = ui.menus.at(ui.open.back());
-        host_line("menu " + utf8(menu.file.name) + " closed at the end of the session");
+        host_line("menu " + euc_to_utf8(menu.file.name) + " closed at the end of the session");
         close_menu(menu);
     }
 }
@@ -341,7 +336,7 @@ extern "C" PRO_API ProError ProMenuFileRegister(const char *menu, const char *fi
         return PRO_TK_GENERAL_ERROR;
     }
     if (created.file.name != menu) {
-        host_line("menu file " + path + " defines menu " + utf8(created.file.name));
+        host_line("menu file " + path + " defines menu " + euc_to_utf8(created.file.name));
         return PRO_TK_GENERAL_ERROR;
     }
     created.id = int(ui.menus.size()) + 1;
@@ -436,19 +431,19 @@ extern "C" PRO_API ProError ProMenuProcess(const char *menu, int *action)
             else
                 result = run_binding(top, top.exit);
             if (ended && !top.deleted) {
-                host_line("menu " + utf8(top.file.name) + " closed at the end of the session");
+                host_line("menu " + euc_to_utf8(top.file.name) + " closed at the end of the session");
                 top.deleted = true;
             } else if (!top.deleted) {
-                host_line("menu " + utf8(top.file.name) + " stays open");
+                host_line("menu " + euc_to_utf8(top.file.name) + " stays open");
             }
         } else if ((button = menu_button(top, euc(act.text))) ||
                    (button = numbered_button(top, act.text))) {
             if (button->active)
                 result = run_binding(top, *button);
             else
-                host_line("button " + shown_input(utf8(button->name)) + " is inactive; pick refused");
+                host_line("button " + shown_input(euc_to_utf8(button->name)) + " is inactive; pick refused");
         } else {
-            std::string why = "menu " + utf8(top.file.name) + " has no button " + act.text;
+            std::string why = "menu " + euc_to_utf8(top.file.name) + " has no button " + act.text;
             refuse_act(act, session().interactive ? why + "; its buttons: " + numbered_buttons() : why);
         }
         if (!top.deleted && ui.menus_closed != closed_before)

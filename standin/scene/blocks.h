@@ -8,6 +8,7 @@
 #ifndef STANDIN_BLOCKS_H
 #define STANDIN_BLOCKS_H
 
+#include <cassert>
 #include <cstddef>
 #include <iterator>
 #include <utility>
@@ -45,8 +46,16 @@ public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
-    T &operator[](std::size_t i) { return at(blocks_, i); }
-    const T &operator[](std::size_t i) const { return at(blocks_, i); }
+    T &operator[](std::size_t i)
+    {
+        assert(i < size());
+        return at(blocks_, i);
+    }
+    const T &operator[](std::size_t i) const
+    {
+        assert(i < size());
+        return at(blocks_, i);
+    }
     T &back() { return (*this)[size_ - 1]; }
     const T &back() const { return (*this)[size_ - 1]; }
 

@@ -2,6 +2,7 @@
 // model rather than once per occurrence.
 #include "occurrences.h"
 
+#include <cassert>
 #include <deque>
 #include <unordered_map>
 
@@ -76,6 +77,7 @@ private:
 
 std::size_t index_of(const ModelState &state, const Model &model)
 {
+    assert(&model >= state.models.data() && &model < state.models.data() + state.models.size());
     return static_cast<std::size_t>(&model - state.models.data());
 }
 

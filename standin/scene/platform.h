@@ -5,6 +5,7 @@
 #ifndef STANDIN_PLATFORM_H
 #define STANDIN_PLATFORM_H
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -17,6 +18,19 @@ STANDIN_API std::string wide_to_euc(const std::wstring &wide);
 // UTF-8 to wide and back: invalid UTF-8 becomes U+FFFD.
 STANDIN_API std::wstring utf8_to_wide(const std::string &utf8);
 STANDIN_API std::string wide_to_utf8(const std::wstring &wide);
+// EUC-JP to UTF-8, as the transcript shows the add-in's text.
+inline std::string euc_to_utf8(const std::string &euc)
+{
+    return wide_to_utf8(euc_to_wide(euc));
+}
+// The code points UTF-8 text holds (each counted at its first byte), for lining up columns.
+inline std::size_t utf8_length(const std::string &utf8)
+{
+    std::size_t n = 0;
+    for (unsigned char c : utf8)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
 
 // The length of text up to its NUL when all of it is ASCII, which reads the same in EUC-JP,
 // UTF-8 and wide text and so can be copied unit by unit without a conversion; else -1.

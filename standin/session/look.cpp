@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdint>
+#include <iterator>
 
 namespace {
 
@@ -13,11 +14,6 @@ void say(const std::string &line)
 {
     std::fputs(line.c_str(), stderr);
     std::fputc('\n', stderr);
-}
-
-std::string utf8(const std::string &euc)
-{
-    return wide_to_utf8(euc_to_wide(euc));
 }
 
 const Model *current_model()
@@ -96,7 +92,7 @@ void picks(const std::string &which)
         show_pick_list(*current_model(), pick_filters(), which == "all");
 }
 
-void help()
+void help(const std::string &)
 {
     Waiting what = session().script.waiting;
     say(std::string("the host is waiting for ") + waiting_for(what));
@@ -123,7 +119,7 @@ void help()
         picks("");
 }
 
-void models()
+void models(const std::string &)
 {
     const Model *current = current_model();
     say("models in session" + (current ? " (current " + current->name + "):" : std::string(":")));
@@ -273,22 +269,94 @@ void complete_path(const std::string &path, bool taken_only, Completion &c)
     });
 }
 
+void complete_button(const std::string &text, Completion &c)
+{
+    if (const Menu *menu = processed_menu())
+        for (const MenuButton &button : menu->file.buttons)
+            add_matching(c.words, euc_to_utf8(button.name), text);
+}
+
+// A menubar menu, then after a blank that menu's buttons.
+void complete_menubar(const std::string &text, Completion &c)
+{
+    std::size_t blank = text.find(' ');
+    for (const MenubarMenu &menu : session().ui.menubar) {
+        if (blank == std::string::npos) {
+            add_matching(c.words, euc_to_utf8(menu.name), text);
+        } else if (upper_ascii(euc_to_utf8(menu.name)) == upper_ascii(text.substr(0, blank))) {
+            c.start += blank + 1;
+            for (const PushButton &button : menu.buttons)
+                add_matching(c.words, euc_to_utf8(button.name), text.substr(blank + 1));
+        }
+    }
+}
+
+void complete_model(const std::string &text, Completion &c)
+{
+    for (const Model &m : session().models.models)
+        add_matching(c.words, m.name, text);
+}
+
+void complete_pick(const std::string &text, Completion &c)
+{
+    complete_path(text, true, c);
+}
+
+void complete_any_path(const std::string &text, Completion &c)
+{
+    complete_path(text, false, c);
+}
+
+const ActForm forms[] = {
+    {"menubar", Waiting::Command, false, "menubar MENU BUTTON", "a menubar button",
+     complete_menubar, nullptr},
+    {"current", Waiting::Command, false, "current MODEL", "make another model current",
+     complete_model, nullptr},
+    {"menu", Waiting::Menu, false, "menu BUTTON",
+     "a button of the menu (at the terminal also its number alone)", complete_button, nullptr},
+    {"leave", Waiting::Menu, false, "leave", "leave the menu (its exit action)", nullptr, nullptr},
+    {"pick", Waiting::Pick, false, "pick PATH", "pick a component (SUB/BOLT, #7, BRACKET[2])",
+     complete_pick, nullptr},
+    {"pick-quit", Waiting::Pick, false, "pick-quit", "quit the pick", nullptr, nullptr},
+    {"type", Waiting::Text, false, "type TEXT", "answer the line input; alone: an empty answer",
+     nullptr, nullptr},
+    {"cancel", Waiting::Text, false, "cancel", "cancel the line input", nullptr, nullptr},
+    {"help", Waiting::Command, true, "help", "what the host waits for, and every act", nullptr,
+     help},
+    {"picks", Waiting::Command, true, "picks [all]",
+     "at a pick, at the terminal: what the add-in takes; all: every component", nullptr, picks},
+    {"models", Waiting::Command, true, "models", "the models in session", nullptr, models},
+    {"tree", Waiting::Command, true, "tree [MODEL]",
+     "a model's features, positions and states (the current model when left out)",
+     complete_model, tree},
+    {"where", Waiting::Command, true, "where PATH",
+     "a component's position: origin, axes, and the turns and moves the add-in reports",
+     complete_any_path, where},
+};
+
+// The row of verb, or null.
+const ActForm *form_of(const std::string &verb)
+{
+    for (const ActForm &form : forms)
+        if (verb == form.verb)
+            return &form;
+    return nullptr;
+}
+
 }  // namespace
+
+const std::vector<ActForm> &act_forms()
+{
+    static const std::vector<ActForm> all(std::begin(forms), std::end(forms));
+    return all;
+}
 
 bool look(const Act &act)
 {
-    if (act.verb == "help")
-        help();
-    else if (act.verb == "models")
-        models();
-    else if (act.verb == "tree")
-        tree(act.text);
-    else if (act.verb == "where")
-        where(act.text);
-    else if (act.verb == "picks")
-        picks(act.text);
-    else
+    const ActForm *form = form_of(act.verb);
+    if (!form || !form->run)
         return false;
+    form->run(act.text);
     return true;
 }
 
@@ -300,7 +368,7 @@ std::string prompt_text(Waiting what)
     case Waiting::Command: break;
     case Waiting::Menu: {
         const Menu *menu = processed_menu();
-        text += menu ? " " + utf8(menu->file.name) : " menu";
+        text += menu ? " " + euc_to_utf8(menu->file.name) : " menu";
         break;
     }
     case Waiting::Pick: text += " pick"; break;
@@ -329,27 +397,8 @@ Completion complete(const std::string &before)
     if (c.start == std::string::npos)
         c.start = before.size();
     std::string text = before.substr(c.start);
-    const UiState &ui = session().ui;
-    if (verb == "menu") {
-        if (const Menu *menu = processed_menu())
-            for (const MenuButton &button : menu->file.buttons)
-                add_matching(c.words, utf8(button.name), text);
-    } else if (verb == "menubar") {
-        std::size_t blank = text.find(' ');
-        for (const MenubarMenu &menu : ui.menubar) {
-            if (blank == std::string::npos) {
-                add_matching(c.words, utf8(menu.name), text);
-            } else if (upper_ascii(utf8(menu.name)) == upper_ascii(text.substr(0, blank))) {
-                c.start += blank + 1;
-                for (const PushButton &button : menu.buttons)
-                    add_matching(c.words, utf8(button.name), text.substr(blank + 1));
-            }
-        }
-    } else if (verb == "current" || verb == "tree") {
-        for (const Model &m : session().models.models)
-            add_matching(c.words, m.name, text);
-    } else if (verb == "pick" || verb == "where") {
-        complete_path(text, verb == "pick", c);
-    }
+    if (const ActForm *form = form_of(verb))
+        if (form->complete)
+            form->complete(text, c);
     return c;
 }

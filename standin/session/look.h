@@ -10,14 +10,19 @@
 
 #include "session.h"
 
-// One act of the script language (script.cpp): its verb, when it fits, how it is written and
-// what it does; look acts fit whenever an act is read.
+// One act of the script language, a row of the act table (look.cpp): its verb, when it fits,
+// whether it is a look act (which fits whenever an act is read), how it is written and what it
+// does (for help), how the word after the verb completes, and for a look act what runs it.
+// The other acts answer what the host waits for, and the call that waits reads them.
+struct Completion;
 struct ActForm {
     const char *verb;
     Waiting when;
     bool look;
     const char *form;
     const char *what;
+    void (*complete)(const std::string &text, Completion &c);   // null: nothing to complete
+    void (*run)(const std::string &text);                        // a look act's
 };
 const std::vector<ActForm> &act_forms();
 // "a menu button (menu BUTTON, leave)"

@@ -44,29 +44,9 @@ const char *waiting_for(Waiting what)
 
 namespace {
 
-const ActForm forms[] = {
-    {"menubar", Waiting::Command, false, "menubar MENU BUTTON", "a menubar button"},
-    {"current", Waiting::Command, false, "current MODEL", "make another model current"},
-    {"menu", Waiting::Menu, false, "menu BUTTON",
-     "a button of the menu (at the terminal also its number alone)"},
-    {"leave", Waiting::Menu, false, "leave", "leave the menu (its exit action)"},
-    {"pick", Waiting::Pick, false, "pick PATH", "pick a component (SUB/BOLT, #7, BRACKET[2])"},
-    {"pick-quit", Waiting::Pick, false, "pick-quit", "quit the pick"},
-    {"type", Waiting::Text, false, "type TEXT", "answer the line input; alone: an empty answer"},
-    {"cancel", Waiting::Text, false, "cancel", "cancel the line input"},
-    {"help", Waiting::Command, true, "help", "what the host waits for, and every act"},
-    {"picks", Waiting::Command, true, "picks [all]",
-     "at a pick, at the terminal: what the add-in takes; all: every component"},
-    {"models", Waiting::Command, true, "models", "the models in session"},
-    {"tree", Waiting::Command, true, "tree [MODEL]",
-     "a model's features, positions and states (the current model when left out)"},
-    {"where", Waiting::Command, true, "where PATH",
-     "a component's position: origin, axes, and the turns and moves the add-in reports"},
-};
-
 bool fits(Waiting what, const std::string &verb)
 {
-    for (const ActForm &form : forms)
+    for (const ActForm &form : act_forms())
         if (!form.look && form.when == what && verb == form.verb)
             return true;
     return false;
@@ -215,12 +195,6 @@ bool open_script(const std::string &path, std::string &error)
     }
     script.name = path;
     return true;
-}
-
-const std::vector<ActForm> &act_forms()
-{
-    static const std::vector<ActForm> all(std::begin(forms), std::end(forms));
-    return all;
 }
 
 void set_line_reader(LineReader reader)

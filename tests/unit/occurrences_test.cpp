@@ -24,10 +24,10 @@ Listed walk(const std::string &top, OccurrenceBounds bounds = {})
     return out;
 }
 
-// The scene the fixture generator writes (tests/scenes/nested-scene LEVELS COPIES).
+// The scene the scene generator writes (scene_gen --nested LEVELS COPIES).
 void load_nested(int levels, int copies)
 {
-    std::string command = std::string(SOURCE_DIR "/tests/scenes/nested-scene ") +
+    std::string command = std::string(SCENE_GEN " --nested ") +
                           std::to_string(levels) + " " + std::to_string(copies);
     std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
     ASSERT_TRUE(pipe);

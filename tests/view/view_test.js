@@ -1,4 +1,4 @@
-// The 3D page in a real browser: node view_test.js CASE HOSTSIM SOURCE_DIR WORK_DIR
+// The 3D page in a real browser: node view_test.js CASE HOSTSIM SOURCE_DIR WORK_DIR SCENE_GEN
 //
 // Each case runs hostsim --view (and --save), opens the page in headless Chromium offline and
 // checks it against positions composed here from the saved scene, from the top assembly down,
@@ -9,7 +9,7 @@ const path = require('path');
 const { spawnSync } = require('child_process');
 const { launch, open } = require('../../tools/browser.js');
 
-const [caseName, hostsim, sourceDir, workDir] = process.argv.slice(2);
+const [caseName, hostsim, sourceDir, workDir, sceneGen] = process.argv.slice(2);
 const failures = [];
 const expect = (ok, what) => ok || failures.push(what);
 const TOLERANCE = 1e-9;
@@ -33,6 +33,16 @@ function writeScene(name, scene) {
     fs.writeFileSync(file, JSON.stringify(scene));
     return file;
 }
+
+function writeScript(name, text) {
+    const file = path.join(workDir, `${name}.script.txt`);
+    fs.mkdirSync(workDir, { recursive: true });
+    fs.writeFileSync(file, text);
+    return file;
+}
+
+const BATCH = 'menubar tMenuBar demo\nmenu 一括配置.\ntype y\nmenu QUIT\n';
+const ROUNDED_BATCH = 'menubar tMenuBar demo\nmenu 四捨五入.\nmenu 小数点第二位.\nmenu Quit\nmenu 一括配置.\ntype y\nmenu QUIT\n';
 
 // ---- the saved scene, composed from the top down ----------------------------------------------
 
@@ -104,6 +114,14 @@ function farthest(a, b) {
     return worst;
 }
 
+// How far frame b lies from frame a: the distance of the origins and the turn's angle (degrees),
+// from how far the axes lie apart (2 sqrt(2) sin(angle / 2)), precise for small turns.
+function moveBetween(a, b) {
+    const distance = Math.hypot(...b.origin.map((c, k) => c - a.origin[k]));
+    const apart = Math.hypot(...['x', 'y', 'z'].flatMap((axis) => a[axis].map((c, k) => c - b[axis][k])));
+    return { distance, angle: 2 * Math.asin(Math.min(1, apart / (2 * Math.SQRT2))) * 180 / Math.PI };
+}
+
 // Every drawn occurrence sits where the saved scene puts it; with `complete`, every occurrence
 // of the saved scene is drawn.
 function checkPositions(drawn, scene, { complete = true, what = 'after' } = {}) {
@@ -128,10 +146,10 @@ function checkPositions(drawn, scene, { complete = true, what = 'after' } = {}) 
 
 // ---- the page ---------------------------------------------------------------------------------
 
-async function withPage(file, body) {
+async function withPage(file, body, size) {
     const browser = await launch();
     try {
-        const opened = await open(browser, file);
+        const opened = await open(browser, file, size);
         const { page, problems } = opened;
         const errors = await page.evaluate(() => window.hostsimView.errors);
         expect(problems.length === 0 && errors.length === 0,
@@ -187,6 +205,59 @@ const differingPixels = (page, a, b) => page.evaluate(async (a64, b64) => {
 
 const shot = (page) => page.screenshot({ type: 'png' });
 
+// The canvas as it is now, kept in the page under `name`.
+const capture = (page, name) => page.evaluate((n) => {
+    const canvas = document.querySelector('#view canvas');
+    const copy = document.createElement('canvas');
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    copy.getContext('2d').drawImage(canvas, 0, 0);
+    (window.captures = window.captures || {})[n] = copy.getContext('2d').getImageData(0, 0, copy.width, copy.height);
+}, name);
+// How many pixels of screen rectangle r differ between captures a and b.
+const differIn = (page, a, b, r) => page.evaluate((a, b, r) => {
+    const [pa, pb] = [window.captures[a], window.captures[b]];
+    const scale = pa.width / window.innerWidth;
+    let differ = 0;
+    for (let y = Math.max(0, Math.floor(r.y * scale)); y < Math.min(pa.height, (r.y + r.h) * scale); ++y)
+        for (let x = Math.max(0, Math.floor(r.x * scale)); x < Math.min(pa.width, (r.x + r.w) * scale); ++x) {
+            const i = 4 * (y * pa.width + x);
+            differ += pa.data[i] !== pb.data[i] || pa.data[i + 1] !== pb.data[i + 1] || pa.data[i + 2] !== pb.data[i + 2] ||
+                pa.data[i + 3] !== pb.data[i + 3];
+        }
+    return differ;
+}, a, b, r);
+
+// The labels on the screen (shown ones only), with their screen rectangles.
+const shownLabels = (page) => page.$$eval('#label-layer .label', (labels) => labels
+    .filter((l) => getComputedStyle(l).display !== 'none')
+    .map((l) => {
+        const r = l.getBoundingClientRect();
+        return { text: l.textContent, change: l.classList.contains('change'), x: r.left, y: r.top, w: r.width, h: r.height };
+    }));
+// The screen rectangles of the panel's cards and the tool bar.
+const panelRects = (page) => page.$$eval('#panel > .card, #toolbar', (cards) => cards
+    .filter((c) => c.offsetParent !== null)
+    .map((c) => {
+        const r = c.getBoundingClientRect();
+        return { text: c.id, x: r.left, y: r.top, w: r.width, h: r.height };
+    }));
+const overlap = (a, b) => Math.min(a.x + a.w, b.x + b.w) - Math.max(a.x, b.x) > 0.5 &&
+    Math.min(a.y + a.h, b.y + b.h) - Math.max(a.y, b.y) > 0.5;
+
+// At most five change labels, no two labels over each other nor over the panel.
+async function checkLabels(page, what) {
+    const labels = await shownLabels(page);
+    const changes = labels.filter((l) => l.change);
+    expect(changes.length <= 5, `${what}: ${changes.length} change labels shown`);
+    const cards = await panelRects(page);
+    labels.forEach((a, k) => {
+        for (const b of [...labels.slice(k + 1), ...cards])
+            expect(!overlap(a, b), `${what}: label "${a.text}" overlaps "${b.text}"`);
+    });
+    return labels;
+}
+
 // ---- the cases ----------------------------------------------------------------------------------
 
 const cases = {
@@ -230,7 +301,230 @@ const cases = {
             const details = await page.$eval('#detail-body', (e) => e.textContent);
             expect(details.includes('MOTOR') && details.includes('CS0 to LAYOUT/CS1') && details.includes('147.8'),
                 `details: ${details}`);
+            // The motor, its change and the created csys are named, none over another.
+            const texts = (await checkLabels(page, 'placement')).map((l) => l.text);
+            for (const name of ['MOTOR', 'CS1 · created', 'CS0 · base'])
+                expect(texts.some((t) => t.startsWith(name)), `no label "${name}" among ${texts.join(' | ')}`);
         });
+    },
+
+    // Batch placements: what the page reports as changed against the two saved scenes, composed
+    // here. A move above the tolerance (1e-6 mm, 1e-6 degrees) is a change; a redefined component
+    // that stayed is constrained in place; what a moved sub-assembly carried is no change of its own.
+    async batch() {
+        const plant = path.join(workDir, 'plant300.scene.json');
+        fs.mkdirSync(workDir, { recursive: true });
+        const generated = spawnSync(sceneGen, ['300', '1'], { maxBuffer: 1 << 28 });
+        expect(generated.status === 0, `scene_gen: ${generated.stderr}`);
+        fs.writeFileSync(plant, generated.stdout);
+        const table = [
+            // The imported AS1: four packaged components fixed where they are.
+            { name: 'as1', scene: path.join(sourceDir, 'examples/step_assembly/scene.json'), script: BATCH,
+                moved: [], inPlace: ['L-BRACKET-ASSEMBLY', 'L-BRACKET-ASSEMBLY[2]', 'PLATE', 'ROD-ASSEMBLY'] },
+            // A layout part 300 above the origin: the motor and the packaged ARM move up, ARM's
+            // brackets with it.
+            { name: 'carried', scene: path.join(__dirname, 'moved/scene.json'), script: BATCH,
+                moved: ['ARM', 'MOTOR'], inPlace: [] },
+            // 300 components and the one to pick, rounded to 0.1: most move a little, more than five
+            // labels could name.
+            { name: 'plant', scene: plant, script: ROUNDED_BATCH, minMoved: 250, changed: 301 },
+        ];
+        for (const t of table) {
+            const before = runHostsim(`${t.name}-before`, t.scene, '/dev/null').saved;
+            const { page: file, saved } = runHostsim(`batch-${t.name}`, t.scene, writeScript(`batch-${t.name}`, t.script));
+            await withPage(file, async (page) => {
+                checkPositions(await drawnNow(page), saved, { what: t.name });
+                const occurrences = await occurrencesOf(page);
+                const was = allOccurrences(before), now = allOccurrences(saved);
+                for (const o of occurrences) {
+                    const { distance, angle } = moveBetween(was.get(o.path), now.get(o.path));
+                    const beyond = distance > 1e-6 || angle > 1e-6;
+                    const kind = o.change ? o.change.kind : 'none';
+                    expect(kind !== 'moved' || beyond, `${t.name}: ${o.path} reported moved by ${distance}, ${angle}°`);
+                    expect(kind !== 'in_place' || (!beyond && o.change.redefined),
+                        `${t.name}: ${o.path} reported in place, moved ${distance}, ${angle}°`);
+                    expect(o.depth > 1 || !beyond || kind === 'moved', `${t.name}: ${o.path} moved ${distance}, not reported`);
+                }
+                const paths = (kind) => occurrences.filter((o) => o.change && o.change.kind === kind).map((o) => o.path).sort();
+                if (t.moved) {
+                    expect(JSON.stringify(paths('moved')) === JSON.stringify(t.moved), `${t.name}: moved ${paths('moved')}`);
+                    expect(JSON.stringify(paths('in_place')) === JSON.stringify(t.inPlace), `${t.name}: in place ${paths('in_place')}`);
+                } else {
+                    expect(paths('moved').length >= t.minMoved && paths('moved').length + paths('in_place').length === t.changed,
+                        `${t.name}: ${paths('moved').length} moved, ${paths('in_place').length} in place`);
+                }
+                const labels = await checkLabels(page, t.name);
+                // The change labels name the largest moves.
+                const largest = occurrences.filter((o) => o.change && o.change.kind === 'moved')
+                    .sort((a, b) => b.change.distance - a.change.distance).slice(0, 5).map((o) => o.change.distance);
+                for (const l of labels.filter((x) => x.change && !x.text.includes('created'))) {
+                    const o = occurrences.find((x) => l.text.startsWith(x.path + 'moved'));
+                    expect(o && o.change.distance >= largest[largest.length - 1], `${t.name}: label "${l.text}" is not a largest move`);
+                }
+                const list = await page.$$eval('#change-list .row', (rows) => rows.map((r) => r.textContent));
+                expect(list.length > 0 && (t.moved ? list.some((r) => r.startsWith('Constrained in place') || r.startsWith('Moved')) : true),
+                    `${t.name}: change list ${list.slice(0, 4).join(' | ')}`);
+            });
+        }
+    },
+
+    // Finding a component: the tree's search by part of a name, a click that frames it, the
+    // standard views, the camera kept above the grid, a panel that fits 900x600 and folds away.
+    async find() {
+        const { page: file, saved } = runHostsim('find', path.join(sourceDir, 'examples/step_assembly/scene.json'), '/dev/null');
+        await withPage(file, async (page) => {
+            checkPositions(await drawnNow(page), saved);
+            const panel = await page.$eval('#panel', (e) => e.getBoundingClientRect().right);
+            expect(panel <= 0.3 * 900, `the panel reaches ${panel} px of 900`);
+            await page.click('#tab-tree');
+            await page.type('#search', '[2]/l-b');
+            const rows = await page.$$eval('#tree-list .row', (r) => r.map((e) => e.title));
+            expect(JSON.stringify(rows) === '["L-BRACKET-ASSEMBLY[2]","L-BRACKET-ASSEMBLY[2]/L-BRACKET"]', `found ${rows}`);
+            const target = 'L-BRACKET-ASSEMBLY[2]/L-BRACKET';
+            await page.click(`#tree-list .row[title="${target}"] .what`);
+            const frame = occurrenceAt(saved, target);
+            const box = modelsByName(saved).get('L-BRACKET').box;
+            const middle = box.min.map((c, k) => (c + box.max[k]) / 2);
+            const centre = along(middle, frame).map((c, k) => c + frame.origin[k]);
+            const aim = await page.evaluate(() => window.hostsimView.target());
+            expect(aim.every((c, k) => Math.abs(c - centre[k]) < 1e-9), `aimed at ${aim}, the bracket's centre is ${centre}`);
+            const details = await page.$eval('#detail-body', (e) => e.textContent);
+            expect(details.startsWith(target), `details: ${details}`);
+            // The search cleared, the tree lists the top level, and says there is more below when
+            // a branch is opened past the list's height.
+            await page.$eval('#search', (e) => { e.value = ''; e.dispatchEvent(new Event('input')); });
+            const top = await page.$$eval('#tree-list .row', (r) => r.map((e) => e.title));
+            expect(top.includes('PLATE') && top.every((p) => !p.includes('/') || p.startsWith('L-BRACKET-ASSEMBLY[2]')),
+                `tree: ${top}`);
+
+            // Isolate shows only the bracket (the rest greyed in the tree, the view changed); show all
+            // brings everything back.
+            await capture(page, 'all');
+            await page.evaluate((p) => window.hostsimView.select(p), target);   // its row in sight
+            await page.$eval(`#tree-list .row[title="${target}"]`, (row) => [...row.querySelectorAll('button')]
+                .find((b) => b.textContent === 'isolate').click());
+            await capture(page, 'isolated');
+            const off = await page.$$eval('#tree-list .row.off', (r) => r.map((e) => e.title));
+            expect(off.length > 0 && !off.includes(target), `isolated, the tree greys ${off}`);
+            expect(await differIn(page, 'all', 'isolated', { x: 0, y: 0, w: 900, h: 600 }) > 1000, 'isolating changed nothing drawn');
+            await page.click('#show-all');
+            expect((await page.$$('#tree-list .row.off')).length === 0, 'show all left components hidden');
+
+            // Standard views look from where they say; the orbit stops at the grid.
+            const direction = async () => page.evaluate(() => {
+                const v = window.hostsimView, t = v.target(), p = v.camera().position;
+                const d = p.map((c, k) => c - t[k]);
+                const n = Math.hypot(...d);
+                return d.map((c) => c / n);
+            });
+            const views = { top: [0, 0, 1], front: [0, -1, 0], right: [1, 0, 0] };
+            for (const [name, expected] of Object.entries(views)) {
+                await page.evaluate((n) => window.hostsimView.view(n), name);
+                const d = await direction();
+                expect(d.every((c, k) => Math.abs(c - expected[k]) < 1e-2), `${name} view looks from ${d}`);
+            }
+            // The wheel zooms toward the cursor: a component under it stays under it, larger.
+            await page.evaluate(() => window.hostsimView.view('iso'));
+            const rectOf = (p) => page.evaluate((x) => window.hostsimView.screenRect(x), p);
+            const nut = 'ROD-ASSEMBLY/NUT';
+            const was = await rectOf(nut);
+            const cursor = [was.x + was.w / 2, was.y + was.h / 2];
+            await page.mouse.move(...cursor);
+            for (let k = 0; k < 3; ++k)
+                await page.mouse.wheel({ deltaY: -200 });
+            await page.evaluate(() => new Promise((done) => requestAnimationFrame(done)));
+            const now = await rectOf(nut);
+            const drift = Math.hypot(now.x + now.w / 2 - cursor[0], now.y + now.h / 2 - cursor[1]);
+            expect(now.w > 1.2 * was.w && drift < 0.25 * now.w, `zoomed at ${nut}: ${JSON.stringify(was)} became ${JSON.stringify(now)}`);
+            await page.evaluate(() => window.hostsimView.view('iso'));
+            await page.mouse.move(600, 400);
+            await page.mouse.down();
+            await page.mouse.move(600, 100, { steps: 8 });
+            await page.mouse.up();
+            const under = await direction();
+            expect(under[2] >= -1e-6, `dragged up, the camera looks from ${under}`);
+            await page.evaluate(() => window.hostsimView.project(true));
+            expect((await page.evaluate(() => window.hostsimView.camera())).orthographic, 'no orthographic camera');
+            expect(await paintedPixels(page) > 2000, 'the orthographic view is blank');
+            await checkLabels(page, 'orthographic');
+            await page.evaluate(() => window.hostsimView.fold());
+            const folded = await panelRects(page);
+            expect(!folded.some((c) => c.text === 'lists' || c.text === 'details'), `folded, the panel shows ${folded.map((c) => c.text)}`);
+        }, { width: 900, height: 600 });
+    },
+
+    // A plant 10 km from the top assembly's origin draws, with its parts told apart.
+    async far() {
+        const part = { name: 'BLOCK', type: 'part', box: { min: [-50, -50, 0], max: [50, 50, 100] }, features: [{ type: 'csys', name: 'CS0' }] };
+        const at = (x, y) => ({ type: 'component', model: 'BLOCK', position: { origin: [1e7 + x, 1e7 + y, 0], x_axis: [1, 0, 0], y_axis: [0, 1, 0] } });
+        const scene = writeScene('far', { current: 'SITE', models: [part, { name: 'SITE', type: 'assembly',
+            features: [{ type: 'csys', name: 'CS0' }, at(0, 0), at(150.5, 0), at(0, 150.25), at(300, 300)] }] });
+        const { page: file, saved } = runHostsim('far', scene, '/dev/null');
+        await withPage(file, async (page) => {
+            checkPositions(await drawnNow(page), saved);
+            const painted = await paintedPixels(page);
+            expect(painted > 20000, `the canvas painted ${painted} pixels`);
+        });
+    },
+
+    // The section plane along x through the middle: the part beyond it leaves the screen, the
+    // one before it stays; flipped, the other way round.
+    async section() {
+        const part = (name) => ({ name, type: 'part', box: { min: [-40, -40, 0], max: [40, 40, 80] }, features: [{ type: 'csys', name: 'CS0' }] });
+        const at = (model, x) => ({ type: 'component', model, position: { origin: [x, 0, 0], x_axis: [1, 0, 0], y_axis: [0, 1, 0] } });
+        const scene = writeScene('section', { current: 'TOP', models: [part('NEAR'), part('FAR'),
+            { name: 'TOP', type: 'assembly', features: [{ type: 'csys', name: 'CS0' }, at('NEAR', -150), at('FAR', 150)] }] });
+        const { page: file, saved } = runHostsim('section', scene, '/dev/null');
+        await withPage(file, async (page) => {
+            checkPositions(await drawnNow(page), saved);
+            await page.evaluate(() => window.hostsimView.view('top'));
+            const rect = (p) => page.evaluate((x) => window.hostsimView.screenRect(x), p);
+            const [near, far] = [await rect('NEAR'), await rect('FAR')];
+            await capture(page, 'whole');
+            await page.click('#section-x');
+            await capture(page, 'cut');
+            await page.click('#section-flip');
+            await capture(page, 'flipped');
+            const area = (r) => r.w * r.h;
+            const changed = async (a, b, r) => (await differIn(page, a, b, r)) / area(r);
+            const [farCut, nearCut, farFlipped, nearFlipped] = [await changed('whole', 'cut', far), await changed('whole', 'cut', near),
+                await changed('whole', 'flipped', far), await changed('whole', 'flipped', near)];
+            expect(farCut > 0.5 && nearCut === 0, `cut: ${farCut} of FAR's pixels changed, ${nearCut} of NEAR's`);
+            expect(farFlipped === 0 && nearFlipped > 0.5, `flipped: ${farFlipped} of FAR's pixels changed, ${nearFlipped} of NEAR's`);
+            await page.click('#section-x');
+            await capture(page, 'uncut');
+            expect(await differIn(page, 'whole', 'uncut', { x: 0, y: 0, w: 4000, h: 4000 }) === 0, 'the view without the cut is not as before');
+        });
+    },
+
+    // Positions the page could not draw: hostsim stops at load with status 2 and the message,
+    // before anything runs; no page is written.
+    async undrawable() {
+        const part = (name, box) => ({ name, type: 'part', ...(box ? { box } : {}), features: [{ type: 'csys', name: 'CS0' }] });
+        const at = (model, x) => ({ type: 'component', model, position: { origin: [x, 0, 0], x_axis: [1, 0, 0], y_axis: [0, 1, 0] } });
+        const top = (...components) => ({ name: 'TOP', type: 'assembly', features: [{ type: 'csys', name: 'CS0' }, ...components] });
+        const table = [
+            { name: 'float', path: 'P[2]', models: [part('P'), top(at('P', 0), at('P', 1e39))] },
+            { name: 'box', path: 'HUGE', models: [part('P'), part('HUGE', { min: [0, 0, 0], max: [1e308, 1, 1] }), top(at('P', 0), at('HUGE', 5))] },
+            { name: 'composed', path: 'SUB/P', models: [part('P'), { name: 'SUB', type: 'assembly',
+                features: [{ type: 'csys', name: 'CS0' }, at('P', 6e11)] }, top(at('SUB', 6e11))] },
+        ];
+        const script = writeScript('undrawable', 'menubar tMenuBar demo\nmenu QUIT\n');
+        for (const t of table) {
+            const scene = writeScene(`undrawable-${t.name}`, { current: 'TOP', models: t.models });
+            const page = path.join(workDir, `undrawable-${t.name}.html`);
+            fs.rmSync(page, { force: true });
+            const run = spawnSync(hostsim, ['--scene', scene, '--script', script, '--view', page], { encoding: 'utf8' });
+            expect(run.status === 2, `${t.name}: status ${run.status}`);
+            expect(run.stderr === `hostsim: ${t.path}: cannot be drawn (position beyond 1e12 mm or not finite)\n`,
+                `${t.name}: ${JSON.stringify(run.stderr)}`);
+            expect(run.stdout === '', `${t.name}: the session ran: ${run.stdout.slice(0, 200)}`);
+            expect(!fs.existsSync(page), `${t.name}: a page was written`);
+        }
+        // Without --view the same scene plays.
+        const scene = writeScene('undrawable-plays', { current: 'TOP', models: table[0].models });
+        const run = spawnSync(hostsim, ['--scene', scene, '--script', script], { encoding: 'utf8' });
+        expect(run.status === 0 && run.stdout.length > 0, `without --view: status ${run.status}, ${run.stderr}`);
     },
 
     // A component the session moves far (the layout part sits off the origin): the screenshot

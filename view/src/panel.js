@@ -1,0 +1,215 @@
+// The panel beside the view: the summary, what the session changed (grouped, every change a
+// click away from its component), the component tree with search, hide and isolate, and the
+// details of the selection. The panel folds away; long lists scroll and say so.
+import { nameOf, originOf } from './data.js';
+import { $, element, fmt, fmtVec, plural } from './text.js';
+import { virtualList } from './vlist.js';
+
+const ROW = 24;          // pixels a tree row takes
+const CHANGE_ROW = 36;   // and a change, on two lines
+
+function summary(data, occ) {
+    const parts = [`${plural(occ.count, 'component')} drawn`];
+    if (occ.columns.details.some((d) => d.hidden))
+        parts.push('the contents of deeper sub-assemblies counted, not drawn (see their details)');
+    if (data.left_out)
+        parts.push(`${data.left_out_text} more left out`);
+    const { moved, inPlace, created } = occ.changes;
+    const changed = [[moved.length, 'moved'], [inPlace.length, 'constrained in place'], [created.length, 'csys created']]
+        .filter(([n]) => n).map(([n, what]) => `${n.toLocaleString('en')} ${what}`);
+    parts.push(changed.length ? changed.join(', ') : 'nothing changed in the session');
+    return `${data.top.type} · ${parts.join(' · ')}`;
+}
+
+const changeText = (c) => `${c.redefined ? 'redefined' : 'moved with what it follows'}: ` +
+    `${fmt(c.distance)} away, turned ${fmt(c.angle)}°`;
+
+// The rows of the change list: a heading per group, then its changes.
+function changeRows(data, occ) {
+    const { moved, inPlace, created } = occ.changes;
+    const layoutAt = (model) => occ.model.indexOf(data.models.indexOf(model));
+    const group = (title, list, row) => (list.length ? [{ heading: `${title} (${list.length.toLocaleString('en')})` }, ...list.map(row)] : []);
+    if (!occ.changes.count)
+        return [{ heading: 'Nothing changed in the session' }];
+    return [
+        ...group('Moved', moved, (i) => ({ i, what: occ.path[i], how: changeText(occ.details.get(i).change) })),
+        ...group('Constrained in place', inPlace, (i) => ({ i, what: occ.path[i], how: 'constrained where it was', kind: 'in-place' })),
+        ...group('Created', created, ({ model, csys }) => ({ i: layoutAt(model), what: `${model.name} / ${csys.name}`, how: 'csys created', kind: 'created' })),
+    ];
+}
+
+// Marks of a tree row: how the component is placed, and whether the session changed it.
+function marks(occ, i) {
+    const d = occ.details.get(i);
+    const out = [occ.suppressed[i] ? ['S', 'suppressed'] : d?.constraints ? ['C', 'constrained'] : ['P', 'packaged']];
+    if (d?.change)
+        out.push(d.change.kind === 'moved' ? ['M', 'moved in the session'] : ['K', 'constrained in place in the session']);
+    return out;
+}
+
+export function panel(data, occ, actions) {
+    $('top-name').textContent = data.top.name;
+    $('summary').textContent = summary(data, occ);
+    const tolerance = data.tolerance || { length: 0, angle: 0 };
+    $('tolerance').textContent = `Changes: moves above ${tolerance.length.toExponential()} mm or turns above ` +
+        `${tolerance.angle.toExponential()}°; below, a component stayed where it was.`;
+    let selected = -1;
+    const expanded = new Uint8Array(occ.count);
+
+    // ---- the change list ----
+    const changes = virtualList($('change-list'), $('change-more'), CHANGE_ROW, (row) => {
+        if (row.heading)
+            return element('div', 'row heading', row.heading);
+        const e = element('div', `row change ${row.kind || ''}` + (row.i === selected ? ' on' : ''));
+        e.append(element('span', 'what', row.what), element('span', 'how', row.how));
+        e.title = `${row.what}: ${row.how}`;
+        e.addEventListener('click', () => actions.select(row.i, true));
+        return e;
+    });
+
+    // ---- the tree ----
+    const search = $('search');
+    function treeRows() {
+        const query = search.value.trim().toLowerCase();
+        const rows = [];
+        if (query) {
+            const wanted = new Uint8Array(occ.count);
+            for (let i = 0; i < occ.count; ++i)
+                if (occ.path[i].toLowerCase().includes(query))
+                    for (let k = i; k >= 0 && !wanted[k]; k = occ.parent[k])
+                        wanted[k] = 1;
+            for (let i = 0; i < occ.count; ++i)
+                if (wanted[i])
+                    rows.push(i);
+            return rows;
+        }
+        const shown = new Uint8Array(occ.count);
+        for (let i = 0; i < occ.count; ++i) {
+            const p = occ.parent[i];
+            if (p < 0 || (expanded[p] && shown[p])) {
+                shown[i] = 1;
+                rows.push(i);
+            }
+        }
+        return rows;
+    }
+    function treeRow(i) {
+        const e = element('div', 'row node' + (i === selected ? ' on' : '') + (actions.visible[i] ? '' : ' off'));
+        e.style.paddingLeft = `${(occ.depth[i] - 1) * 12 + 2}px`;
+        const toggle = element('span', 'toggle', occ.children[i] ? (expanded[i] ? '▾' : '▸') : '');
+        toggle.addEventListener('click', (event) => {
+            event.stopPropagation();
+            expanded[i] ^= 1;
+            tree.set(treeRows());
+        });
+        e.append(toggle, element('span', 'what', nameOf(occ, i)));
+        for (const [letter, meaning] of marks(occ, i)) {
+            const mark = element('span', `mark ${letter}`, letter);
+            mark.title = meaning;
+            e.append(mark);
+        }
+        const button = (text, title, act) => {
+            const b = element('button', 'mini', text);
+            b.title = title;
+            b.addEventListener('click', (event) => {
+                event.stopPropagation();
+                act(i);
+            });
+            return b;
+        };
+        e.append(button(actions.visible[i] ? 'hide' : 'show', 'hide or show it and its contents', actions.hide),
+            button('isolate', 'show only it and its contents', actions.isolate));
+        e.title = occ.path[i];
+        e.addEventListener('click', () => actions.select(i, true));
+        return e;
+    }
+    const tree = virtualList($('tree-list'), $('tree-more'), ROW, treeRow);
+    search.addEventListener('input', () => tree.set(treeRows()));
+    $('show-all').addEventListener('click', () => actions.showAll());
+
+    // ---- tabs and folding ----
+    function tab(name) {
+        $('tab-changes').classList.toggle('on', name === 'changes');
+        $('tab-tree').classList.toggle('on', name === 'tree');
+        $('changes-pane').hidden = name !== 'changes';
+        $('tree-pane').hidden = name !== 'tree';
+        (name === 'tree' ? tree : changes).refresh();
+    }
+    $('tab-changes').addEventListener('click', () => tab('changes'));
+    $('tab-tree').addEventListener('click', () => tab('tree'));
+    $('n-changes').textContent = occ.changes.count.toLocaleString('en');
+    $('n-tree').textContent = occ.count.toLocaleString('en');
+    function fold(folded = !$('panel').classList.contains('folded')) {
+        $('panel').classList.toggle('folded', folded);
+        $('fold').textContent = folded ? '»' : '«';
+        $('fold').title = folded ? 'show the panel (P)' : 'fold the panel away (P)';
+        actions.folded();
+    }
+    $('fold').addEventListener('click', () => fold());
+
+    changes.set(changeRows(data, occ));
+    tree.set(treeRows());
+    tab(occ.changes.count ? 'changes' : 'tree');
+
+    return {
+        fold, tab,
+        // Marks occurrence i selected in the lists; its ancestors open in the tree.
+        select(i) {
+            selected = i;
+            for (let k = occ.parent[i]; k >= 0; k = occ.parent[k])
+                expanded[k] = 1;
+            tree.set(treeRows());
+            const row = tree.rows.indexOf(i);
+            if (row >= 0)
+                tree.show(row);
+            changes.refresh();
+        },
+        visibility() {
+            $('show-all').hidden = actions.visible.every((v) => v);
+            tree.refresh();
+        },
+        search(text) {
+            search.value = text;
+            tab('tree');
+            tree.set(treeRows());
+        },
+    };
+}
+
+// The details of occurrence o (its record), drawn at frame m (the top assembly's frame).
+export function showDetails(data, o, m, state) {
+    const body = $('detail-body');
+    body.className = '';
+    body.replaceChildren();
+    const model = data.models[o.model];
+    body.append(element('div', 'path', o.path));
+    const table = element('table');
+    const row = (name, value) => {
+        const tr = element('tr');
+        tr.append(element('th', '', name), element('td', '', value));
+        table.append(tr);
+    };
+    row('model', `${model.name} (${model.type})`);
+    row('state', o.suppressed ? 'suppressed' : 'active');
+    row('placement', o.constraints.length ? 'constrained' : 'packaged');
+    o.constraints.forEach((c) => row('csys', c));
+    row('origin', fmtVec(originOf(m).toArray()));
+    row('turns x, y, z', fmtVec(o.turns, '°') + (o.near_z ? ' (x axis along z)' : ''));
+    row('moves x, y, z', fmtVec(o.moves));
+    if (o.hidden)
+        row('contents', `${o.hidden_text} components inside, not drawn`);
+    if (o.change?.kind === 'moved') {
+        row('before', fmtVec(o.before.o));
+        row('moved', `${fmt(o.change.distance)} (${o.change.redefined ? 'redefined' : 'moved with what it follows'})`);
+        row('turned', `${fmt(o.change.angle)}°`);
+    } else if (o.change) {
+        row('session', 'constrained where it was');
+    }
+    body.append(table);
+    if (state === 'before' && o.before)
+        body.append(element('div', 'sub', 'Shown where it was before the session; turns and moves are the present ones.'));
+    const details = $('details');
+    const more = () => ($('detail-more').hidden = details.scrollTop + details.clientHeight >= details.scrollHeight - 2);
+    details.onscroll = more;
+    more();
+}
