@@ -19,12 +19,12 @@ namespace {
 
 const char *const footer =
     "Without --script, with a terminal on standard input, a person types the acts (help lists\n"
-    "them; Ctrl-D ends the session). Without --script and without a terminal, standard input\n"
-    "is the script.\n"
+    "them; Ctrl-C cancels the line, a pick or a line input; Ctrl-D or quit ends the session).\n"
+    "Without --script and without a terminal, standard input is the script.\n"
     "\n"
     "Exit status: 0 the session ran to its end; 2 bad usage, a bad scene, script or\n"
     "registration file, or an act that does not fit; 3 host objects leaked (--strict);\n"
-    "128 + N the session was ended in order by signal N (Ctrl-C: 130).";
+    "128 + N the session was ended in order by signal N (Ctrl-C in a script: 130).";
 
 // An empty path names no file: refused, rather than taken as "not given".
 std::string not_empty(std::string &path)

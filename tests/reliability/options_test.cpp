@@ -29,8 +29,8 @@ TEST(Options, HelpTellsTheStatusesTheTerminalAndTheDefaultRegistration)
     RunResult run = run_hostsim({"--help"}, work.dir.string());
     EXPECT_EQ(run.status, 0);
     for (const char *told : {"Exit status: 0", "; 2 bad usage", "; 3 host objects leaked",
-                             "Without --script, with a terminal", "Ctrl-D ends",
-                             "standard input\nis the script", "demo.reg"})
+                             "Without --script, with a terminal", "Ctrl-D or quit ends",
+                             "standard input is the script", "demo.reg"})
         EXPECT_NE(run.out.find(told), std::string::npos) << told << "\n" << run.out;
 }
 
