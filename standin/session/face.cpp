@@ -2,6 +2,7 @@
 // settings, the fault plan's and the call log's ends, the session's scene, the top of the acts,
 // and the models as loaded for the page.
 #include "session.h"
+#include "nearest.h"
 
 #include <cstdio>
 
@@ -89,7 +90,10 @@ bool make_current(const std::string &model_name, std::string &error)
     ModelState &models = session().models;
     auto it = models.by_name.find(upper_ascii(model_name));
     if (it == models.by_name.end()) {
-        error = "no model " + model_name + " in session";
+        std::vector<std::string> names;
+        for (const Model &m : models.models)
+            names.push_back(m.name);
+        error = "no model " + model_name + " in session" + did_you_mean(model_name, names);
         return false;
     }
     models.current = static_cast<long>(it->second);

@@ -2,6 +2,7 @@
 // and the interrupts (Ctrl-C, a termination or hang-up signal) that end them early.
 #include "look.h"
 #include "input.h"
+#include "nearest.h"
 #include "platform.h"
 
 #include <algorithm>
@@ -155,6 +156,15 @@ bool parse(const std::string &line, Act &act)
     return true;
 }
 
+// "; did you mean pick?": the acts nearest a verb that is no act.
+std::string nearest_act(const std::string &verb)
+{
+    std::vector<std::string> verbs;
+    for (const ActForm &form : act_forms())
+        verbs.push_back(form.verb);
+    return did_you_mean(verb, verbs);
+}
+
 // What a Ctrl-C at the terminal cancels: a pick (as pick-quit) or a line input (as cancel),
 // answered in act; otherwise the line being typed, or at an empty prompt nothing, which is told
 // how the session ends.
@@ -227,7 +237,7 @@ bool next_act(Waiting what, Act &act)
         }
         if (fits(what, act.verb))
             return true;
-        refuse_act(act, "the host is waiting for " + std::string(waiting_for(what)));
+        refuse_act(act, "the host is waiting for " + std::string(waiting_for(what)) + nearest_act(act.verb));
     }
 }
 
