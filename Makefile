@@ -41,9 +41,13 @@ build: configure
 	cmake --build $(BUILD) -j2
 
 # The 32-bit Windows build (mingw-w64) in $(WIN_BUILD): demo.dll, toolkit.dll, hostsim.exe.
+# TOOLKIT_IMPORT_LIB=PATH links demo.dll against the host toolkit's import library instead of
+# toolkit.dll (docs/windows.md).
 WIN_BUILD ?= build-win
+TOOLKIT_IMPORT_LIB ?=
 windows: deps
-	tools/windows-build $(WIN_BUILD)
+	TOOLKIT_IMPORT_LIB="$(if $(TOOLKIT_IMPORT_LIB),$(abspath $(TOOLKIT_IMPORT_LIB)))" \
+	    tools/windows-build $(WIN_BUILD)
 
 # The release bundle in dist/: demo.dll, text/, demo.reg (README: Installing the add-in).
 dist: windows
@@ -88,8 +92,8 @@ bench: build
 	$(MAKE) bench-import
 	$(MAKE) bench-view
 
-# The STEP importer's time beside OpenCASCADE's own read and transfer, on AS1 and on a generated
-# 10,000-occurrence assembly; one table (bench/import_bench.cpp).
+# The STEP importer's time beside OpenCASCADE's parse alone, on AS1 and on generated plants of
+# 10,000 and 100,000 occurrences (tools/step_gen.cpp); one table (bench/import_bench.cpp).
 bench-import: build
 	nice $(BUILD)/bench/import_bench $(BUILD)/import/hostsim-import $(STEP_DATA) $(BUILD)
 

@@ -2,6 +2,7 @@
 #include "hostsim.h"
 #include "nearest.h"
 #include "output.h"
+#include "standin.h"
 #include "view.h"
 
 #include <CLI/CLI.hpp>
@@ -111,6 +112,9 @@ int parse_options(int argc, char **argv, Options &options)
     app.add_flag("--count-calls", options.count_calls, "tell the number of toolkit calls on stderr");
     app.add_option("--call-log", options.call_log, "write every toolkit call of the add-in here")
         ->check(path);
+    app.add_option("--host-variant", options.host_variants,
+                   "NAME[,NAME...]: bend the stand-in as another host would (" +
+                       host_variant_names() + ")");
     app.set_version_flag("--version", version_line(), "the version, its commit and the libraries built in");
     // An unknown option is told here, with the nearest known ones, rather than by the parser.
     app.allow_extras();

@@ -13,6 +13,7 @@
 
 #include "api.h"
 #include "model.h"
+#include "shown.h"   // shown_input
 
 // ---- the session ------------------------------------------------------------------------------
 struct SessionOptions {
@@ -46,6 +47,16 @@ struct CallRecord {
 };
 STANDIN_API const std::vector<CallRecord> &call_log();
 STANDIN_API long toolkit_calls();   // numbered calls so far
+
+// ---- host variants (session/variants.cpp) -------------------------------------------------------
+// Bends the stand-in the way a host that reads the contract differently would, for each name of
+// a comma-separated list (docs/hostsim.md); false, with error naming the one not known, for an
+// unknown name.
+STANDIN_API bool set_host_variants(const std::string &names, std::string &error);
+// The names known, comma-separated.
+STANDIN_API std::string host_variant_names();
+// Bends the models just loaded as the variants say (csys-offset).
+STANDIN_API void bend_loaded_models();
 
 // ---- the scene ----------------------------------------------------------------------------------
 // The session's models from a scene file ("-": standard input) or text, and back. A failed
@@ -101,9 +112,6 @@ STANDIN_API int interrupt_status();
 
 // ---- the transcript and what is left ------------------------------------------------------------
 STANDIN_API void host_line(const std::string &utf8);   // "host: " + text, on standard output
-// Input as messages quote it: control characters escaped (\t, \n, \r, \xNN, \u00NN for C1),
-// cut after `most` characters with the whole length said.
-STANDIN_API std::string shown_input(const std::string &text, std::size_t most = 120);
 // Whether host objects the add-in allocated were still alive after a user act.
 STANDIN_API bool objects_leaked();
 
