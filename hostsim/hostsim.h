@@ -10,6 +10,9 @@ struct Options {
     bool strict = false, count_calls = false;
 };
 
+// "1.0.0 (commit ...)": written by the build (cmake/project_version.cmake).
+extern const char project_version[];
+
 // Reads the command line (options.cpp); answers the exit status when the run ends here
 // (--help: 0, a bad option: 2), -1 when the session should run.
 int parse_options(int argc, char **argv, Options &options);

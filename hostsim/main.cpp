@@ -108,6 +108,9 @@ int run(int argc, char **argv)
         fail(error);
     if (!options.save.empty() && interactive)
         std::fprintf(stderr, "hostsim: the models were saved to %s\n", options.save.c_str());
+    if (options.save.empty() && interactive && models_unsaved())
+        std::fprintf(stderr, "hostsim: nothing was saved: the session changed the models (--save "
+                             "FILE keeps them)\n");
     if (!options.view.empty() && !write_view(options.view, error))
         fail(error);
     // The session ran, so its work is kept above; but a transcript that was lost is told, and

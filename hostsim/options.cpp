@@ -1,11 +1,14 @@
 // hostsim's command line, and the checks on the files it names made before the session starts.
 #include "hostsim.h"
+#include "nearest.h"
 #include "output.h"
 #include "standin.h"
 #include "view.h"
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -17,12 +20,12 @@ namespace {
 
 const char *const footer =
     "Without --script, with a terminal on standard input, a person types the acts (help lists\n"
-    "them; Ctrl-D ends the session). Without --script and without a terminal, standard input\n"
-    "is the script.\n"
+    "them; Ctrl-C cancels the line, a pick or a line input; Ctrl-D or quit ends the session).\n"
+    "Without --script and without a terminal, standard input is the script.\n"
     "\n"
     "Exit status: 0 the session ran to its end; 2 bad usage, a bad scene, script or\n"
     "registration file, or an act that does not fit; 3 host objects leaked (--strict);\n"
-    "128 + N the session was ended in order by signal N (Ctrl-C: 130).";
+    "128 + N the session was ended in order by signal N (Ctrl-C in a script: 130).";
 
 // An empty path names no file: refused, rather than taken as "not given".
 std::string not_empty(std::string &path)
@@ -45,6 +48,38 @@ bool same_file(const std::string &a, const std::string &b)
     return sa.type() == sb.type() && fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
 }
 
+// One line: the project's version (and the commit it was built from) and the libraries built in.
+std::string version_line()
+{
+    std::string line = std::string("hostsim ") + project_version + "; built with CLI11 " CLI11_VERSION +
+                       ", nlohmann_json " + std::to_string(NLOHMANN_JSON_VERSION_MAJOR) + "." +
+                       std::to_string(NLOHMANN_JSON_VERSION_MINOR) + "." +
+                       std::to_string(NLOHMANN_JSON_VERSION_PATCH);
+#ifdef LIBEDIT_VERSION
+    line += ", libedit " LIBEDIT_VERSION;
+#endif
+#ifdef THREE_VERSION
+    line += ", three.js " THREE_VERSION " (in the 3D page)";
+#endif
+    return line;
+}
+
+// What the parser left over: an option it does not know, named alone (not the value after it,
+// nor `=VALUE`) with the options nearest to it, or an argument after the scene.
+std::string left_over(const CLI::App &app, const std::vector<std::string> &extras)
+{
+    std::vector<std::string> known;
+    for (const CLI::Option *option : app.get_options())
+        for (const std::string &name : option->get_lnames())
+            known.push_back("--" + name);
+    for (const std::string &extra : extras)
+        if (extra.size() > 1 && extra[0] == '-') {
+            std::string name = extra.substr(0, extra.find('='));
+            return "unknown option " + name + did_you_mean(name, known);
+        }
+    return "one scene at a time: " + extras.front() + " is one argument too many";
+}
+
 }  // namespace
 
 int parse_options(int argc, char **argv, Options &options)
@@ -54,7 +89,7 @@ int parse_options(int argc, char **argv, Options &options)
     app.footer(footer);
     app.option_defaults()->disable_flag_override();   // --strict=yes is refused, not taken
     CLI::Validator path(not_empty, "PATH", "path");
-    app.add_option("--scene", options.scene,
+    app.add_option("SCENE,--scene", options.scene,
                    "models in session (JSON); - for standard input; required")
         ->check(path);
     app.add_option("--script", options.script,
@@ -80,13 +115,21 @@ int parse_options(int argc, char **argv, Options &options)
     app.add_option("--host-variant", options.host_variants,
                    "NAME[,NAME...]: bend the stand-in as another host would (" +
                        host_variant_names() + ")");
+    app.set_version_flag("--version", version_line(), "the version, its commit and the libraries built in");
+    // An unknown option is told here, with the nearest known ones, rather than by the parser.
+    app.allow_extras();
     try {
         app.parse(argc, argv);
-        // Checked here rather than by the parser, which would report a missing --scene before
+        if (!app.remaining().empty()) {
+            std::fprintf(stderr, "hostsim: %s\nRun with --help for more information.\n",
+                         left_over(app, app.remaining()).c_str());
+            return 2;
+        }
+        // Checked here rather than by the parser, which would report a missing scene before
         // an unknown option that may be a misspelt --scene.
         if (options.scene.empty())
             throw CLI::RequiredError("--scene");
-    } catch (const CLI::CallForHelp &e) {
+    } catch (const CLI::Success &e) {   // --help, --version
         return app.exit(e);
     } catch (const CLI::ParseError &e) {
         app.exit(e);

@@ -114,13 +114,15 @@ unsigned char complete_word(EditLine *el, int)
 }
 
 // A line typed at the terminal; false at end-of-file (Ctrl-D on an empty line) or when a
-// signal ended the read (the session then ends as at the end of a script).
+// signal broke the read off, with what was typed before it in text (a Ctrl-C cancels it).
 bool read_edited_line(const std::string &shown, std::string &text)
 {
     prompt = shown;
     int count = 0;
     const char *got = el_gets(editor, &count);
     if (!got || count <= 0) {
+        const LineInfo *line = el_line(editor);
+        text.assign(line->buffer, line->lastchar);
         std::fputc('\n', stderr);   // the prompt's line ends
         return false;
     }
@@ -228,11 +230,12 @@ void show_banner(const std::string &scene, const std::string &addin)
                  addin.c_str(), scene.c_str(), std::to_string(models.models.size()).c_str(), names.c_str(),
                  current ? current->name.c_str() : "none", buttons.empty() ? "none" : buttons.c_str(),
 #ifdef HOSTSIM_LINE_EDITING
-                 "Tab completes, the up arrow recalls earlier acts; Ctrl-D"
+                 "Tab completes, the up arrow recalls earlier acts; Ctrl-C cancels the line, a "
+                 "pick or a line input; Ctrl-D or quit"
 #elif defined(_WIN32)
-                 "Ctrl-Z and Enter"
+                 "Ctrl-Z and Enter, or quit,"
 #else
-                 "Ctrl-D"
+                 "Ctrl-D or quit"
 #endif
     );
 }

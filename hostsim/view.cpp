@@ -269,28 +269,6 @@ void write_csys_list(Json &json, const Model &model, const Layout &layout)
     json.raw("]");
 }
 
-// "CS0 to LAYOUT/CS1": the component's csys, then the path of models from its owner and the
-// csys at the end.
-std::string constraint_text(const Model &owner, const Feature &f, const Constraint &c)
-{
-    const Model &placed = model_at(f.model);
-    auto csys_name = [](const Model &m, int id) {
-        auto it = m.by_id.find(id);
-        const Feature *csys = it == m.by_id.end() ? nullptr : &m.features[it->second];
-        return csys && csys->has_name ? csys->name : "#" + std::to_string(id);
-    };
-    std::string to;
-    const Model *at = &owner;
-    for (int id : c.assembly_csys.path) {
-        auto it = at->by_id.find(id);
-        if (it == at->by_id.end())
-            break;
-        at = &model_at(at->features[it->second].model);
-        to += at->name + "/";
-    }
-    return csys_name(placed, c.component_csys) + " to " + to + csys_name(*at, c.assembly_csys.csys);
-}
-
 // A change the page shows: a move above these (millimetres, degrees); below them a component
 // stayed where it was.
 const double change_length = 1e-6;
@@ -350,7 +328,7 @@ bool write_details(Json &json, std::size_t index, const Occurrence &o, const Mod
         json.raw("[");
         for (const Constraint &c : f.constraints) {
             json.comma();
-            json.string(constraint_text(owner, f, c));
+            json.string(constraint_text(session_models(), owner, f, c));
         }
         json.raw("]");
     }

@@ -3,6 +3,7 @@
 // save writes. The import runs in a child process: should OpenCASCADE's transfer die on a file
 // the checks let through, the parent says where, and nothing is written.
 #include <CLI/CLI.hpp>
+#include <Standard_Version.hxx>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,8 @@
 #include "scene_build.h"
 #include "scene_names.h"
 #include "shown.h"   // shown_input
+
+extern const char project_version[];   // written by the build (cmake/project_version.cmake)
 
 namespace {
 
@@ -224,9 +227,16 @@ int main(int argc, char **argv)
         ->capture_default_str();
     app.add_flag("--lenient", run.lenient,
                  "import what the checks doubt in a stated way, one warning each, instead of stopping");
+    app.set_version_flag("--version",
+                         std::string("hostsim-import ") + project_version +
+                             "; built with OpenCASCADE " OCC_VERSION_COMPLETE ", CLI11 " CLI11_VERSION
+                             ", nlohmann_json " + std::to_string(NLOHMANN_JSON_VERSION_MAJOR) + "." +
+                             std::to_string(NLOHMANN_JSON_VERSION_MINOR) + "." +
+                             std::to_string(NLOHMANN_JSON_VERSION_PATCH),
+                         "the version, its commit and the libraries built in");
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp &e) {
+    } catch (const CLI::Success &e) {   // --help, --version
         return app.exit(e);
     } catch (const CLI::ParseError &e) {
         app.exit(e);

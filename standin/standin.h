@@ -65,6 +65,9 @@ STANDIN_API bool load_scene(const std::string &path, std::string &error);
 STANDIN_API bool load_scene_text(const std::string &json, const std::string &file_name,
                                  std::string &error);
 STANDIN_API bool save_scene(const std::string &path, std::string &error);
+// Whether the models changed (a coordinate system made, a component redefined) since they were
+// loaded or last saved.
+STANDIN_API bool models_unsaved();
 STANDIN_API bool write_scene(std::FILE *out);
 STANDIN_API std::string scene_text();
 // The model named (ASCII case ignored) becomes the current one; false with error when there

@@ -512,6 +512,7 @@ bool apply_redefinition(Model &owner, Feature &component, const std::vector<Cons
                            why.find("cycle") != std::string::npos ? "the constraints form a cycle"
                                                                   : "the constraints cannot be met");
     }
+    session().unsaved = true;
     host_line("redefined component " + feature_label(owner, component) + ": moved " +
               format_number(origin_distance(before.resolved, component.resolved)) + ", turned " +
               format_number(turn_angle(before.resolved, component.resolved)) + " degrees");
@@ -569,6 +570,7 @@ PRO_API ProError ProFeatureCreate(ProSelection target, ProElement tree,
         return refusal.first;
     }
     const Feature &f = add_csys(*model, *base, moves, resolved);
+    session().unsaved = true;
     if (feature)
         *feature = {PRO_FEATURE, f.id, model_handle(*model)};
     host_line("created csys " + f.name + " (#" + std::to_string(f.id) + ") in " + model->name);

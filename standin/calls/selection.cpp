@@ -120,6 +120,7 @@ bool find_component(const Model &top, const std::string &text, ComponentAt &at, 
         at.suppressed = at.suppressed || f->suppressed;
         at.position = compose(f->resolved, at.position);
         at.feature = f;
+        at.owner = model;
         model = &models.models[f->model];
         if (slash == std::string::npos)
             break;
@@ -146,14 +147,16 @@ bool filter_takes(const std::vector<int> &ids, const Model &model, const ProSelF
     return answer == PRO_TK_NO_ERROR;
 }
 
-// For a person at the terminal: the components of top the add-in's filter takes first, then
-// the others, each with its state; sub-assemblies beyond the walk's bounds are counted.
-void show_pick_list(const Model &top, const ProSelFunctions *functions)
+// For a person at the terminal: the components of top the add-in's filter takes, each with its
+// state, then the others counted or, with all, listed; sub-assemblies beyond the walk's bounds
+// are counted.
+void show_pick_list(const Model &top, const ProSelFunctions *functions, bool all)
 {
     struct Line {
         std::string path, note;
     };
     std::vector<Line> taken, others;
+    std::size_t refused = 0, suppressed = 0;
     std::uint64_t left = walk_occurrences(session().models, top, {}, [&](const Occurrence &o) {
         Line line{o.path, state_of(o)};
         if (o.suppressed)
@@ -164,7 +167,11 @@ void show_pick_list(const Model &top, const ProSelFunctions *functions)
         if (!takes && !o.suppressed)
             line.note += ", refused by the add-in's filter";
         (takes ? taken : others).push_back(line);
+        refused += !takes && !o.suppressed;
+        suppressed += o.suppressed;
     });
+    if (!all)
+        others.clear();
     std::size_t column = 0;
     for (const auto *lines : {&taken, &others})
         for (const Line &line : *lines)
@@ -178,9 +185,15 @@ void show_pick_list(const Model &top, const ProSelFunctions *functions)
     std::fprintf(stderr, "%s: the add-in takes %s (pick PATH, pick-quit; help shows this again)\n",
                  top.name.c_str(), taken.empty() ? "none of these" : "these");
     show(taken);
-    if (!others.empty()) {
+    if (all && !others.empty()) {
         std::fprintf(stderr, "not taken:\n");
         show(others);
+    } else if (!all && refused + suppressed > 0) {
+        std::string rest = refused > 0 ? std::to_string(refused) + " more refused by the add-in's filter" : "";
+        if (suppressed > 0)
+            rest += (rest.empty() ? std::to_string(suppressed) + " more" : " and " + std::to_string(suppressed)) +
+                    " suppressed";
+        std::fprintf(stderr, "  \u2026 %s: picks all lists them\n", rest.c_str());
     }
     if (left > 0)
         std::fprintf(stderr, "  \u2026 %s more\n", format_count(left).c_str());

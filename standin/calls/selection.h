@@ -40,6 +40,7 @@ struct ComponentAt {
     ProAsmcomppath path{};
     const Model *model = nullptr;       // the model the component places
     const Feature *feature = nullptr;   // the component feature
+    const Model *owner = nullptr;       // the assembly that holds it
     bool suppressed = false;            // it, or one above it, is suppressed
     Transform position;                 // in top's frame
 };
@@ -50,8 +51,9 @@ bool find_component(const Model &top, const std::string &text, ComponentAt &at, 
 // model) placing model, asked as a host asks them while the pointer moves over the model.
 bool filter_takes(const std::vector<int> &ids, const Model &model, const ProSelFunctions *functions);
 // For a person at the terminal (standard error): the components of top the add-in's filters
-// take, then the others, each packaged, constrained or suppressed; a bounded list.
-void show_pick_list(const Model &top, const ProSelFunctions *functions);
+// take, each packaged or constrained, then how many it refuses or are suppressed, or with all
+// those listed too; a bounded list.
+void show_pick_list(const Model &top, const ProSelFunctions *functions, bool all = false);
 // The filters of the pick being asked for, null when no pick is.
 const ProSelFunctions *pick_filters();
 

@@ -4,6 +4,7 @@
 #include "look.h"
 #include "platform.h"
 #include "input.h"
+#include "nearest.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -53,6 +54,8 @@ std::string menu_line(const Menu &menu)
 void show_menu(const Menu &menu)
 {
     transcript_line(menu_line(menu));
+    if (session().interactive)   // the numbers a person may pick the buttons by
+        std::fprintf(stderr, "buttons: %s\n", numbered_buttons().c_str());
 }
 
 // After each user act: host objects the add-in allocated and did not free.
@@ -442,8 +445,15 @@ extern "C" PRO_API ProError ProMenuProcess(const char *menu, int *action)
             else
                 host_line("button " + shown_input(euc_to_utf8(button->name)) + " is inactive; pick refused");
         } else {
-            std::string why = "menu " + euc_to_utf8(top.file.name) + " has no button " + act.text;
-            refuse_act(act, session().interactive ? why + "; its buttons: " + numbered_buttons() : why);
+            std::vector<std::string> names;
+            for (const MenuButton &b : top.file.buttons)
+                names.push_back(euc_to_utf8(b.name));
+            std::string buttons;
+            for (const std::string &name : names)
+                buttons += " " + name;
+            refuse_act(act, "menu " + euc_to_utf8(top.file.name) + " has no button " + act.text +
+                                did_you_mean(act.text, names) + " Its buttons:" +
+                                (session().interactive ? " " + numbered_buttons() : buttons));
         }
         if (!top.deleted && ui.menus_closed != closed_before)
             show_menu(top);

@@ -12,6 +12,27 @@ std::string upper_ascii(std::string text)
     return text;
 }
 
+std::string constraint_text(const ModelState &state, const Model &owner, const Feature &component,
+                            const Constraint &c)
+{
+    auto csys_name = [](const Model &m, int id) {
+        auto it = m.by_id.find(id);
+        const Feature *csys = it == m.by_id.end() ? nullptr : &m.features[it->second];
+        return csys && csys->has_name ? csys->name : "#" + std::to_string(id);
+    };
+    std::string to;
+    const Model *at = &owner;
+    for (int id : c.assembly_csys.path) {
+        auto it = at->by_id.find(id);
+        if (it == at->by_id.end())
+            break;
+        at = &state.models[at->features[it->second].model];
+        to += at->name + "/";
+    }
+    return csys_name(state.models[component.model], c.component_csys) + " to " + to +
+           csys_name(*at, c.assembly_csys.csys);
+}
+
 long cs_number(const std::string &name)
 {
     if (name.size() < 3 || name.size() > 11 || (name[0] != 'C' && name[0] != 'c') ||

@@ -111,6 +111,11 @@ STANDIN_API void give_csys_item(ModelState &state, Model &model, Feature &f);
 long cs_number(const std::string &name);
 // Notes a new feature's id and name in its model's tables (the largest id, the CS<n> taken).
 void note_feature(Model &model, const Feature &f);
+// "CS0 to LAYOUT/CS1": a component's constraint as a person reads it: the csys of the
+// component's model, then the models on the path from the owner and the csys at its end; a
+// csys without a name by its id (#7).
+STANDIN_API std::string constraint_text(const ModelState &state, const Model &owner,
+                                        const Feature &component, const Constraint &c);
 // Upper-case ASCII letters, everything else unchanged.
 STANDIN_API std::string upper_ascii(std::string text);
 

@@ -2,6 +2,7 @@
 // settings, the fault plan's and the call log's ends, the session's scene, the top of the acts,
 // and the models as loaded for the page.
 #include "session.h"
+#include "nearest.h"
 
 #include <cstdio>
 
@@ -64,7 +65,14 @@ bool load_scene_text(const std::string &json, const std::string &file_name, std:
 
 bool save_scene(const std::string &path, std::string &error)
 {
-    return save_scene(session().models, path, error);
+    bool saved = save_scene(session().models, path, error);
+    session().unsaved = session().unsaved && !saved;
+    return saved;
+}
+
+bool models_unsaved()
+{
+    return session().unsaved;
 }
 
 bool write_scene(std::FILE *out)
@@ -82,7 +90,10 @@ bool make_current(const std::string &model_name, std::string &error)
     ModelState &models = session().models;
     auto it = models.by_name.find(upper_ascii(model_name));
     if (it == models.by_name.end()) {
-        error = "no model " + model_name + " in session";
+        std::vector<std::string> names;
+        for (const Model &m : models.models)
+            names.push_back(m.name);
+        error = "no model " + model_name + " in session" + did_you_mean(model_name, names);
         return false;
     }
     models.current = static_cast<long>(it->second);

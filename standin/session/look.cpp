@@ -50,12 +50,46 @@ std::string at(const Transform &position)
     return "at " + triple(position.origin()) + " turns " + triple(turns_and_moves(position).turns);
 }
 
+// "1 component", "3 components".
+std::string components_text(std::size_t n)
+{
+    return std::to_string(n) + (n == 1 ? " component" : " components");
+}
+
 std::size_t components_in(const Model &model)
 {
     std::size_t n = 0;
     for (const Feature &f : model.features)
         n += f.kind == FeatureKind::Component;
     return n;
+}
+
+// "packaged", "suppressed" or "constrained (CS0 to LAYOUT/CS1)": a component of owner, and
+// what a constrained one is tied to.
+std::string component_state(const Model &owner, const Feature &f)
+{
+    if (f.suppressed)
+        return "suppressed";
+    if (f.constraints.empty())
+        return "packaged";
+    std::string to;
+    for (const Constraint &c : f.constraints)
+        to += (to.empty() ? "" : ", ") + constraint_text(session().models, owner, f, c);
+    return "constrained (" + to + ")";
+}
+
+// The pick list again, at the terminal only: asking the add-in's filter makes toolkit calls a
+// script's fault plan would count.
+void picks(const std::string &which)
+{
+    if (which != "" && which != "all")
+        say("picks lists what the add-in takes; picks all lists every component");
+    else if (session().script.waiting != Waiting::Pick || !current_model())
+        say("no pick is asked for");
+    else if (!session().interactive)
+        say("picks lists a pick's components at the terminal only");
+    else
+        show_pick_list(*current_model(), pick_filters(), which == "all");
 }
 
 void help(const std::string &)
@@ -74,15 +108,15 @@ void help(const std::string &)
         bool now = form.look || form.when == what;
         std::fprintf(stderr, "  %s %-20s %s\n", now ? "*" : " ", form.form, form.what);
     }
-    say("(* fits now; help, models, tree and where only look, at any time, and change nothing)");
+    say("(* fits now; help, picks, models, tree and where only look, at any time, and change "
+        "nothing)");
     if (!session().interactive)
         return;
-    say("Tab completes, the arrows recall earlier acts; Ctrl-D ends the session (open menus "
-        "are left, the add-in is unloaded).");
-    // Only at the terminal: asking the add-in's filter makes toolkit calls a script's fault
-    // plan would count.
-    if (what == Waiting::Pick && current_model())
-        show_pick_list(*current_model(), pick_filters());
+    say("Tab completes, the arrows recall earlier acts; Ctrl-C cancels the line, a pick or a "
+        "line input; Ctrl-D or quit ends the session (open menus are left, the add-in is "
+        "unloaded).");
+    if (what == Waiting::Pick)
+        picks("");
 }
 
 void models(const std::string &)
@@ -91,27 +125,28 @@ void models(const std::string &)
     say("models in session" + (current ? " (current " + current->name + "):" : std::string(":")));
     for (const Model &m : session().models.models) {
         std::string line = "  " + m.name + "  " + type_name(m);
+        std::size_t states[3] = {};   // packaged, constrained, suppressed
+        for (const Feature &f : m.features)
+            if (f.kind == FeatureKind::Component)
+                ++states[f.suppressed ? 2 : f.constraints.empty() ? 0 : 1];
         if (m.type == PRO_ASSEMBLY)
-            line += ", " + std::to_string(components_in(m)) + " components";
+            line += ", " + components_text(components_in(m)) + ": " + std::to_string(states[0]) +
+                    " packaged, " + std::to_string(states[1]) + " constrained, " +
+                    std::to_string(states[2]) + " suppressed";
         say(line);
     }
 }
 
-const char *component_state(const Feature &f)
-{
-    return f.suppressed ? "suppressed" : f.constraints.empty() ? "packaged" : "constrained";
-}
-
 // A component's line of the tree: its model, state and position; a sub-assembly says how many
 // components it has and how many occurrences inside it are counted, not shown.
-std::string component_line(const Feature &f, const Model &placed, const Transform &position,
-                            std::uint64_t inside)
+std::string component_line(const Model &owner, const Occurrence &o)
 {
-    std::string line = "#" + std::to_string(f.id) + " component " + placed.name + "  " +
-                       component_state(f) + "  " + at(position);
+    const Model &placed = *o.model;
+    std::string line = "#" + std::to_string(o.feature->id) + " component " + placed.name + "  " +
+                       component_state(owner, *o.feature) + "  " + at(o.position);
     if (placed.type == PRO_ASSEMBLY)
-        line += "  (assembly, " + std::to_string(components_in(placed)) + " components" +
-                (inside > 0 ? ", \u2026 " + format_count(inside) + " more inside" : "") + ")";
+        line += "  (assembly, " + components_text(components_in(placed)) +
+                (o.inside > 0 ? ", \u2026 " + format_count(o.inside) + " more inside" : "") + ")";
     return line;
 }
 
@@ -131,6 +166,7 @@ void tree(const std::string &name)
                          [&](const Occurrence &o) { walked.push_back(o); });
     std::size_t next = 0;
     bool cut = false;   // the walk stopped before this feature: features from here are counted
+    std::vector<const Model *> owners = {model};   // the assembly at each depth, from 1
     for (const Feature &f : model->features) {
         if (f.kind == FeatureKind::Component) {
             cut = cut || next == walked.size() || walked[next].feature != &f;
@@ -138,8 +174,9 @@ void tree(const std::string &name)
                 continue;
             do {   // the component, then what it holds
                 const Occurrence &o = walked[next];
-                say(std::string(2 * std::size_t(o.depth), ' ') +
-                    component_line(*o.feature, *o.model, o.position, o.inside));
+                owners.resize(std::size_t(o.depth));
+                say(std::string(2 * std::size_t(o.depth), ' ') + component_line(*owners.back(), o));
+                owners.push_back(o.model);
             } while (++next < walked.size() && walked[next].depth > 1);
             continue;
         }
@@ -175,7 +212,7 @@ void where(const std::string &path)
         return;
     }
     say(path + ": " + c.model->name + " (" + type_name(*c.model) + "), " +
-        component_state(*c.feature) + (c.suppressed && !c.feature->suppressed ? ", in a suppressed one" : "") +
+        component_state(*c.owner, *c.feature) + (c.suppressed && !c.feature->suppressed ? ", in a suppressed one" : "") +
         ", in " + top->name + "'s frame:");
     say("  origin " + triple(c.position.origin()));
     const char *axes[] = {"x axis ", "y axis ", "z axis "};
@@ -286,6 +323,8 @@ const ActForm forms[] = {
     {"cancel", Waiting::Text, false, "cancel", "cancel the line input", nullptr, nullptr},
     {"help", Waiting::Command, true, "help", "what the host waits for, and every act", nullptr,
      help},
+    {"picks", Waiting::Command, true, "picks [all]",
+     "at a pick, at the terminal: what the add-in takes; all: every component", nullptr, picks},
     {"models", Waiting::Command, true, "models", "the models in session", nullptr, models},
     {"tree", Waiting::Command, true, "tree [MODEL]",
      "a model's features, positions and states (the current model when left out)",

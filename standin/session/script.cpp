@@ -2,6 +2,7 @@
 // and the interrupts (Ctrl-C, a termination or hang-up signal) that end them early.
 #include "look.h"
 #include "input.h"
+#include "nearest.h"
 #include "platform.h"
 
 #include <algorithm>
@@ -44,7 +45,6 @@ const char *waiting_for(Waiting what)
 
 namespace {
 
-
 bool fits(Waiting what, const std::string &verb)
 {
     for (const ActForm &form : act_forms())
@@ -53,11 +53,17 @@ bool fits(Waiting what, const std::string &verb)
     return false;
 }
 
+// A Ctrl-C at the terminal cancels what is under way instead (person_cancelled).
+bool cancel_at_terminal()
+{
+    return interrupting_signal == SIGINT && session().interactive;
+}
+
 // The acts end early: said once on standard error.
 bool end_on_interrupt()
 {
     ScriptState &script = session().script;
-    if (!interrupted())
+    if (!interrupted() || cancel_at_terminal())
         return false;
     if (!script.ended)
         std::fprintf(stderr, "hostsim: %s: the session ends here, as at the end of the acts\n",
@@ -110,12 +116,28 @@ bool read_plain_line(const std::string &prompt, std::string &line)
     return read_bounded_line(std::cin, line, true);
 }
 
+// A Ctrl-C at the terminal, while a line was read or since the last one: taken (the next one
+// is caught again) and noted; the line holds what was typed before it.
+bool person_cancelled()
+{
+    if (!cancel_at_terminal())
+        return false;
+    interrupting_signal = 0;
+    end_acts_on_interrupts();
+    std::cin.clear();   // a plain read the signal broke off
+    session().script.cancelled = true;
+    return true;
+}
+
 bool read_line(std::string &line)
 {
     Session &host = session();
     ScriptState &script = host.script;
+    line.clear();
     if (script.ended || end_on_interrupt())
         return false;
+    if (person_cancelled())
+        return true;
     // an interrupt makes a read that waits return with nothing
     bool got;
     if (script.file)
@@ -124,6 +146,8 @@ bool read_line(std::string &line)
         got = (script.reader ? script.reader : read_plain_line)(prompt_text(script.waiting), line);
     else
         got = read_bounded_line(std::cin, line, false);
+    if (person_cancelled())
+        return true;
     if (end_on_interrupt() || !got) {
         script.ended = true;
         return false;
@@ -154,6 +178,34 @@ bool parse(const std::string &line, Act &act)
     act.line = line.substr(begin);
     act.where = session().script.name + ":" + std::to_string(session().script.line);
     return true;
+}
+
+// "; did you mean pick?": the acts nearest a verb that is no act.
+std::string nearest_act(const std::string &verb)
+{
+    std::vector<std::string> verbs;
+    for (const ActForm &form : act_forms())
+        verbs.push_back(form.verb);
+    return did_you_mean(verb, verbs);
+}
+
+// What a Ctrl-C at the terminal cancels: a pick (as pick-quit) or a line input (as cancel),
+// answered in act; otherwise the line being typed, or at an empty prompt nothing, which is told
+// how the session ends.
+bool cancelled(Waiting what, const std::string &typed, Act &act)
+{
+    ScriptState &script = session().script;
+    script.cancelled = false;
+    if (what == Waiting::Pick || what == Waiting::Text) {
+        act = Act{};
+        act.verb = act.line = what == Waiting::Pick ? "pick-quit" : "cancel";
+        act.where = script.name + ":" + std::to_string(script.line);
+        return true;
+    }
+    if (typed.find_first_not_of(" \t") == std::string::npos)
+        std::fputs("Ctrl-C cancels the line being typed, a pick or a line input; Ctrl-D or quit "
+                   "ends the session.\n", stderr);
+    return false;
 }
 
 }  // namespace
@@ -193,15 +245,24 @@ bool next_act(Waiting what, Act &act)
         std::string line;
         if (!read_line(line))
             return false;
+        if (host.script.cancelled) {   // a Ctrl-C at the terminal
+            if (cancelled(what, line, act))
+                return true;
+            continue;
+        }
         if (!parse(line, act) || look(act))
             continue;
+        if (host.interactive && act.verb == "quit" && act.text.empty()) {
+            host.script.ended = true;   // as Ctrl-D
+            return false;
+        }
         if (host.interactive && what == Waiting::Menu && is_number(act.verb) && act.text.empty()) {
             act.text = act.verb;   // a button by its number alone
             act.verb = "menu";
         }
         if (fits(what, act.verb))
             return true;
-        refuse_act(act, "the host is waiting for " + std::string(waiting_for(what)));
+        refuse_act(act, "the host is waiting for " + std::string(waiting_for(what)) + nearest_act(act.verb));
     }
 }
 

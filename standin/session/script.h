@@ -17,6 +17,7 @@ struct ScriptState {
     int line = 0;
     std::size_t bytes = 0;                 // read so far, against the cap on a text file
     bool ended = false;                    // the acts have run out; every later read ends too
+    bool cancelled = false;                // a Ctrl-C at the terminal came with the line read
     Waiting waiting = Waiting::Command;    // what the act being read must fit
     LineReader reader = nullptr;           // a person's line editor; null: plain lines
 };

@@ -45,6 +45,7 @@ struct Session {
     std::string text_dir;      // the add-in's text directory (message files, menus/)
     bool interactive = false;  // acts come from a person at a terminal
     bool strict = false;       // --strict
+    bool unsaved = false;      // the models changed since they were loaded or last saved
     ScriptState script;        // session/script.cpp
     TextState text;            // calls/text.cpp
     UiState ui;                // calls/ui.cpp

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "hostsim_run.h"
 
@@ -28,19 +29,25 @@ TEST(Options, HelpTellsTheStatusesTheTerminalAndTheDefaultRegistration)
     RunResult run = run_hostsim({"--help"}, work.dir.string());
     EXPECT_EQ(run.status, 0);
     for (const char *told : {"Exit status: 0", "; 2 bad usage", "; 3 host objects leaked",
-                             "Without --script, with a terminal", "Ctrl-D ends",
-                             "standard input\nis the script", "demo.reg"})
+                             "Without --script, with a terminal", "Ctrl-D or quit ends",
+                             "standard input is the script", "demo.reg"})
         EXPECT_NE(run.out.find(told), std::string::npos) << told << "\n" << run.out;
 }
 
+// An unknown option is named alone (not the value after it, nor =VALUE), with the nearest known
+// ones (ASCII case ignored), before any other fault of the line is told.
 TEST(Options, MisspeltOrGivenAValueTheyDoNotTake)
 {
     struct {
         std::vector<std::string> args;
-        const char *told;
+        const char *told;   // the first line of standard error, or a part of it
     } cases[] = {
-        {{"--scen", "x"}, "not expected: x --scen"},   // named, not "--scene is required"
-        {{"--scene", scene, "--script", "/dev/null", "--bogus"}, "not expected: --bogus"},
+        {{"--scen", "x"}, "hostsim: unknown option --scen; did you mean --scene?\n"},
+        {{"-scene", "x"}, "hostsim: unknown option -scene; did you mean --scene?\n"},
+        {{"--SCRIPT=/dev/null", scene}, "hostsim: unknown option --SCRIPT; did you mean --script?\n"},
+        {{scene, "--fail-cal", "3"}, "hostsim: unknown option --fail-cal; did you mean --fail-call?\n"},
+        {{"--scene", scene, "--script", "/dev/null", "--bogus"}, "hostsim: unknown option --bogus\n"},
+        {{scene, "second.json"}, "hostsim: one scene at a time: second.json is one argument too many\n"},
         {{"--scene", scene, "--script", "/dev/null", "--strict=yes"},
          "strict was given a disallowed flag override"},
         {{"--scene", scene, "--script", "/dev/null", "--count-calls=no"},
@@ -52,8 +59,53 @@ TEST(Options, MisspeltOrGivenAValueTheyDoNotTake)
         SCOPED_TRACE(c.told);
         RunResult run = run_hostsim(c.args, work.dir.string());
         EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
+        std::string told = c.told;
+        if (told.back() == '\n')
+            EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), told) << run.err;
+        else
+            EXPECT_NE(run.err.find(told), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");   // nothing was played
+    }
+}
+
+// The scene may be given as the one argument, as it may with --scene.
+TEST(Options, SceneAsTheArgument)
+{
+    Work work;
+    const std::string script = SOURCE_DIR "/examples/placement/script.txt";
+    RunResult named = run_hostsim({"--scene", scene, "--script", script}, work.dir.string());
+    RunResult positional = run_hostsim({scene, "--script", script}, work.dir.string());
+    EXPECT_EQ(positional.status, 0) << positional.err;
+    EXPECT_NE(positional.out.find("demo END"), std::string::npos) << positional.out;
+    EXPECT_EQ(positional.out, named.out);
+    EXPECT_EQ(positional.err, named.err);
+}
+
+// --version: one line, status 0: the project's version, the commit where the build comes from a
+// git checkout, and the libraries built in.
+TEST(Options, VersionTellsTheProjectTheCommitAndTheLibraries)
+{
+    const std::string commit = fs::exists(SOURCE_DIR "/.git") ? " \\(commit [0-9a-f]{12}(, modified)?\\)" : "";
+    const std::string version = std::regex_replace(PROJECT_VERSION, std::regex("\\."), "\\.");
+    struct {
+        const char *program, *name, *libraries;
+    } programs[] = {
+        {HOSTSIM, "hostsim", "CLI11 [0-9.]+, nlohmann_json [0-9.]+, libedit [0-9.]+"
+#ifdef HOSTSIM_VIEW_PAGE
+                             ", three\\.js [0-9.]+ \\(in the 3D page\\)"
+#endif
+        },
+#ifdef IMPORTER
+        {IMPORTER, "hostsim-import", "OpenCASCADE [0-9.]+, CLI11 [0-9.]+, nlohmann_json [0-9.]+"},
+#endif
+    };
+    Work work;
+    for (const auto &p : programs) {
+        RunResult run = run_program(p.program, {"--version"}, work.dir.string());
+        EXPECT_EQ(run.status, 0) << p.name;
+        EXPECT_EQ(run.err, "") << p.name;
+        std::regex line(std::string(p.name) + " " + version + commit + "; built with " + p.libraries + "\n");
+        EXPECT_TRUE(std::regex_match(run.out, line)) << run.out;
     }
 }
 
