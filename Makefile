@@ -41,9 +41,13 @@ build: configure
 	cmake --build $(BUILD) -j2
 
 # The 32-bit Windows build (mingw-w64) in $(WIN_BUILD): demo.dll, toolkit.dll, hostsim.exe.
+# TOOLKIT_IMPORT_LIB=PATH links demo.dll against the host toolkit's import library instead of
+# toolkit.dll (docs/windows.md).
 WIN_BUILD ?= build-win
+TOOLKIT_IMPORT_LIB ?=
 windows: deps
-	tools/windows-build $(WIN_BUILD)
+	TOOLKIT_IMPORT_LIB="$(if $(TOOLKIT_IMPORT_LIB),$(abspath $(TOOLKIT_IMPORT_LIB)))" \
+	    tools/windows-build $(WIN_BUILD)
 
 # The release bundle in dist/: demo.dll, text/, demo.reg (README: Installing the add-in).
 dist: windows

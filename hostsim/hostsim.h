@@ -6,7 +6,7 @@
 
 struct Options {
     std::string scene, script, save, registry;
-    std::string fail_call, fail_from, call_log, view;
+    std::string fail_call, fail_from, call_log, view, host_variants;
     bool strict = false, count_calls = false;
 };
 

@@ -33,8 +33,11 @@ int run(int argc, char **argv)
     if (!options.fail_from.empty())
         plan_fault_option("--fail-from", options.fail_from, true);
     keep_call_log(!options.call_log.empty());
+    if (!set_host_variants(options.host_variants, error))
+        fail(error);
     if (!load_scene(options.scene, error))
         fail(error);
+    bend_loaded_models();
     if (!options.view.empty() && !check_drawable(error))
         fail(error);
     if (!options.view.empty())

@@ -1,6 +1,7 @@
 // hostsim's command line, and the checks on the files it names made before the session starts.
 #include "hostsim.h"
 #include "output.h"
+#include "standin.h"
 #include "view.h"
 
 #include <CLI/CLI.hpp>
@@ -76,6 +77,9 @@ int parse_options(int argc, char **argv, Options &options)
     app.add_flag("--count-calls", options.count_calls, "tell the number of toolkit calls on stderr");
     app.add_option("--call-log", options.call_log, "write every toolkit call of the add-in here")
         ->check(path);
+    app.add_option("--host-variant", options.host_variants,
+                   "NAME[,NAME...]: bend the stand-in as another host would (" +
+                       host_variant_names() + ")");
     try {
         app.parse(argc, argv);
         // Checked here rather than by the parser, which would report a missing --scene before

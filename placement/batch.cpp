@@ -19,12 +19,14 @@ typedef struct {
     PlacementValues values;
 } PackagedComponent;
 
-/* What the visit of the top assembly gathers: the packaged components in visit order. */
+/* What the visit of the top assembly gathers: the packaged components in visit order, and how
+ * many features it could not read. */
 typedef struct {
     ProName layout_name;
     PackagedComponent *items;
     int count;
     int capacity;
+    int unreadable;
 } PackagedList;
 
 static ProError add_packaged(PackagedList *list, ProAsmcomp *component, PlacementValues *values)
@@ -35,7 +37,7 @@ static ProError add_packaged(PackagedList *list, ProAsmcomp *component, Placemen
     if (list->count == list->capacity) {
         capacity = list->capacity > 0 ? 2 * list->capacity : 64;
         items = (PackagedComponent *)realloc(list->items, capacity * sizeof *items);
-        if (items == NULL)
+        if (items == nullptr)
             return PRO_TK_OUT_OF_MEMORY;
         list->items = items;
         list->capacity = capacity;
@@ -46,24 +48,62 @@ static ProError add_packaged(PackagedList *list, ProAsmcomp *component, Placemen
     return PRO_TK_NO_ERROR;
 }
 
-/* Reads each active component as the placement button does, without showing its position,
- * and keeps the packaged ones. The layout component is never taken; a component that cannot
- * be read is passed over (what the reading could tell about it, it has shown). */
-static ProError collect_packaged(ProFeature *component, ProError filter_status, ProAppData data)
+/* A feature the batch could not read, named by its model's name as the host gives it and its
+ * feature id (the id alone when the name cannot be read either), with the status of the read
+ * that failed. */
+static void show_unreadable(ProFeature *feature, ProError failure)
+{
+    ProMdl model = nullptr;
+    ProName name = L"";
+    char narrow_name[NARROW_NAME_SIZE];
+    char label[NARROW_NAME_SIZE + 16];
+    char text[256];
+
+    if (component_model_name(feature, &model, name) == PRO_TK_NO_ERROR &&
+        narrow_copy(narrow_name, sizeof narrow_name, name, PRO_NAME_SIZE))
+        snprintf(label, sizeof label, "%s(#%d)", narrow_name, feature->id);
+    else
+        snprintf(label, sizeof label, "#%d", feature->id);
+    snprintf(text, sizeof text, "構成部品%sを読み取れません(状態%d).\n", label, failure);
+    show_text(text);
+}
+
+/* Reads each feature as the placement button reads a component, without showing its position,
+ * and keeps the active, packaged components but the layout component. The visit hands over
+ * every feature and this action tells them apart itself, so that what the batch passes over
+ * never rests on the status a visit hands its action. A feature whose type, status, model,
+ * element tree, position or constraint state cannot be read is told and counted. */
+static ProError collect_packaged(ProFeature *feature, ProError, ProAppData data)
 {
     PackagedList *list = (PackagedList *)data;
-    ProMdl model = NULL;
+    ProFeattype type = 0;
+    ProFeatStatus feature_status = PRO_FEAT_ACTIVE;
+    ProMdl model = nullptr;
     PlacementValues values;
     int layout = 0;
     int packaged = 0;
-    ProError status = filter_status;   /* a filter that failed: not known to be active */
+    ProError status;
 
+    status = ProFeatureTypeGet(feature, &type);
+    if (status == PRO_TK_NO_ERROR && type != PRO_FEAT_COMPONENT)
+        return PRO_TK_NO_ERROR;
     if (status == PRO_TK_NO_ERROR)
-        status = is_layout_component(component, list->layout_name, &model, &layout);
-    if (status == PRO_TK_NO_ERROR && !layout)
-        status = read_component_placement(component, &values, &packaged, SHOW_FAILURES);
-    if (status == PRO_TK_NO_ERROR && !layout && packaged)
-        return add_packaged(list, component, &values);
+        status = ProFeatureStatusGet(feature, &feature_status);
+    if (status == PRO_TK_NO_ERROR && feature_status != PRO_FEAT_ACTIVE)
+        return PRO_TK_NO_ERROR;
+    if (status == PRO_TK_NO_ERROR)
+        status = is_layout_component(feature, list->layout_name, &model, &layout);
+    if (status == PRO_TK_NO_ERROR && layout)
+        return PRO_TK_NO_ERROR;
+    if (status == PRO_TK_NO_ERROR)
+        status = read_component_placement(feature, &values, &packaged, SHOW_FAILURES);
+    if (status != PRO_TK_NO_ERROR) {
+        show_unreadable(feature, status);
+        list->unreadable++;
+        return PRO_TK_NO_ERROR;
+    }
+    if (packaged)
+        return add_packaged(list, feature, &values);
     return PRO_TK_NO_ERROR;
 }
 
@@ -76,21 +116,34 @@ static int confirmed(int count)
     snprintf(prompt, sizeof prompt,
              "パッケージ状態の構成部品%d個を配置します. よろしいですか (y/n):", count);
     show_text(prompt);
-    if (ProMessageStringRead(ANSWER_SIZE, answer) != PRO_TK_NO_ERROR)
-        return 0;   /* an empty or cancelled answer */
+    if (!read_name(answer, nullptr, ANSWER_SIZE))
+        return 0;   /* an empty, cancelled or over-long answer */
     return wcscmp(answer, L"y") == 0 || wcscmp(answer, L"Y") == 0;
 }
 
 /* Places one component as the placement button would: a new coordinate system at its
- * position offset from base, and the component constrained to it, with the same messages. A
- * coordinate system that cannot be made is told by nothing, as there. */
+ * position offset from base, and the component constrained to it, with the same messages. The
+ * component's own default coordinate system is found first, so that nothing is made for a
+ * component that cannot be constrained. A coordinate system that cannot be made is told by
+ * nothing, as there. */
 static ProError place_one(ProSelection base, LayoutSearch *layout, PackagedComponent *item)
 {
+    ProMdl model = nullptr;
+    ProName component_name;
+    ProGeomitem component_csys;
     ProFeature new_feature;
     ProName new_name = L"";
     ProGeomitem new_csys;
-    ProName component_name;
     ProError status;
+
+    status = component_csys_name(&item->component, &model, component_name);
+    if (status != PRO_TK_NO_ERROR) {
+        show_unreadable(&item->component, status);
+        return status;
+    }
+    status = find_component_csys(model, component_name, &component_csys);
+    if (status != PRO_TK_NO_ERROR)
+        return status;
 
     status = create_offset_csys(base, &item->values, &new_feature);
     if (status != PRO_TK_NO_ERROR)
@@ -99,9 +152,8 @@ static ProError place_one(ProSelection base, LayoutSearch *layout, PackagedCompo
     (void)ProModelitemNameGet(&new_feature, new_name);
     status = csys_of_feature(&new_feature, &new_csys);
     if (status == PRO_TK_NO_ERROR)
-        status = component_csys_name(&item->component, component_name);
-    if (status == PRO_TK_NO_ERROR)
-        status = constrain_component(&layout->path, &new_csys, component_name, &item->component);
+        status = constrain_component(&layout->path, &new_csys, model, &component_csys,
+                                     &item->component);
     show_placement_outcome(status, new_name);
     if (status == PRO_TK_NO_ERROR)
         show_rounding_shift(&item->values);
@@ -110,11 +162,11 @@ static ProError place_one(ProSelection base, LayoutSearch *layout, PackagedCompo
 
 /* Places every component of the list, once the base coordinate system and the layout
  * component are found (each missing one told once, and then nothing is placed), and tells
- * how many were placed and how many failed. */
+ * how many were placed and how many failed, the features that could not be read among them. */
 static ProError place_list(ProAssembly top, PackagedList *list)
 {
-    ProGeomitem base = {0, -1, NULL};
-    ProSelection base_selection = NULL;
+    ProGeomitem base = {0, -1, nullptr};
+    ProSelection base_selection = nullptr;
     LayoutSearch layout;
     int placed = 0;
     int i;
@@ -125,7 +177,7 @@ static ProError place_list(ProAssembly top, PackagedList *list)
     if (status == PRO_TK_NO_ERROR)
         status = find_layout_component(top, &layout);
     if (status == PRO_TK_NO_ERROR)
-        status = ProSelectionAlloc(NULL, &base, &base_selection);
+        status = ProSelectionAlloc(nullptr, &base, &base_selection);
     if (status != PRO_TK_NO_ERROR)
         return status;
 
@@ -134,7 +186,7 @@ static ProError place_list(ProAssembly top, PackagedList *list)
             placed++;
     ProSelectionFree(&base_selection);
     snprintf(text, sizeof text, "%d個の構成部品を配置しました(失敗%d個).\n", placed,
-             list->count - placed);
+             list->count - placed + list->unreadable);
     show_text(text);
     /* A model tree that cannot be redrawn changes nothing of the models. */
     (void)ProTreetoolRefresh(top);
@@ -148,13 +200,15 @@ int place_all_packaged(ProAppData top_model, int)
     ProError status;
 
     ProStringToWstring(list.layout_name, name_settings.layout_part_name);
-    status = ProSolidFeatVisit(top, collect_packaged, active_component_filter, &list);
-    if (status == PRO_TK_NO_ERROR && list.count == 0)
+    status = ProSolidFeatVisit(top, collect_packaged, nullptr, &list);
+    if (status == PRO_TK_NO_ERROR && list.count == 0) {
         show_text("パッケージ状態の構成部品はありません.\n");
-    else if (status == PRO_TK_NO_ERROR && !confirmed(list.count))
+    } else if (status == PRO_TK_NO_ERROR && !confirmed(list.count)) {
+        show_text("配置を取り消しました.\n");
         status = PRO_TK_USER_ABORT;
-    else if (status == PRO_TK_NO_ERROR)
+    } else if (status == PRO_TK_NO_ERROR) {
         status = place_list(top, &list);
+    }
     free(list.items);
     return status;
 }

@@ -11,26 +11,27 @@
  * whether that worked, naming new_name. */
 ProError place_on_new_csys(ProAssembly top, ProAsmcomp *component, const wchar_t *new_name)
 {
+    ProMdl model = nullptr;
     ProName component_name;
     ProError status;
 
-    status = component_csys_name(component, component_name);
+    status = component_csys_name(component, &model, component_name);
     if (status == PRO_TK_NO_ERROR)
         status = constrain_to_csys(top, new_name, component_name, component);
     show_placement_outcome(status, new_name);
     return status;
 }
 
-/* The name of the component's default coordinate system, as set for its model's type. */
-ProError component_csys_name(ProAsmcomp *component, wchar_t name[PRO_NAME_SIZE])
+/* The component's model and the name of its default coordinate system, as set for the
+ * model's type. */
+ProError component_csys_name(ProAsmcomp *component, ProMdl *model, wchar_t name[PRO_NAME_SIZE])
 {
-    ProMdl model = nullptr;
     ProMdlType type = 0;
     ProError status;
 
-    status = ProAsmcompMdlGet(component, &model);
+    status = ProAsmcompMdlGet(component, model);
     if (status == PRO_TK_NO_ERROR)
-        status = ProMdlTypeGet(model, &type);
+        status = ProMdlTypeGet(*model, &type);
     if (status == PRO_TK_NO_ERROR)
         ProStringToWstring(name, type == PRO_ASSEMBLY ? name_settings.subasm_csys_name
                                                       : name_settings.part_csys_name);
@@ -40,10 +41,10 @@ ProError component_csys_name(ProAsmcomp *component, wchar_t name[PRO_NAME_SIZE])
 /* Whether the component was placed on the coordinate system new_name. */
 void show_placement_outcome(ProError status, const wchar_t *new_name)
 {
-    char narrow_name[3 * PRO_NAME_SIZE + 1];
+    char narrow_name[NARROW_NAME_SIZE];
     char text[256];
 
-    ProWstringToString(narrow_name, new_name);
+    (void)narrow_copy(narrow_name, sizeof narrow_name, new_name, PRO_NAME_SIZE);
     if (status != PRO_TK_NO_ERROR)
         snprintf(text, sizeof text, "パッケージ構成部品を座標%sへ配置失敗しました.", narrow_name);
     else
@@ -66,16 +67,44 @@ ProError constrain_to_csys(ProAssembly top, const wchar_t *assembly_name,
 {
     LayoutSearch layout;
     ProGeomitem assembly_csys;
+    ProMdl component_model = nullptr;
+    ProGeomitem component_csys;
     ProError status;
 
     status = find_layout_component(top, &layout);
     if (status != PRO_TK_NO_ERROR)
         return status;
-    if (find_csys_by_name(layout.model, assembly_name, &assembly_csys) != PRO_TK_NO_ERROR) {
+    status = find_only_csys_by_name(layout.model, assembly_name, &assembly_csys);
+    if (status == PRO_TK_E_FOUND) {
+        show_csys_not_unique(assembly_name);
+        return PRO_TK_GENERAL_ERROR;
+    }
+    if (status != PRO_TK_NO_ERROR) {
         show_new_csys_missing();
         return PRO_TK_E_NOT_FOUND;
     }
-    return constrain_component(&layout.path, &assembly_csys, component_name, component);
+    status = ProAsmcompMdlGet(component, &component_model);
+    if (status == PRO_TK_NO_ERROR)
+        status = find_component_csys(component_model, component_name, &component_csys);
+    if (status == PRO_TK_NO_ERROR)
+        status = constrain_component(&layout.path, &assembly_csys, component_model,
+                                     &component_csys, component);
+    return status;
+}
+
+/* The component's default coordinate system, by name in its model: when there is none, says
+ * so and fails. */
+ProError find_component_csys(ProMdl model, const wchar_t *name, ProGeomitem *csys)
+{
+    char narrow_name[NARROW_NAME_SIZE];
+    char text[256];
+
+    if (find_csys_by_name(model, name, csys) == PRO_TK_NO_ERROR)
+        return PRO_TK_NO_ERROR;
+    (void)narrow_copy(narrow_name, sizeof narrow_name, name, PRO_NAME_SIZE);
+    snprintf(text, sizeof text, "選択した構成部品に%sが見つかりません.\n", narrow_name);
+    show_text(text);
+    return PRO_TK_E_NOT_FOUND;
 }
 
 /* The first active component of the top assembly whose model has the layout part's name;
@@ -99,34 +128,22 @@ ProError find_layout_component(ProAssembly top, LayoutSearch *layout)
     return PRO_TK_NO_ERROR;
 }
 
-/* Redefines the component so that its coordinate system component_name coincides with
- * assembly_csys, a coordinate system of the layout component that layout_path leads to. */
+/* Redefines the component, whose model is component_model, so that its coordinate system
+ * component_csys coincides with assembly_csys, a coordinate system of the layout component
+ * that layout_path leads to. */
 ProError constrain_component(ProAsmcomppath *layout_path, ProGeomitem *assembly_csys,
-                             const wchar_t *component_name, ProAsmcomp *component)
+                             ProMdl component_model, ProGeomitem *component_csys,
+                             ProAsmcomp *component)
 {
     ElementSpec rows[COMPONENT_CSYS_ROWS];
-    ProGeomitem component_csys;
-    ProMdl component_model = nullptr;
     ProElement tree = nullptr;
     ProFeatureCreateOptions options[1] = {PRO_FEAT_CR_KEEP_MISSING};
     ProErrorlist errors;
-    char narrow_name[3 * PRO_NAME_SIZE + 1];
-    char text[256];
     ProError status;
-
-    status = ProAsmcompMdlGet(component, &component_model);
-    if (status != PRO_TK_NO_ERROR)
-        return status;
-    if (find_csys_by_name(component_model, component_name, &component_csys) != PRO_TK_NO_ERROR) {
-        ProWstringToString(narrow_name, component_name);
-        snprintf(text, sizeof text, "選択した構成部品に%sが見つかりません.\n", narrow_name);
-        show_text(text);
-        return PRO_TK_E_NOT_FOUND;
-    }
 
     memcpy(rows, component_csys_template, sizeof rows);
     rows[COMPONENT_MODEL_CELL].value.v.p = component_model;
-    status = ProSelectionAlloc(nullptr, &component_csys, &rows[COMPONENT_REF_CELL].value.v.r);
+    status = ProSelectionAlloc(nullptr, component_csys, &rows[COMPONENT_REF_CELL].value.v.r);
     if (status == PRO_TK_NO_ERROR)
         status = ProSelectionAlloc(layout_path, assembly_csys,
                                    &rows[ASSEMBLY_REF_CELL].value.v.r);
@@ -162,6 +179,17 @@ ProError active_component_filter(ProFeature *feature, ProAppData)
     return PRO_TK_NO_ERROR;
 }
 
+/* The model a component places and that model's name. */
+ProError component_model_name(ProAsmcomp *component, ProMdl *model, wchar_t name[PRO_NAME_SIZE])
+{
+    ProError status;
+
+    status = ProAsmcompMdlGet(component, model);
+    if (status == PRO_TK_NO_ERROR)
+        status = ProMdlNameGet(*model, name);
+    return status;
+}
+
 /* Whether the component places a model of the wanted name (ASCII case ignored); the model
  * goes to model. */
 ProError is_layout_component(ProFeature *component, const wchar_t *wanted, ProMdl *model,
@@ -171,9 +199,7 @@ ProError is_layout_component(ProFeature *component, const wchar_t *wanted, ProMd
     ProError status;
 
     *matched = 0;
-    status = ProAsmcompMdlGet(component, model);
-    if (status == PRO_TK_NO_ERROR)
-        status = ProMdlNameGet(*model, name);
+    status = component_model_name(component, model, name);
     if (status == PRO_TK_NO_ERROR)
         *matched = names_equal_nocase(name, wanted) == 0;
     return status;
@@ -202,7 +228,7 @@ ProError match_layout_component(ProFeature *component, ProError filter_status, P
 ProError find_csys_by_name(ProSolid solid, const wchar_t *name, ProGeomitem *csys)
 {
     ProGeomitem item = {PRO_CSYS, 0, solid};
-    CsysSearch search = {&item, name};
+    CsysSearch search = {&item, name, 0};
     ProError status;
 
     status = ProSolidCsysVisit(solid, csys_take_action, csys_name_filter, &search);
@@ -213,6 +239,53 @@ ProError find_csys_by_name(ProSolid solid, const wchar_t *name, ProGeomitem *csy
     if (status == PRO_TK_NO_ERROR)
         return PRO_TK_E_NOT_FOUND;
     return status;
+}
+
+/* The one coordinate system of the wanted name (ASCII case ignored) in solid: PRO_TK_E_FOUND
+ * when it has two, PRO_TK_E_NOT_FOUND when none. The visit goes on past the first. */
+ProError find_only_csys_by_name(ProSolid solid, const wchar_t *name, ProGeomitem *csys)
+{
+    ProGeomitem item = {PRO_CSYS, 0, solid};
+    CsysSearch search = {&item, name, 0};
+    ProError status;
+
+    status = ProSolidCsysVisit(solid, take_only_csys, csys_name_filter, &search);
+    if (status == PRO_TK_NO_ERROR && search.found == 1) {
+        *csys = item;
+        return PRO_TK_NO_ERROR;
+    }
+    if (status == PRO_TK_NO_ERROR)
+        return PRO_TK_E_NOT_FOUND;
+    return status;
+}
+
+/* Takes the first coordinate system the filter took and goes on; a second one ends the visit
+ * with PRO_TK_E_FOUND. */
+ProError take_only_csys(ProCsys csys, ProError filter_status, ProAppData data)
+{
+    CsysSearch *search = (CsysSearch *)data;
+    ProError status;
+
+    if (filter_status != PRO_TK_NO_ERROR)
+        return PRO_TK_NO_ERROR;
+    if (search->found > 0)
+        return PRO_TK_E_FOUND;
+    status = csys_take_action(csys, filter_status, data);
+    if (status != PRO_TK_USER_ABORT)
+        return status;
+    search->found++;
+    return PRO_TK_NO_ERROR;
+}
+
+/* Two coordinate systems of the layout part answer to the new one's name. */
+void show_csys_not_unique(const wchar_t *name)
+{
+    char narrow_name[NARROW_NAME_SIZE];
+    char text[256];
+
+    (void)narrow_copy(narrow_name, sizeof narrow_name, name, PRO_NAME_SIZE);
+    snprintf(text, sizeof text, "座標%sが複数あります.\n", narrow_name);
+    show_text(text);
 }
 
 /* Takes coordinate systems of the wanted name (ASCII case ignored); a failure to read one
@@ -250,15 +323,16 @@ ProError csys_take_action(ProCsys csys, ProError filter_status, ProAppData data)
     return PRO_TK_USER_ABORT;
 }
 
-/* Names are compared on their narrow form, ASCII letters without case. Both are host names
- * (at most 31 characters), so their narrow forms fit the buffers. */
+/* Names are compared on their narrow form, ASCII letters without case. Names whose narrow form
+ * does not fit the buffers are taken as different. */
 int names_equal_nocase(const wchar_t *a, const wchar_t *b)
 {
     char narrow_a[256];
     char narrow_b[256];
 
-    ProWstringToString(narrow_a, a);
-    ProWstringToString(narrow_b, b);
+    if (!narrow_copy(narrow_a, sizeof narrow_a, a, PRO_NAME_SIZE) ||
+        !narrow_copy(narrow_b, sizeof narrow_b, b, PRO_NAME_SIZE))
+        return 1;
     for (int i = 0;; i++) {
         unsigned char ca = (unsigned char)narrow_a[i];
         unsigned char cb = (unsigned char)narrow_b[i];

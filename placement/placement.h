@@ -77,27 +77,34 @@ typedef struct {
 } LayoutSearch;
 
 ProError place_on_new_csys(ProAssembly top, ProAsmcomp *component, const wchar_t *new_name);
-ProError component_csys_name(ProAsmcomp *component, wchar_t name[PRO_NAME_SIZE]);
+ProError component_csys_name(ProAsmcomp *component, ProMdl *model, wchar_t name[PRO_NAME_SIZE]);
 void show_placement_outcome(ProError status, const wchar_t *new_name);
 void show_new_csys_missing(void);
 ProError constrain_to_csys(ProAssembly top, const wchar_t *assembly_name,
                            const wchar_t *component_name, ProAsmcomp *component);
 ProError find_layout_component(ProAssembly top, LayoutSearch *layout);
+ProError find_component_csys(ProMdl model, const wchar_t *name, ProGeomitem *csys);
 ProError constrain_component(ProAsmcomppath *layout_path, ProGeomitem *assembly_csys,
-                             const wchar_t *component_name, ProAsmcomp *component);
+                             ProMdl component_model, ProGeomitem *component_csys,
+                             ProAsmcomp *component);
 ProError active_component_filter(ProFeature *feature, ProAppData data);
 ProError match_layout_component(ProFeature *component, ProError status, ProAppData data);
+ProError component_model_name(ProAsmcomp *component, ProMdl *model, wchar_t name[PRO_NAME_SIZE]);
 ProError is_layout_component(ProFeature *component, const wchar_t *wanted, ProMdl *model,
                              int *matched);
 ProError find_csys_by_name(ProSolid solid, const wchar_t *name, ProGeomitem *csys);
 /* The data of a coordinate-system visit by name: the record that receives the one found
- * (its owner the model searched) and the wanted name. */
+ * (its owner the model searched), the wanted name and how many were taken. */
 typedef struct {
     ProGeomitem *item;
     const wchar_t *name;
+    int found;
 } CsysSearch;
 ProError csys_name_filter(ProCsys csys, ProAppData data);
 ProError csys_take_action(ProCsys csys, ProError filter_status, ProAppData data);
+ProError find_only_csys_by_name(ProSolid solid, const wchar_t *name, ProGeomitem *csys);
+ProError take_only_csys(ProCsys csys, ProError filter_status, ProAppData data);
+void show_csys_not_unique(const wchar_t *name);
 int names_equal_nocase(const wchar_t *a, const wchar_t *b);
 
 /* ---- the command (command.cpp) ------------------------------------------------------------ */

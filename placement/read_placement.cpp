@@ -17,9 +17,15 @@ ProError select_packaged_component(ProAsmcomp *component)
 
     status = ProSelect("prt_or_asm", 1, nullptr, &functions, nullptr, nullptr, &selections,
                        &count);
-    if (status == PRO_TK_NO_ERROR) {
-        /* The host's own pick, taken by first_level_only: its path can be read. */
+    if (status == PRO_TK_NO_ERROR)
         (void)ProSelectionAsmcomppathGet(selections[0], &path);
+    /* The filter took only first-level components, but a host that hands over another pick
+     * would have the sub-assembly above it placed: checked again here. */
+    if (status == PRO_TK_NO_ERROR && path.count != 1) {
+        show_text("選択した構成部品はトップアセンブリの直下にありません.\n");
+        status = PRO_TK_GENERAL_ERROR;
+    }
+    if (status == PRO_TK_NO_ERROR) {
         component->type = PRO_FEATURE;
         component->id = path.ids[0];
         component->owner = path.owner;

@@ -45,17 +45,31 @@ static int set_rounding_second(ProAppData, int) { return store_rounding(1); }
 static int set_rounding_third(ProAppData, int) { return store_rounding(2); }
 static int set_rounding_off(ProAppData, int) { return store_rounding(3); }
 
-/* The buttons that work only in an assembly, made active or inactive together. */
-static const char *const function_buttons[] = { "名前設定.", "四捨五入.", "拘束配置.", "一括配置." };
-
 #define MENU_ACTION(f) ((ProMenubuttonAction)(void (*)(void))(f))
+
+/* The demo menu's buttons in the order they are bound: the button, its action, whether its
+ * pointer data is the address of the model noted when the menu opened (null otherwise; the int
+ * data is 0), and whether it works only in an assembly (made active or inactive together). */
+static const struct {
+    const char *button;
+    ProMenubuttonAction action;
+    int model_data;
+    int assembly_only;
+} demo_buttons[] = {
+    { "demo", MENU_ACTION(ProMenuDelete), 0, 0 },   /* the menu's own exit action */
+    { "名前設定.", edit_names, 0, 1 },
+    { "四捨五入.", open_rounding_menu, 0, 1 },
+    { "拘束配置.", place_packaged_component, 1, 1 },
+    { "一括配置.", place_all_packaged, 1, 1 },
+    { "QUIT", MENU_ACTION(ProMenuDelete), 0, 0 },
+};
 
 /* The statuses of the menu calls are not looked at: a menu that cannot be set up or shown
  * leaves nothing to undo, the host shows what it could, and the later calls are made all the
  * same. */
 int open_demo_menu(void)
 {
-    ProMdl model = NULL;   /* no current model, or its type unread: not an assembly */
+    ProMdl model = nullptr;   /* no current model, or its type unread: not an assembly */
     ProMdlType type = 0;
     int menu_id;
     int action;
@@ -64,18 +78,17 @@ int open_demo_menu(void)
     (void)ProMdlCurrentGet(&model);
     (void)ProMdlTypeGet(model, &type);
     (void)ProMenuFileRegister("demo", "demo.mnu", &menu_id);
-    (void)ProMenubuttonActionSet("demo", "demo", MENU_ACTION(ProMenuDelete), NULL, 0);
-    (void)ProMenubuttonActionSet("demo", "名前設定.", edit_names, NULL, 0);
-    (void)ProMenubuttonActionSet("demo", "四捨五入.", open_rounding_menu, NULL, 0);
-    (void)ProMenubuttonActionSet("demo", "拘束配置.", place_packaged_component, &model, 0);
-    (void)ProMenubuttonActionSet("demo", "一括配置.", place_all_packaged, &model, 0);
-    (void)ProMenubuttonActionSet("demo", "QUIT", MENU_ACTION(ProMenuDelete), NULL, 0);
+    for (i = 0; i < sizeof demo_buttons / sizeof demo_buttons[0]; i++)
+        (void)ProMenubuttonActionSet("demo", demo_buttons[i].button, demo_buttons[i].action,
+                                     demo_buttons[i].model_data ? &model : nullptr, 0);
     (void)ProMenuCreate(PRO_MENU_MAIN, "demo", &menu_id);
-    for (i = 0; i < sizeof function_buttons / sizeof function_buttons[0]; i++) {
+    for (i = 0; i < sizeof demo_buttons / sizeof demo_buttons[0]; i++) {
+        if (!demo_buttons[i].assembly_only)
+            continue;
         if (type == PRO_ASSEMBLY)
-            (void)ProMenubuttonActivate("demo", function_buttons[i]);
+            (void)ProMenubuttonActivate("demo", demo_buttons[i].button);
         else
-            (void)ProMenubuttonDeactivate("demo", function_buttons[i]);
+            (void)ProMenubuttonDeactivate("demo", demo_buttons[i].button);
     }
     (void)ProMenuProcess("", &action);
     return 0;
@@ -91,9 +104,9 @@ int open_rounding_menu(ProAppData, int)
     (void)ProMenuFileRegister("demo1", "demo1.mnu", &menu_id);
     for (i = 0; i < sizeof rounding_choices / sizeof rounding_choices[0]; i++)
         (void)ProMenubuttonActionSet("demo1", rounding_choices[i].button,
-                                     rounding_choices[i].action, NULL, rounding_choices[i].value);
-    (void)ProMenubuttonActionSet("demo1", "Quit", MENU_ACTION(ProMenuDelete), NULL, 0);
-    (void)ProMenubuttonActionSet("demo1", "demo", MENU_ACTION(ProMenuHold), NULL, 0);
+                                     rounding_choices[i].action, nullptr, rounding_choices[i].value);
+    (void)ProMenubuttonActionSet("demo1", "Quit", MENU_ACTION(ProMenuDelete), nullptr, 0);
+    (void)ProMenubuttonActionSet("demo1", "demo", MENU_ACTION(ProMenuHold), nullptr, 0);
     (void)ProMenuCreate(PRO_MENU_MAIN, "demo1", &menu_id);
     (void)ProMenuProcess("", &action);
     return 0;

@@ -1,6 +1,6 @@
 /* Name settings: the four names the placement looks for, asked for on the message line. */
 #include <stdio.h>
-#include <string.h>
+#include <wchar.h>
 
 #include "shell.h"
 
@@ -23,19 +23,27 @@ static const struct {
       "PART構成部品のデフォルト座標系の名前を入力してください[現在値 %s]:" },
 };
 
-/* Copies a wide text into destination through a narrow copy, as the host converts them. */
-static void copy_through_narrow(wchar_t *destination, const wchar_t *source)
+/* Copies a wide text into destination (size wide characters) through its narrow form, as the
+ * host converts them: 0, with destination untouched, when the text or its narrow form does not
+ * fit. The narrow form turns back into at most one wide character a byte. */
+static int copy_through_narrow(wchar_t *destination, int size, const wchar_t *source)
 {
     char narrow[INPUT_SIZE];
+    wchar_t wide[INPUT_SIZE];
 
-    ProWstringToString(narrow, source);
-    ProStringToWstring(destination, narrow);
+    if (!narrow_copy(narrow, sizeof narrow, source, INPUT_SIZE))
+        return 0;
+    ProStringToWstring(wide, narrow);
+    if (wcslen(wide) >= (size_t)size)
+        return 0;
+    wcscpy(destination, wide);
+    return 1;
 }
 
 int edit_names(ProAppData data, int value)
 {
     char prompt[INPUT_SIZE];
-    char narrow[INPUT_SIZE];
+    char narrow[NAME_FIELD_SIZE];
     wchar_t name[PRO_NAME_SIZE];
     size_t i;
 
@@ -46,30 +54,29 @@ int edit_names(ProAppData data, int value)
         ProStringToWstring(name, name_prompts[i].field);
         (void)read_name(name, name, PRO_NAME_SIZE);   /* with a default it always writes name */
         /* A name whose narrow form does not fit the field is not taken: the value stays. */
-        ProWstringToString(narrow, name);
-        if (strlen(narrow) < NAME_FIELD_SIZE)
+        if (narrow_copy(narrow, sizeof narrow, name, PRO_NAME_SIZE))
             upper_name(narrow, name_prompts[i].field);
     }
     return 0;
 }
 
+/* The line input gets a buffer of INPUT_SIZE characters whatever length it is asked for, and
+ * only what fits destination is taken from it: a host that does not cut the answer at the
+ * length asked gets it refused, never copied past a buffer. */
 int read_name(wchar_t *destination, const wchar_t *default_text, int max_length)
 {
     ProError status;
-    wchar_t input[INPUT_SIZE];
+    wchar_t input[INPUT_SIZE] = L"";
 
-    /* At most 85 characters: their narrow copy (up to 3 bytes each) must fit INPUT_SIZE. */
-    if (max_length > INPUT_SIZE / 3)
-        max_length = INPUT_SIZE / 3;
+    if (max_length > INPUT_SIZE)
+        max_length = INPUT_SIZE;
     status = ProMessageStringRead(max_length, input);
-    if (status == PRO_TK_NO_ERROR) {
-        copy_through_narrow(destination, input);
+    input[INPUT_SIZE - 1] = L'\0';
+    if (status == PRO_TK_NO_ERROR && copy_through_narrow(destination, max_length, input))
         return 1;
-    }
-    if (default_text == NULL)
+    if (default_text == nullptr)
         return 0;
-    copy_through_narrow(destination, default_text);
-    return 1;
+    return copy_through_narrow(destination, max_length, default_text);
 }
 
 void upper_name(const char *source, char *destination)

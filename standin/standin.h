@@ -49,6 +49,16 @@ struct CallRecord {
 STANDIN_API const std::vector<CallRecord> &call_log();
 STANDIN_API long toolkit_calls();   // numbered calls so far
 
+// ---- host variants (session/variants.cpp) -------------------------------------------------------
+// Bends the stand-in the way a host that reads the contract differently would, for each name of
+// a comma-separated list (docs/hostsim.md); false, with error naming the one not known, for an
+// unknown name.
+STANDIN_API bool set_host_variants(const std::string &names, std::string &error);
+// The names known, comma-separated.
+STANDIN_API std::string host_variant_names();
+// Bends the models just loaded as the variants say (csys-offset).
+STANDIN_API void bend_loaded_models();
+
 // ---- the scene ----------------------------------------------------------------------------------
 // The session's models from a scene file ("-": standard input) or text, and back. A failed
 // load leaves the models as they were; error names the file and where in it.

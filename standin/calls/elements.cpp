@@ -185,8 +185,8 @@ PRO_API ProError ProElemtreeElementGet(ProElement tree, ProElempath path, ProEle
     ProElement at = tree;
     for (const ProElempathItem &item : p->items) {
         at = child_element(at, item.path_item);
-        if (!at)
-            return PRO_TK_E_NOT_FOUND;
+        if (!at)   // missing-element: a missing element is a general failure
+            return session().variants.missing_element ? PRO_TK_GENERAL_ERROR : PRO_TK_E_NOT_FOUND;
     }
     *element = at;
     return PRO_TK_NO_ERROR;

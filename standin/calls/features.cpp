@@ -267,9 +267,22 @@ Model *target_model(const SelectionRec &s)
     return model;
 }
 
-// The smallest CS<n> not yet a feature name of the model (ASCII case ignored, as look-ups do).
+// The smallest CS<n> not yet a feature name of the model (ASCII case ignored, as look-ups do;
+// name-case: only a name written so in capitals counts).
 std::string new_csys_name(Model &model)
 {
+    if (session().variants.name_case) {
+        long n = 0;
+        auto taken = [&model](const std::string &name) {
+            for (const Feature &f : model.features)
+                if (f.has_name && f.name == name)
+                    return true;
+            return false;
+        };
+        while (taken("CS" + std::to_string(n)))
+            ++n;
+        return "CS" + std::to_string(n);
+    }
     while (model.cs_numbers.count(model.cs_free))
         ++model.cs_free;
     return "CS" + std::to_string(model.cs_free);

@@ -74,7 +74,8 @@ bool visit_ends(Item item, Filter filter, Action action, ProAppData data, ProErr
     ProError answer = filter ? filter(item, data) : PRO_TK_NO_ERROR;
     if (answer == PRO_TK_CONTINUE)
         return false;
-    status = action(item, answer, data);
+    // visit-status: the action is not told what the filter answered.
+    status = action(item, session().variants.visit_status ? PRO_TK_NO_ERROR : answer, data);
     return status != PRO_TK_NO_ERROR;
 }
 

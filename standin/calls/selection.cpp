@@ -256,7 +256,8 @@ PRO_API ProError ProSelect(const char *option, int max_count, ProSelection *, Pr
             continue;
         }
         ProSelection candidate = candidate_of(pick.path, *pick.model);
-        if (ask_filters(functions, candidate) != PRO_TK_NO_ERROR) {
+        // deep-pick: the filters are asked, and their answer passed over.
+        if (ask_filters(functions, candidate) != PRO_TK_NO_ERROR && !session().variants.deep_pick) {
             free_selection(candidate);
             host_line("pick refused by the add-in's filter: " + act.text);
             if (session().interactive)

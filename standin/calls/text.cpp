@@ -192,8 +192,10 @@ extern "C" PRO_API ProError ProMessageStringRead(int max_len, wchar_t *buffer)
     answer.resize(std::min(answer.find(L'\0'), answer.size()));
     if (answer.empty())
         return PRO_TK_GENERAL_ERROR;
-    if (answer.size() > size_t(max_len - 1))
-        answer.resize(max_len - 1);
+    // long-input: the length asked is not looked at, and up to 200 characters come back.
+    std::size_t most = session().variants.long_input ? 200 : std::size_t(max_len - 1);
+    if (answer.size() > most)
+        answer.resize(most);
     std::wmemcpy(buffer, answer.c_str(), answer.size() + 1);
     return PRO_TK_NO_ERROR;
 }

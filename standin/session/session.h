@@ -30,6 +30,17 @@ struct FaultPlan {
     std::vector<CallRecord> log;
 };
 
+// Host variants (hostsim --host-variant, session/variants.cpp): the stand-in bent the way a
+// host that reads the contract differently would; docs/host-assumptions.md names each one.
+struct HostVariants {
+    bool csys_offset = false;       // every part's CS0 sits 10 units along its model's x axis
+    bool name_case = false;         // new csys names unique only with case kept
+    bool long_input = false;        // the line input answers up to 200 characters
+    bool visit_status = false;      // a visit hands its action PRO_TK_NO_ERROR
+    bool deep_pick = false;         // a pick is handed over whatever the add-in's filter says
+    bool missing_element = false;   // a missing element answers PRO_TK_GENERAL_ERROR
+};
+
 struct Session {
     std::string text_dir;      // the add-in's text directory (message files, menus/)
     bool interactive = false;  // acts come from a person at a terminal
@@ -41,6 +52,7 @@ struct Session {
     ElementState elements;     // calls/elements.cpp
     SelectionState selections; // calls/selection.cpp
     FaultPlan faults;          // session/session.cpp
+    HostVariants variants;     // session/variants.cpp
 };
 
 // The one session: the library's own object, made before hostsim's or a test's code runs.

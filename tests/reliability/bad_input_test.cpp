@@ -241,6 +241,11 @@ const BadInput bad_inputs[] = {
      "--fail-call 3:-1x: expected K or K:STATUS"},
     {"fault_plan_status_no_error", nullptr, "", nullptr, {"--fail-call", "3:0", "--save", "@SAVE@"},
      "--fail-call 3:0: expected K or K:STATUS"},
+    {"host_variant_unknown", nullptr, "", nullptr, {"--host-variant", "long-input,deep", "--save", "@SAVE@"},
+     "unknown host variant \"deep\" (known: csys-offset,name-case,long-input,visit-status,"
+     "deep-pick,missing-element)"},
+    {"host_variant_empty_name", nullptr, "", nullptr, {"--host-variant", ",long-input", "--save", "@SAVE@"},
+     "unknown host variant \"\""},
     // files written: refused before the session, with the system's reason
     {"save_into_a_missing_folder", nullptr, "", nullptr, {"--save", "@NONE@/out.json"},
      "none/out.json: cannot be written: No such file or directory"},

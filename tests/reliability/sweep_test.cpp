@@ -244,6 +244,33 @@ std::string batch_outcome(const json &model, const json &before, const json &pla
     return "";
 }
 
+// The batch's accounts in a transcript where every message was shown: every component it asked
+// about or could not read is in its summary, placed or failed, and the lines of those it could
+// not read come before the question. Returns what is wrong, or "".
+std::string batch_accounts(const std::string &transcript)
+{
+    static const std::regex question(R"(^message: パッケージ状態の構成部品(\d+)個を配置します)");
+    static const std::regex unreadable(
+        R"(^message: 構成部品(.*\(#\d+\)|#\d+)を読み取れません\(状態-?\d+\)\.$)");
+    static const std::regex summary(R"(^message: (\d+)個の構成部品を配置しました\(失敗(\d+)個\)\.$)");
+    std::istringstream lines(transcript);
+    std::string line;
+    std::smatch m;
+    long asked = -1, unread = 0, accounted = -1;
+    while (std::getline(lines, line)) {
+        if (std::regex_search(line, m, question))
+            asked = std::stol(m[1]);
+        else if (std::regex_match(line, m, unreadable) && asked < 0)
+            ++unread;
+        else if (std::regex_match(line, m, summary))
+            accounted = std::stol(m[1]) + std::stol(m[2]);
+    }
+    if (accounted >= 0 && accounted != asked + unread)
+        return "the summary counts " + std::to_string(accounted) + " components, the question " +
+               std::to_string(asked) + " and " + std::to_string(unread) + " unread";
+    return "";
+}
+
 struct Coverage {
     std::map<std::string, std::set<long long>> reached, failed;
     void add(const std::vector<Call> &calls)
@@ -392,6 +419,11 @@ TEST_P(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
             json model = json::parse(read_text(saved));
             if (c.batch) {
                 std::string wrong = batch_outcome(model, before, placed, components);
+                bool all_shown = std::none_of(calls.begin(), calls.end(), [](const Call &call) {
+                    return call.failed && call.name == "ProMessageDisplay";
+                });
+                if (wrong.empty() && all_shown)
+                    wrong = batch_accounts(run.out);
                 ++(model == before ? outcomes.before
                                    : model == placed ? outcomes.placed : outcomes.csys_only);
                 if (!wrong.empty())

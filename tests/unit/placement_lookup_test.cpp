@@ -101,7 +101,7 @@ ProError failing_filter(ProCsys, ProAppData)
 TEST_F(PlacementLookup, ActionTakesOnlyWhatTheFilterTook)
 {
     ProGeomitem item = {PRO_CSYS, -1, bracket};
-    CsysSearch search = {&item, L"CS0"};
+    CsysSearch search = {&item, L"CS0", 0};
     EXPECT_EQ(ProSolidCsysVisit(bracket, csys_take_action, failing_filter, &search),
               PRO_TK_NO_ERROR);
     EXPECT_EQ(item.id, -1);

@@ -3,6 +3,7 @@
 #include "shell.h"
 
 #include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -98,6 +99,92 @@ TEST(ReadName, AnswerDefaultOrNothing)
         wchar_t destination[32] = L"old";
         EXPECT_EQ(read_name(destination, c.default_text, 5), c.result) << c.acts;
         EXPECT_EQ(std::wstring(destination), c.written) << c.acts;
+    }
+}
+
+// Whatever the length asked, an answer whose narrow form passes the 256-byte copy is refused
+// like a cancelled one: the default, or nothing.
+TEST(ReadName, AnAnswerTooLongForTheNarrowCopyIsRefused)
+{
+    std::string kanji;
+    for (int i = 0; i < 100; i++)   // 100 two-byte characters: 200 bytes, fits
+        kanji += "配";
+    std::string longer = kanji + "配配配配配配配配配配配配配配";   // 114: 228 bytes
+    std::string too_long = longer + longer;                    // 228: 456 bytes
+    struct {
+        std::string acts;
+        const wchar_t *default_text;
+        int result;
+        size_t length;
+    } cases[] = {
+        {"type " + kanji + "\n", nullptr, 1, 100},
+        {"type " + too_long + "\n", nullptr, 0, 3},
+        {"type " + too_long + "\n", L"DEF", 1, 3},
+    };
+    for (auto &c : cases) {
+        use_acts(c.acts);
+        wchar_t destination[256] = L"old";
+        EXPECT_EQ(read_name(destination, c.default_text, 256), c.result) << c.acts.size();
+        EXPECT_EQ(std::wcslen(destination), c.length) << c.acts.size();
+    }
+}
+
+// A line input that answers past the length asked (the long-input host variant): the answer
+// is refused like an over-long name, never copied past the destination.
+TEST(ReadName, AnAnswerLongerThanAskedIsRefused)
+{
+    session().variants.long_input = true;
+    struct {
+        std::string acts;
+        const wchar_t *default_text;
+        int result;
+        const wchar_t *written;
+    } cases[] = {
+        {"type " + std::string(150, 'a') + "\n", nullptr, 0, L"old"},
+        {"type " + std::string(150, 'a') + "\n", L"DEF", 1, L"DEF"},
+        {"type " + std::string(31, 'a') + "\n", nullptr, 1, L"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+        {"type " + std::string(32, 'a') + "\n", nullptr, 0, L"old"},
+    };
+    for (auto &c : cases) {
+        use_acts(c.acts);
+        wchar_t destination[40];
+        std::wmemset(destination, L'x', 40);
+        std::wcscpy(destination, L"old");
+        EXPECT_EQ(read_name(destination, c.default_text, 32), c.result) << c.acts.size();
+        EXPECT_EQ(std::wstring(destination), c.written) << c.acts.size();
+        for (int i = 32; i < 40; i++)
+            EXPECT_EQ(destination[i], L'x') << "written past the 32 characters asked";
+    }
+    session().variants.long_input = false;
+}
+
+// The narrow copy writes nothing past its destination, says whether the whole text fit and
+// keeps only whole characters.
+TEST(NarrowCopy, StaysWithinItsDestination)
+{
+    struct {
+        const wchar_t *source;
+        size_t size, source_size;
+        int whole;
+        const char *narrow;
+    } cases[] = {
+        {L"CS0", 4, 32, 1, "CS0"},
+        {L"CS0", 3, 32, 0, "CS"},
+        {L"配置", 5, 32, 1, "\xC7\xDB\xC3\xD6"},
+        {L"配置", 4, 32, 0, "\xC7\xDB"},          // the second character would need its zero's byte
+        {L"丂a", 5, 32, 1, "\x8F\xB0\xA1" "a"},  // a JIS X 0212 kanji: three bytes
+        {L"丂a", 4, 32, 0, "\x8F\xB0\xA1"},
+        {L"丂a", 3, 32, 0, ""},
+        {L"CS0", 8, 2, 1, "CS"},                   // no further than the source's own size
+        {L"", 1, 32, 1, ""},
+    };
+    for (auto &c : cases) {
+        char out[16];
+        std::memset(out, 'x', sizeof out);
+        EXPECT_EQ(narrow_copy(out, c.size, c.source, c.source_size), c.whole) << c.size;
+        EXPECT_STREQ(out, c.narrow) << c.size;
+        for (size_t i = c.size; i < sizeof out; i++)
+            EXPECT_EQ(out[i], 'x') << "byte " << i << " written, size " << c.size;
     }
 }
 

@@ -1,0 +1,71 @@
+// Host variants: the few places where the stand-in reads the contract the way another host
+// might, each switched on by name (hostsim --host-variant). The calls that bend check
+// session().variants themselves; this file holds the names and the one bend made to the
+// models as loaded.
+#include "session.h"
+
+#include <sstream>
+
+namespace {
+
+struct VariantName {
+    const char *name;
+    bool HostVariants::*flag;
+};
+
+const VariantName variant_names[] = {
+    {"csys-offset", &HostVariants::csys_offset},
+    {"name-case", &HostVariants::name_case},
+    {"long-input", &HostVariants::long_input},
+    {"visit-status", &HostVariants::visit_status},
+    {"deep-pick", &HostVariants::deep_pick},
+    {"missing-element", &HostVariants::missing_element},
+};
+
+}  // namespace
+
+bool set_host_variants(const std::string &names, std::string &error)
+{
+    std::istringstream list(names);
+    std::string name;
+    while (std::getline(list, name, ',')) {
+        bool known = false;
+        for (const VariantName &v : variant_names)
+            if (name == v.name) {
+                session().variants.*v.flag = true;
+                known = true;
+            }
+        if (!known) {
+            error = "unknown host variant \"" + name + "\" (known: " + host_variant_names() + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string host_variant_names()
+{
+    std::string names;
+    for (const VariantName &v : variant_names)
+        names += (names.empty() ? "" : ",") + std::string(v.name);
+    return names;
+}
+
+// csys-offset: a part's CS0 given by its position sits 10 units further along the part's x
+// axis, as in a host whose parts keep their default coordinate system away from their origin.
+// Applied to the models as loaded: a position already resolved from that csys (a component
+// constrained to it, a csys offset from it) keeps where it was.
+void bend_loaded_models()
+{
+    if (!session().variants.csys_offset)
+        return;
+    for (Model &model : session().models.models) {
+        if (model.type != PRO_PART)
+            continue;
+        for (Feature &f : model.features)
+            if (f.kind == FeatureKind::Csys && !f.offset && upper_ascii(f.name) == "CS0") {
+                f.position.rows[3][0] += 10.0;
+                f.resolved.rows[3][0] += 10.0;
+            }
+    }
+}
