@@ -4,6 +4,7 @@
 #include "look.h"
 #include "platform.h"
 #include "input.h"
+#include "decimal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -89,12 +90,11 @@ int run_binding(Menu &menu, const MenuButton &binding)
 // name; scripts name their buttons.
 MenuButton *numbered_button(Menu &menu, const std::string &text)
 {
-    if (!session().interactive || text.empty() || text.size() > 4 ||
-        text.find_first_not_of("0123456789") != std::string::npos)
+    long number = 0;
+    if (!session().interactive || text.size() > 4 ||
+        !plain_decimal(text, static_cast<long>(menu.file.buttons.size()), number))
         return nullptr;
-    std::size_t number = std::stoul(text);
-    return number >= 1 && number <= menu.file.buttons.size() ? &menu.file.buttons[number - 1]
-                                                             : nullptr;
+    return &menu.file.buttons[static_cast<std::size_t>(number) - 1];
 }
 
 }  // namespace
