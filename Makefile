@@ -92,8 +92,8 @@ bench: build
 	$(MAKE) bench-import
 	$(MAKE) bench-view
 
-# The STEP importer's time beside OpenCASCADE's own read and transfer, on AS1 and on a generated
-# 10,000-occurrence assembly; one table (bench/import_bench.cpp).
+# The STEP importer's time beside OpenCASCADE's parse alone, on AS1 and on generated plants of
+# 10,000 and 100,000 occurrences (tools/step_gen.cpp); one table (bench/import_bench.cpp).
 bench-import: build
 	nice $(BUILD)/bench/import_bench $(BUILD)/import/hostsim-import $(STEP_DATA) $(BUILD)
 

@@ -1,66 +1,68 @@
-// The importer's time beside OpenCASCADE's own read and transfer of the same file, each run as
-// a process of its own (so both pay the start-up and the loading of the libraries), best of
-// BENCH_RUNS runs (default 3): AS1, and a 10,000-occurrence assembly written here with
-// OpenCASCADE's writer. One table: each time and the importer's ratio to the reader's.
+// The importer's time beside OpenCASCADE's read (parse) alone of the same file, each run as a
+// process of its own (so both pay the start-up and the loading of the libraries), processor
+// time (user and system, its children included, so what else runs on a busy machine does not
+// count), best of BENCH_RUNS runs (default 3): AS1, and plant-sized files tools/step_gen.cpp writes: a flat
+// assembly of 10,000 and of 100,000 occurrences of one part, and 100,000 occurrences of 1,000
+// parts nested three deep. One table: each time, the importer's ratio to the parse, its growth
+// from the row ten times smaller, and its peak memory.
 //
 // import_bench IMPORTER STEP_DATA WORK       the table
-// import_bench --read FILE                   OpenCASCADE's read and transfer alone
+// import_bench --read FILE                   OpenCASCADE's parse alone
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <IFSelect_ReturnStatus.hxx>
-#include <STEPCAFControl_Reader.hxx>
-#include <XCAFApp_Application.hxx>
-#include <XCAFDoc_DocumentTool.hxx>
-
-#include "step_fixtures.h"
+#include <STEPControl_Reader.hxx>
 
 extern char **environ;
 
 namespace {
 
-// What the importer asks of the reader, and nothing more.
 int read_only(const char *path)
 {
-    Handle(TDocStd_Document) document;
-    XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", document);
-    XCAFDoc_DocumentTool::SetLengthUnit(document, 0.001);
-    STEPCAFControl_Reader reader;
-    reader.SetColorMode(false);
-    reader.SetLayerMode(false);
-    reader.SetPropsMode(false);
-    reader.SetGDTMode(false);
-    reader.SetMatMode(false);
-    reader.SetViewMode(false);
-    bool ok = reader.ReadFile(path) == IFSelect_RetDone && reader.Transfer(document);
-    XCAFApp_Application::GetApplication()->Close(document);
-    return ok ? 0 : 1;
+    STEPControl_Reader reader;
+    return reader.ReadFile(path) == IFSelect_RetDone ? 0 : 1;
 }
 
-// The best wall time of the command over the runs; negative when a run failed.
-double best_time(const std::vector<std::string> &args, int runs)
+struct Measure {
+    double seconds = -1;   // the best processor time; negative when a run failed
+    double megabytes = 0;  // the peak resident memory of that run, its children included
+};
+
+// The command over the runs, standard error to /dev/null (the importer's summary).
+Measure best(const std::vector<std::string> &args, int runs)
 {
-    double best = -1;
+    Measure best;
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
     for (int r = 0; r < runs; ++r) {
         std::vector<char *> argv;
         for (const std::string &a : args)
             argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
-        auto start = std::chrono::steady_clock::now();
         pid_t pid;
         int status = 0;
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
-            waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            return -1;
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best = best < 0 ? seconds : std::min(best, seconds);
+        rusage usage{};
+        if (posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ) != 0 ||
+            wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            best.seconds = -1;
+            break;
+        }
+        auto time = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+        double seconds = time(usage.ru_utime) + time(usage.ru_stime);
+        if (best.seconds < 0 || seconds < best.seconds)
+            best = {seconds, double(usage.ru_maxrss) / 1024};
     }
+    posix_spawn_file_actions_destroy(&quiet);
     return best;
 }
 
@@ -77,28 +79,38 @@ int main(int argc, char **argv)
     std::string importer = argv[1], work = argv[3], self = argv[0];
     const char *runs_text = std::getenv("BENCH_RUNS");
     int runs = runs_text ? std::max(1, std::atoi(runs_text)) : 3;
-    std::string large = work + "/large_10000.stp";
-    if (!write_large_assembly(large, 100, 99)) {   // 100 groups of 99, and the 100 groups
-        std::fprintf(stderr, "import_bench: cannot write %s\n", large.c_str());
-        return 1;
-    }
     struct Row {
         const char *name;
-        std::string file;
+        std::string file, generate;   // step_gen's arguments; none for a file of the checkout
+        int smaller;                  // the row with a tenth of the occurrences, or -1
     };
-    const Row rows[] = {{"AS1 (27 occurrences)", std::string(argv[2]) + "/as1.stp"},
-                        {"generated (10,000 occurrences)", large}};
-    std::printf("%-32s %14s %14s %8s\n", "STEP file", "reader (s)", "importer (s)", "ratio");
+    const Row rows[] = {
+        {"AS1 (27 occurrences)", std::string(argv[2]) + "/as1.stp", "", -1},
+        {"flat, 10,000 of 1 part", work + "/flat_10000.stp", "flat 10000", -1},
+        {"flat, 100,000 of 1 part", work + "/flat_100000.stp", "flat 100000", 1},
+        {"nested, 100,000 of 1,000 parts", work + "/nested_100000.stp", "nested 100000 1000", -1},
+    };
+    std::printf("%-32s %10s %12s %7s %7s %9s\n", "STEP file", "parse (s)", "import (s)", "ratio",
+                "growth", "peak (MB)");
     int status = 0;
+    std::vector<double> seconds;
     for (const Row &row : rows) {
-        double reader = best_time({self, "--read", row.file}, runs);
-        double import = best_time({importer, row.file, "-o", work + "/bench_scene.json"}, runs);
-        if (reader < 0 || import < 0) {
+        std::string generate = std::string(STEP_GEN) + " " + row.generate + " >" + row.file;
+        if (!row.generate.empty() && std::system(generate.c_str()) != 0) {
+            std::fprintf(stderr, "import_bench: cannot write %s\n", row.file.c_str());
+            return 1;
+        }
+        Measure parse = best({self, "--read", row.file}, runs);
+        Measure import = best({importer, row.file, "-o", work + "/bench_scene.json"}, runs);
+        seconds.push_back(import.seconds);
+        if (parse.seconds < 0 || import.seconds < 0) {
             std::printf("%-32s failed\n", row.name);
             status = 1;
             continue;
         }
-        std::printf("%-32s %14.3f %14.3f %8.2f\n", row.name, reader, import, import / reader);
+        std::string growth = row.smaller < 0 ? "" : std::to_string(import.seconds / seconds[std::size_t(row.smaller)]).substr(0, 5);
+        std::printf("%-32s %10.3f %12.3f %7.2f %7s %9.0f\n", row.name, parse.seconds, import.seconds,
+                    import.seconds / parse.seconds, growth.c_str(), import.megabytes);
     }
     return status;
 }

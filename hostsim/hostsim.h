@@ -13,15 +13,16 @@ struct Options {
 // Reads the command line (options.cpp); answers the exit status when the run ends here
 // (--help: 0, a bad option: 2), -1 when the session should run.
 int parse_options(int argc, char **argv, Options &options);
-// Ends hostsim (fail) unless every file the session will write can be written, and no two of
-// them, nor one of them and the scene, are the same file.
-void check_outputs(const Options &options);
-
 // The add-in's registration file (registry.cpp): `library PATH` and `text_dir PATH`.
 struct Registry {
     std::string library, text_dir;
 };
 Registry read_registry(const std::string &path);
+
+// Ends hostsim (fail) unless every file the session will write can be written, and none of
+// them is another of them or a file the session reads (the scene, the script, the
+// registration file, the add-in library, the add-in's text files).
+void check_outputs(const Options &options, const Registry &registry);
 
 // Fault plans and the call log (faults.cpp).
 void plan_fault_option(const std::string &option, const std::string &text, bool onwards);

@@ -5,8 +5,10 @@
 #include "terminal.h"
 #include "view.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -14,18 +16,41 @@
 
 namespace {
 
+// A standard stream left closed by the caller: standard output must take the transcript, so
+// hostsim ends before the session; a closed standard input or error is given /dev/null, so
+// that no file opened later takes its place and receives what was meant for it.
+void check_standard_streams()
+{
+#ifndef _WIN32
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) != -1)
+            continue;
+        if (open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd)
+            std::exit(2);
+        if (fd == STDOUT_FILENO)
+            fail("standard output is closed: the transcript would be lost");
+    }
+#endif
+}
+
 int run(int argc, char **argv)
 {
+    check_standard_streams();
+#ifdef SIGXFSZ
+    // A file grown past the size limit is a write that fails (EFBIG), told as any other,
+    // rather than a signal that ends hostsim silently with its temporary left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     Options options;
     int parsed = parse_options(argc, argv, options);
     if (parsed >= 0)
         return parsed;
 
-    check_outputs(options);
     Registry registry = read_registry(options.registry);
     std::string error;
     if (!check_text_dir(registry.text_dir, error))
         fail(error);
+    check_outputs(options, registry);
     bool interactive = options.script.empty() && isatty(STDIN_FILENO);
     begin_session({registry.text_dir, options.strict, interactive});
     if (!options.fail_call.empty())
@@ -85,6 +110,12 @@ int run(int argc, char **argv)
         std::fprintf(stderr, "hostsim: the models were saved to %s\n", options.save.c_str());
     if (!options.view.empty() && !write_view(options.view, error))
         fail(error);
+    // The session ran, so its work is kept above; but a transcript that was lost is told, and
+    // the run is not a success.
+    if (std::fflush(stdout) != 0 && transcript_failure().empty())
+        fail("the transcript could not be written to standard output");
+    if (!transcript_failure().empty())
+        fail("the transcript could not be written to standard output: " + transcript_failure());
     if (interrupted())
         return interrupt_status();
     return options.strict && objects_leaked() ? 3 : 0;

@@ -95,13 +95,38 @@ int parse_options(int argc, char **argv, Options &options)
     return -1;
 }
 
-void check_outputs(const Options &options)
+namespace {
+
+// Every file the session reads, each with what it is to the user.
+std::vector<std::pair<std::string, std::string>> inputs(const Options &options,
+                                                        const Registry &registry)
+{
+    std::vector<std::pair<std::string, std::string>> read = {
+        {options.scene, "the scene"},
+        {options.script, "the script"},
+        {options.registry, "the registration file"},
+        {registry.library, "the add-in library"}};
+    for (const char *folder : {"", "menus"}) {
+        std::error_code ec;
+        for (const fs::directory_entry &entry :
+             fs::directory_iterator(fs::u8path(registry.text_dir) / folder, ec)) {
+            std::string file = entry.path().u8string();
+            read.push_back({file, "the add-in's text file " + file});
+        }
+    }
+    return read;
+}
+
+}  // namespace
+
+void check_outputs(const Options &options, const Registry &registry)
 {
     const std::pair<const char *, const std::string *> outputs[] = {
         {"--save", &options.save}, {"--call-log", &options.call_log}, {"--view", &options.view}};
     if (!options.view.empty() && !view_page_built())
         fail("--view " + options.view + ": this hostsim is built without the 3D page "
              "(cmake -DHOSTSIM_BUILD_VIEW=ON builds it)");
+    const auto read = inputs(options, registry);
     std::vector<std::pair<const char *, const std::string *>> checked;
     for (const auto &[option, path] : outputs) {
         if (path->empty())
@@ -109,8 +134,10 @@ void check_outputs(const Options &options)
         std::string error;
         if (!check_output(*path, error))
             fail(std::string(option) + " " + error);
-        if (same_file(*path, options.scene))
-            fail(std::string(option) + " " + *path + ": names the scene; it is read, never written");
+        for (const auto &[input, what] : read)
+            if (!input.empty() && same_file(*path, input))
+                fail(std::string(option) + " " + *path + ": names " + what +
+                     "; it is read, never written");
         for (const auto &[other, other_path] : checked)
             if (same_file(*path, *other_path))
                 fail(std::string(option) + " " + *path + ": names the file of " + other + " too");

@@ -2,14 +2,25 @@
 #include "hostsim.h"
 #include "input.h"
 
+#include <filesystem>
 #include <sstream>
+
+namespace fs = std::filesystem;
 
 namespace {
 
-std::string directory_of(const std::string &path)
+// value taken from the folder of the registration file at path, unless it has a root (on
+// Windows also a drive or a leading backslash), on every system alike.
+std::string from_folder_of(const std::string &path, const std::string &value)
 {
+    if (value.empty() || fs::u8path(value).has_root_path())
+        return value;
+#ifdef _WIN32
+    size_t slash = path.find_last_of("/\\");
+#else
     size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
+#endif
+    return (slash == std::string::npos ? "." : path.substr(0, slash)) + "/" + value;
 }
 
 }  // namespace
@@ -22,6 +33,7 @@ Registry read_registry(const std::string &path)
     if (!read_input(path, text_size_cap, text, error))
         fail("registration file " + error);
     std::istringstream in(text);
+    in.exceptions(std::ios::badbit);   // memory that runs out ends hostsim, not the file
     Registry registry;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -34,8 +46,7 @@ Registry read_registry(const std::string &path)
         value.erase(value.find_last_not_of(" \t") + 1);
         if (key.empty() || key[0] == '#')
             continue;
-        if (!value.empty() && value[0] != '/')
-            value = directory_of(path) + "/" + value;
+        value = from_folder_of(path, value);
         if (key == "library")
             registry.library = value;
         else if (key == "text_dir")

@@ -14,6 +14,9 @@
 #ifdef HOSTSIM_LINE_EDITING
 #include <histedit.h>
 #include <langinfo.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #endif
@@ -26,6 +29,23 @@ EditLine *editor = nullptr;
 History *recalled = nullptr;   // the acts typed, this session and before
 std::string history_file;
 std::string prompt;
+
+// A file of the person's settings (the history, ~/.editrc) is read only when it is a regular
+// file of at most 16 MiB. Anything else (a device that never ends, a pipe that would wait) is
+// told once and left alone; a missing file is simply not there yet.
+enum class Settings { Missing, Readable, Refused };
+
+Settings settings_file(const std::string &path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 && errno == ENOENT)
+        return Settings::Missing;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= (16 << 20))
+        return Settings::Readable;
+    std::fprintf(stderr, "hostsim: %s is not read: not a regular file of at most 16 MiB\n",
+                 path.c_str());
+    return Settings::Refused;
+}
 
 const char *prompt_of(EditLine *)
 {
@@ -150,9 +170,14 @@ void start_terminal(const char *program)
     recalled = history_init();
     history(recalled, &event, H_SETSIZE, 1000);
     history(recalled, &event, H_SETUNIQUE, 1);
-    if (const char *home = std::getenv("HOME"); home && *home) {
+    const char *home = std::getenv("HOME");
+    if (home && *home) {
         history_file = std::string(home) + "/.hostsim_history";
-        history(recalled, &event, H_LOAD, history_file.c_str());
+        Settings kept = settings_file(history_file);
+        if (kept == Settings::Readable)
+            history(recalled, &event, H_LOAD, history_file.c_str());
+        if (kept == Settings::Refused)
+            history_file.clear();   // nor written at the end
     }
     editor = el_init(program, stdin, stderr, stderr);
     el_set(editor, EL_EDITOR, "emacs");
@@ -160,7 +185,11 @@ void start_terminal(const char *program)
     el_set(editor, EL_HIST, history, recalled);
     el_set(editor, EL_ADDFN, "hostsim-complete", "complete the act", complete_word);
     el_set(editor, EL_BIND, "^I", "hostsim-complete", nullptr);
-    el_source(editor, nullptr);   // the user's ~/.editrc, as other programs with libedit
+    // the user's settings, where other programs with libedit find them
+    const char *editrc = std::getenv("EDITRC");
+    std::string settings = editrc && *editrc ? editrc : home && *home ? std::string(home) + "/.editrc" : "";
+    if (!settings.empty() && settings_file(settings) == Settings::Readable)
+        el_source(editor, settings.c_str());
     set_line_reader(read_edited_line);
 #else
     (void)program;

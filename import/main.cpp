@@ -1,19 +1,32 @@
 // hostsim-import: a STEP assembly to a scene hostsim runs. The scene goes through the
 // stand-in's own loader (which checks it) and saver (the safe writer), so it is exactly what a
-// save writes.
+// save writes. The import runs in a child process: should OpenCASCADE's transfer die on a file
+// the checks let through, the parent says where, and nothing is written.
 #include <CLI/CLI.hpp>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "output.h"
 #include "scene.h"
 #include "scene_build.h"
 #include "scene_names.h"
+#include "shown.h"   // shown_input
 
 namespace {
+
+namespace fs = std::filesystem;
 
 int fail(const std::string &why)
 {
@@ -21,19 +34,196 @@ int fail(const std::string &why)
     return 2;
 }
 
+struct Run {
+    std::string input, output;
+    ImportNames names;
+    bool lenient = false;
+};
+
+// What the import is doing, drawn on standard error once it has taken a second, when that is a
+// terminal: one line, redrawn in place, taken away before anything else is said.
+class Progress {
+public:
+    explicit Progress(bool shown) : shown_(shown)
+    {
+        if (shown_)
+            drawer_ = std::thread([this] { draw(); });
+    }
+    ~Progress() { stop(); }
+    Progress(const Progress &) = delete;
+    Progress &operator=(const Progress &) = delete;
+
+    void say(const std::string &stage)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stage_ = stage;
+    }
+
+    void stop()
+    {
+        if (!drawer_.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        drawer_.join();
+    }
+
+private:
+    void draw()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::string drawn;
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return done_; })) {
+            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::string line = stage_ + " (" + std::to_string(long(seconds)) + " s)";
+            if (seconds < 1 || stage_.empty() || line == drawn)
+                continue;
+            std::fprintf(stderr, "\rhostsim-import: %s\033[K", line.c_str());
+            std::fflush(stderr);
+            drawn = line;
+        }
+        if (!drawn.empty())
+            std::fprintf(stderr, "\r\033[K");
+    }
+
+    bool shown_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::string stage_;
+    bool done_ = false;
+    std::thread drawer_;
+};
+
+// The output may not be any file the import read, under any name.
+bool output_is_read(const std::string &output, const std::vector<std::string> &files, std::string &error)
+{
+    for (const std::string &file : files) {
+        std::error_code ec;
+        if (fs::equivalent(output, file, ec)) {
+            error = shown_input(output) + ": is " + shown_input(file) +
+                    ", which the import reads: choose another output";
+            return true;
+        }
+    }
+    return false;
+}
+
+// The import itself; transferring tells the parent what is being transferred.
+int import(const Run &run, int transferring)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::string error;
+    if (output_is_read(run.output, {run.input}, error))   // before the reading, which may take a while
+        return fail(error);
+    ReadOptions options;
+    options.lenient = run.lenient;
+    options.transferring = [transferring](const std::string &what) {
+        std::string line = what + "\n";
+        if (write(transferring, line.data(), line.size()) < 0)
+            return;   // the parent is gone; nothing to tell
+    };
+    Progress progress(isatty(STDERR_FILENO));
+    options.stage = [&progress](const std::string &stage) { progress.say(stage); };
+    StepAssembly step;
+    bool read = read_step(run.input, options, step, error) && !output_is_read(run.output, step.files, error);
+    std::vector<std::string> notes;
+    bool own_top = false, saved = false;
+    if (read) {
+        std::string scene = scene_of(step, run.names, notes, own_top).dump();
+        progress.say("writing " + shown_input(run.output));
+        ModelState models;
+        saved = load_scene_text(models, scene, run.input, error) && save_scene(models, run.output, error);
+    }
+    progress.stop();
+    for (const std::string &warning : step.warnings)
+        std::fprintf(stderr, "hostsim-import: warning: %s\n", warning.c_str());
+    for (const std::string &note : notes)
+        std::fprintf(stderr, "hostsim-import: %s\n", note.c_str());
+    if (!saved)
+        return fail(error);
+    std::size_t parts = 0;
+    for (const StepProduct &p : step.products)
+        parts += p.occurrences.empty();
+    double occurrences = occurrences_below(step, step.roots) - (own_top ? 0 : 1);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::string warnings = step.warnings.empty() ? "" : std::to_string(step.warnings.size()) + " warnings, ";
+    std::fprintf(stderr, "hostsim-import: %s: %zu products (%zu parts), %.0f occurrences, 0 triangles, "
+                         "%s%.2f s; run: hostsim --scene %s\n",
+                 shown_input(run.input).c_str(), step.products.size(), parts, occurrences,
+                 warnings.c_str(), seconds, shown_input(run.output).c_str());
+    return 0;
+}
+
+// Drops every whole line of told but the last.
+void keep_last_line(std::string &told)
+{
+    std::size_t end = told.rfind('\n');
+    if (end == std::string::npos || end == 0)
+        return;
+    std::size_t before = told.rfind('\n', end - 1);
+    if (before != std::string::npos)
+        told.erase(0, before + 1);
+}
+
+// Runs the import in a child process; a child that dies by a signal is told, with the part
+// whose transfer it was in.
+int contained(const Run &run)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return fail(std::string("cannot start the import: ") + std::strerror(errno));
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child < 0)
+        return fail(std::string("cannot start the import: ") + std::strerror(errno));
+    if (child == 0) {
+        close(channel[0]);
+        int status = import(run, channel[1]);
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    close(channel[1]);
+    std::string told;   // the last whole line the child sent, and what followed it
+    char buffer[4096];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno != EINTR)
+            break;
+        if (n > 0)
+            keep_last_line(told.append(buffer, std::size_t(n)));
+    }
+    close(channel[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 2))
+        return WEXITSTATUS(status);
+    // any other end (a signal; a sanitizer's exit) is a death
+    std::size_t end = told.find('\n');
+    std::string where = end == std::string::npos ? shown_input(run.input) : told.substr(0, end);
+    return fail(where + ": OpenCASCADE's reader died there (" +
+                (WIFSIGNALED(status) ? std::string(strsignal(WTERMSIG(status)))
+                                     : "exit status " + std::to_string(WEXITSTATUS(status))) +
+                "); nothing written");
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    std::string input, output;
-    ImportNames names;
+    Run run;
     CLI::App app("hostsim-import: a STEP assembly (AP203, AP214, AP242) as a scene for hostsim");
-    app.add_option("FILE", input, "the STEP file")->required();
-    app.add_option("-o,--output", output, "the scene to write (JSON)")->required();
-    app.add_option("--layout", names.layout, "the layout part added to the top assembly")
+    app.add_option("FILE", run.input, "the STEP file")->required();
+    app.add_option("-o,--output", run.output, "the scene to write (JSON)")->required();
+    app.add_option("--layout", run.names.layout, "the layout part added to the top assembly")
         ->capture_default_str();
-    app.add_option("--csys", names.csys, "the coordinate system every model gets")
+    app.add_option("--csys", run.names.csys, "the coordinate system every model gets")
         ->capture_default_str();
+    app.add_flag("--lenient", run.lenient,
+                 "import what the checks doubt in a stated way, one warning each, instead of stopping");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -42,24 +232,13 @@ int main(int argc, char **argv)
         app.exit(e);
         return 2;
     }
-    for (const std::string *name : {&names.layout, &names.csys})
+    for (const std::string *name : {&run.names.layout, &run.names.csys})
         if (name->empty() || valid_name(*name) != *name)
-            return fail("\"" + *name + "\" is not a name a scene can hold (1 to 31 bytes in "
+            return fail("\"" + shown_input(*name) + "\" is not a name a scene can hold (1 to 31 bytes in "
                         "EUC-JP, no control characters, not starting with #)");
-    names.top = std::filesystem::path(input).stem().string();
+    run.names.top = fs::path(run.input).stem().string();
     std::string error;
-    if (!check_output(output, error))   // before the reading, which may take a while
+    if (!check_output(run.output, error))   // before the reading, which may take a while
         return fail(error);
-
-    StepAssembly step;
-    if (!read_step(input, step, error))
-        return fail(error);
-    std::vector<std::string> notes;
-    std::string scene = scene_of(step, names, notes).dump();
-    for (const std::string &note : notes)
-        std::fprintf(stderr, "hostsim-import: %s\n", note.c_str());
-    ModelState models;
-    if (!load_scene_text(models, scene, input, error) || !save_scene(models, output, error))
-        return fail(error);
-    return 0;
+    return contained(run);
 }

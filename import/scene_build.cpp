@@ -4,6 +4,7 @@
 
 #include "model.h"   // upper_ascii
 #include "scene_names.h"
+#include "step_structure.h"   // quoted_name
 
 using nlohmann::ordered_json;
 
@@ -43,7 +44,7 @@ ordered_json model_json(const std::string &name, bool assembly, const StepProduc
 }  // namespace
 
 ordered_json scene_of(const StepAssembly &step, const ImportNames &names,
-                      std::vector<std::string> &notes)
+                      std::vector<std::string> &notes, bool &own_top)
 {
     ModelNames taken;
     taken.reserve(names.layout);
@@ -52,10 +53,10 @@ ordered_json scene_of(const StepAssembly &step, const ImportNames &names,
         const std::string &given = step.products[i].name;
         model[i] = taken.claim(given, "UNNAMED");
         if (model[i] != upper_ascii(given))
-            notes.push_back("product \"" + given + "\" is named " + model[i]);
+            notes.push_back("product " + quoted_name(given) + " is named " + model[i]);
     }
     // The top: the one root assembly where it sits at the file's origin, else a new assembly.
-    bool own_top = step.roots.size() != 1 || step.products[step.roots[0].product].occurrences.empty() ||
+    own_top = step.roots.size() != 1 || step.products[step.roots[0].product].occurrences.empty() ||
                    step.roots[0].position != Transform{};
     std::size_t top = own_top ? step.products.size() : step.roots[0].product;
     std::string top_name = own_top ? taken.claim(names.top, "TOP") : model[top];

@@ -17,8 +17,9 @@ struct ImportNames {
 };
 
 // The scene text for the assembly, its top assembly current. Each product whose name had to
-// change says so in notes, one line each.
+// change says so in notes, one line each; own_top: the top assembly is a new one, made to hold
+// the file's roots.
 nlohmann::ordered_json scene_of(const StepAssembly &step, const ImportNames &names,
-                                std::vector<std::string> &notes);
+                                std::vector<std::string> &notes, bool &own_top);
 
 #endif

@@ -1,6 +1,7 @@
 // Names from a STEP file made valid scene names: no control characters, no leading '#' (the
-// scene's "#ID" reference form), characters EUC-JP cannot hold replaced, at most 31 bytes in
-// EUC-JP; model names upper-cased and made unique.
+// scene's "#ID" reference form), none of a pick path's marks ('/', '[', ']') nor a blank at
+// either end, characters EUC-JP cannot hold replaced, at most 31 bytes in EUC-JP; model names
+// upper-cased and made unique.
 #ifndef IMPORT_SCENE_NAMES_H
 #define IMPORT_SCENE_NAMES_H
 
@@ -10,8 +11,8 @@
 
 const std::size_t name_bytes = 31;   // in EUC-JP, as the add-in's 32-byte fields hold them
 
-// text (UTF-8) as a valid name: each character that is a control character or has no EUC-JP
-// form becomes '_', as does a leading '#'; cut at a character boundary to at most `bytes`
+// text (UTF-8) as a valid name: each character that is a control character, a pick path's
+// mark or has no EUC-JP form becomes '_', as do a leading '#' and a blank at either end; cut at a character boundary to at most `bytes`
 // EUC-JP bytes. Empty when text is.
 std::string valid_name(const std::string &text, std::size_t bytes = name_bytes);
 

@@ -1,9 +1,12 @@
-// A STEP file's assembly structure as OpenCASCADE's XCAF document gives it: every product once,
-// every occurrence with its placement in its parent's frame, lengths in millimetres.
+// A STEP assembly read with OpenCASCADE: its structure from the parsed files (step_structure.h),
+// the files it names read relative to the file naming them, each distinct part's shape
+// transferred once; every product once, every occurrence with its placement in its parent's
+// frame, lengths in millimetres.
 #ifndef IMPORT_STEP_READER_H
 #define IMPORT_STEP_READER_H
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,16 @@ struct StepProduct {
 struct StepAssembly {
     std::vector<StepProduct> products;   // each after every product it holds
     std::vector<StepOccurrence> roots;   // the file's free products, at their placements
+    std::vector<std::string> files;      // every file read, the one named first
+    std::vector<std::string> warnings;   // what a lenient reading took in a stated way
+};
+
+struct ReadOptions {
+    bool lenient = false;   // doubts become warnings instead of stopping the reading
+    // Told before each part's shape is transferred: "FILE: #742 (product "nut")".
+    std::function<void(const std::string &)> transferring;
+    // Told at each stage, for a person waiting: "parsing FILE", "shapes: 12 of 1,000 parts".
+    std::function<void(const std::string &)> stage;
 };
 
 // The box that holds the products placed by occurrences, where they sit; false when none of
@@ -32,8 +45,13 @@ struct StepAssembly {
 bool placed_box(const StepAssembly &step, const std::vector<StepOccurrence> &occurrences,
                 Vec3 &box_min, Vec3 &box_max);
 
-// Reads and transfers the file. On failure error holds the reader's own message (or why the
-// file holds nothing that can be imported) and out is left partly filled.
-bool read_step(const std::string &path, StepAssembly &out, std::string &error);
+// The occurrences below the given ones, counted through every level, themselves included.
+double occurrences_below(const StepAssembly &step, const std::vector<StepOccurrence> &occurrences);
+
+// Reads the file and every file it names. On failure error holds one line, "FILE: what" (the
+// reader's own message, or the entity and what is wrong with it), and out is left partly
+// filled.
+bool read_step(const std::string &path, const ReadOptions &options, StepAssembly &out,
+               std::string &error);
 
 #endif

@@ -15,6 +15,7 @@
 #include "changes.h"
 #include "model.h"
 #include "occurrences.h"
+#include "shown.h"   // shown_input
 
 // ---- the session ------------------------------------------------------------------------------
 struct SessionOptions {
@@ -110,9 +111,9 @@ STANDIN_API int interrupt_status();
 
 // ---- the transcript and what is left ------------------------------------------------------------
 STANDIN_API void host_line(const std::string &utf8);   // "host: " + text, on standard output
-// Input as messages quote it: control characters escaped (\t, \n, \r, \xNN, \u00NN for C1),
-// cut after `most` characters with the whole length said.
-STANDIN_API std::string shown_input(const std::string &text, std::size_t most = 120);
+// Why a line of the transcript could not be written to standard output (the first failure's
+// reason); empty while every line was.
+STANDIN_API std::string transcript_failure();
 // Whether host objects the add-in allocated were still alive after a user act.
 STANDIN_API bool objects_leaked();
 

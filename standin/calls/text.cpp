@@ -25,6 +25,7 @@ std::string trim(const std::string &s)
 bool parse_message_file(const std::string &content, MessageFile &file, std::string &error)
 {
     std::istringstream in(content);
+    in.exceptions(std::ios::badbit);   // memory that runs out ends hostsim, not the file
     std::string line, key;
     int number = 0, key_line = 0;
     while (std::getline(in, line)) {

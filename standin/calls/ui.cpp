@@ -4,7 +4,6 @@
 #include "look.h"
 #include "platform.h"
 #include "input.h"
-#include "decimal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -90,11 +89,12 @@ int run_binding(Menu &menu, const MenuButton &binding)
 // name; scripts name their buttons.
 MenuButton *numbered_button(Menu &menu, const std::string &text)
 {
-    long number = 0;
-    if (!session().interactive || text.size() > 4 ||
-        !plain_decimal(text, static_cast<long>(menu.file.buttons.size()), number))
+    if (!session().interactive || text.empty() || text.size() > 4 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return nullptr;
-    return &menu.file.buttons[static_cast<std::size_t>(number) - 1];
+    std::size_t number = std::stoul(text);
+    return number >= 1 && number <= menu.file.buttons.size() ? &menu.file.buttons[number - 1]
+                                                             : nullptr;
 }
 
 }  // namespace
@@ -113,6 +113,7 @@ Menu *processed_menu()
 bool parse_menu_file(const std::string &content, MenuFile &menu, std::string &error)
 {
     std::istringstream in(content);
+    in.exceptions(std::ios::badbit);   // memory that runs out ends hostsim, not the file
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         if (!line.empty() && line.back() == '\r')

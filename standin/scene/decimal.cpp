@@ -3,7 +3,7 @@
 
 bool plain_decimal(const std::string &digits, long most, long &value)
 {
-    if (digits.empty() || digits.size() > 18 ||
+    if (digits.empty() || digits.size() > 18 || digits[0] == '0' ||
         digits.find_first_not_of("0123456789") != std::string::npos)
         return false;
     long long number = std::stoll(digits);

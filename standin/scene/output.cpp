@@ -4,6 +4,7 @@
 #include "platform.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -71,6 +72,45 @@ bool write_through(const std::string &path, const OutputTarget &target,
     return written || refused(path, why, error);
 }
 
+// Where the name of a path begins: after its last separator.
+std::size_t name_start(const std::string &path)
+{
+#ifdef _WIN32
+    std::size_t separator = path.find_last_of("/\\");
+#else
+    std::size_t separator = path.rfind('/');
+#endif
+    return separator == std::string::npos ? 0 : separator + 1;
+}
+
+// The process that made a temporary for file (".NAME.PID.SUFFIX"), or 0 when entry is not one.
+long temporary_owner(const std::string &file, const std::string &entry)
+{
+    std::string prefix = "." + file.substr(name_start(file)) + ".";
+    if (entry.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    std::size_t digits = prefix.size(), dot = entry.find('.', digits);
+    if (dot == std::string::npos || dot == digits || dot - digits > 9 || dot + 1 == entry.size() ||
+        entry.find_first_not_of("0123456789", digits) != dot || entry[digits] == '0')
+        return 0;
+    return std::stol(entry.substr(digits, dot - digits));
+}
+
+// Temporaries a save to file left when its process was killed: removed, and said, once the
+// process has ended. A temporary of a save still running is never touched.
+void remove_stale_temporaries(const std::string &file)
+{
+    std::string folder = file.substr(0, name_start(file));
+    for (const std::string &entry : files_beside(file)) {
+        long owner = temporary_owner(file, entry);
+        if (owner == 0 || owner == process_id() || process_running(owner))
+            continue;
+        remove_file(folder + entry);
+        std::fprintf(stderr, "hostsim: removed %s%s, left by process %ld, which has ended\n",
+                     folder.c_str(), entry.c_str(), owner);
+    }
+}
+
 }  // namespace
 
 bool check_output(const std::string &path, std::string &error)
@@ -83,7 +123,7 @@ bool check_output(const std::string &path, std::string &error)
     // The one sure answer to "can a file be made there": make one, and take it away.
     Temporary probe;
     std::string why;
-    std::FILE *stream = create_temporary(target.file, target.mode, probe.name, why);
+    std::FILE *stream = create_temporary(target, probe.name, why);
     if (!stream)
         return refused(path, why, error);
     std::fclose(stream);
@@ -98,9 +138,10 @@ bool write_output(const std::string &path, const std::function<bool(std::FILE *)
         return false;
     if (target.kind == OutputTarget::Stream)
         return write_through(path, target, body, error);
+    remove_stale_temporaries(target.file);
     Temporary temporary;
     std::string why;
-    std::FILE *stream = create_temporary(target.file, target.mode, temporary.name, why);
+    std::FILE *stream = create_temporary(target, temporary.name, why);
     if (!stream)
         return refused(path, why, error);
     errno = 0;

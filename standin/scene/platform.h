@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "api.h"
 
@@ -58,14 +59,23 @@ struct OutputTarget {
     enum Kind { Missing, Regular, Folder, Stream } kind = Missing;
     std::string file;   // the file to replace: the path with the links in its last part followed
     int mode = -1;      // a regular file's permission bits
+    long owner = -1, group = -1;   // a regular file's owner and group, where the system has them
     int fd = -1;        // a stream the process already holds (/dev/stdout, /dev/fd/N), or -1
 };
+// Where path leads. An existing file the user could not open for writing, a socket and a
+// block device are refused here, before anything is written.
 bool inspect_output(const std::string &path, OutputTarget &target, std::string &error);
-// A new file created exclusively (never through a link) in the folder of `file`, under a
-// name no one can guess, with the permission bits `mode` (-1: as a new file gets them);
-// its name in temporary.
-std::FILE *create_temporary(const std::string &file, int mode, std::string &temporary,
+// A new file created exclusively (never through a link) in the folder of target.file, named
+// ".NAME.PID.SUFFIX" (PID this process's id, SUFFIX no one can guess), with the permission
+// bits, owner and group of the file it will replace where the system lets us (a new target:
+// as a new file gets them); its name in temporary.
+std::FILE *create_temporary(const OutputTarget &target, std::string &temporary,
                             std::string &error);
+// The names of the regular files (not links, not folders) in the folder of file; the
+// process's id; whether a process of that id is running.
+std::vector<std::string> files_beside(const std::string &file);
+long process_id();
+bool process_running(long id);
 // Flushes the stream to the disk and closes it; false (and closed) on any failure.
 bool sync_and_close(std::FILE *stream, std::string &error);
 // Puts temporary in the place of file, replacing it, in one step.

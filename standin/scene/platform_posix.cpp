@@ -4,6 +4,7 @@
 
 #include "platform.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <signal.h>
 #include <fcntl.h>
@@ -177,6 +178,31 @@ int own_stream(const std::string &path)
     return -1;
 }
 
+// Whether the user could open the existing file for writing, as a careful editor asks before
+// replacing it (a rename needs only the folder): a regular file or a device is opened and
+// closed again, a pipe only asked about (opening one waits for a reader); a socket or a block
+// device is never a stream to write to.
+bool can_write(const std::string &file, const struct stat &st, std::string &error)
+{
+    if (S_ISSOCK(st.st_mode) || S_ISBLK(st.st_mode)) {
+        error = "not a file, a pipe or a character device";
+        return false;
+    }
+    if (S_ISFIFO(st.st_mode)) {
+        if (faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0)
+            return true;
+        error = reason();
+        return false;
+    }
+    int fd = open(file.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = reason();
+        return false;
+    }
+    close(fd);
+    return true;
+}
+
 }  // namespace
 
 bool inspect_output(const std::string &path, OutputTarget &target, std::string &error)
@@ -203,7 +229,10 @@ bool inspect_output(const std::string &path, OutputTarget &target, std::string &
                           : S_ISDIR(st.st_mode) ? OutputTarget::Folder
                                                 : OutputTarget::Stream;
             target.mode = st.st_mode & 07777;
-            break;
+            target.owner = st.st_uid;
+            target.group = st.st_gid;
+            target.file = file;
+            return target.kind == OutputTarget::Folder || can_write(file, st, error);
         }
         if (hops == 40) {
             error = std::strerror(ELOOP);
@@ -222,22 +251,29 @@ bool inspect_output(const std::string &path, OutputTarget &target, std::string &
     return true;
 }
 
-std::FILE *create_temporary(const std::string &file, int mode, std::string &temporary,
+std::FILE *create_temporary(const OutputTarget &target, std::string &temporary,
                             std::string &error)
 {
+    const std::string &file = target.file;
     size_t slash = file.rfind('/');
     std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-    std::string pattern = folder_of(file) + "/." + name + ".XXXXXX";
+    std::string pattern =
+        folder_of(file) + "/." + name + "." + std::to_string(getpid()) + ".XXXXXX";
     int fd = mkostemp(&pattern[0], O_CLOEXEC);   // O_CREAT | O_EXCL: a link is never followed
     if (fd < 0) {
         error = reason();
         return nullptr;
     }
+    int mode = target.mode;
     if (mode < 0) {
         mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
     }
+    // The owner where we may give it away (root), else at least the group; a change the
+    // system refuses leaves the new file ours. Then the mode, which a change of owner clears.
+    if (target.owner >= 0 && fchown(fd, target.owner, target.group) != 0)
+        (void)!fchown(fd, -1, target.group);
     std::FILE *stream = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
     if (!stream) {
         error = reason();
@@ -292,6 +328,33 @@ std::FILE *open_stream(const OutputTarget &target, std::string &error)
 void remove_file(const std::string &path)
 {
     unlink(path.c_str());
+}
+
+std::vector<std::string> files_beside(const std::string &file)
+{
+    std::vector<std::string> names;
+    DIR *folder = opendir(folder_of(file).c_str());
+    if (!folder)
+        return names;
+    while (const dirent *entry = readdir(folder)) {
+        struct stat st;
+        if (fstatat(dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode))
+            names.push_back(entry->d_name);
+    }
+    closedir(folder);
+    return names;
+}
+
+long process_id()
+{
+    return static_cast<long>(getpid());
+}
+
+bool process_running(long id)
+{
+    // EPERM: running, under another user
+    return id > 0 && id <= INT_MAX && (kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM);
 }
 
 #endif

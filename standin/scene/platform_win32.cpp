@@ -234,15 +234,28 @@ bool inspect_output(const std::string &path, OutputTarget &target, std::string &
     }
     target.kind = attributes & FILE_ATTRIBUTE_DIRECTORY ? OutputTarget::Folder
                                                         : OutputTarget::Regular;
+    if (target.kind == OutputTarget::Folder)
+        return true;
+    // a file the user could not open for writing is not replaced either (a read-only one)
+    HANDLE h = CreateFileW(path_wide(path).c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = system_reason(GetLastError());
+        return false;
+    }
+    CloseHandle(h);
     return true;
 }
 
-std::FILE *create_temporary(const std::string &file, int mode, std::string &temporary,
+std::FILE *create_temporary(const OutputTarget &target, std::string &temporary,
                             std::string &error)
 {
-    (void)mode;   // the new file's attributes are the folder's defaults
+    // the new file's attributes are the folder's defaults
+    const std::string &file = target.file;
     size_t slash = file.find_last_of("/\\");
-    std::string base = folder_of(file) + "/." + file.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::string base = folder_of(file) + "/." + file.substr(slash == std::string::npos ? 0 : slash + 1) +
+                       "." + std::to_string(GetCurrentProcessId());
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         LARGE_INTEGER now;
@@ -328,6 +341,37 @@ std::FILE *open_stream(const OutputTarget &target, std::string &error)
 void remove_file(const std::string &path)
 {
     DeleteFileW(path_wide(path).c_str());
+}
+
+std::vector<std::string> files_beside(const std::string &file)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(path_wide(folder_of(file) + "/*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+            names.push_back(wide_to_utf8(found.cFileName));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+long process_id()
+{
+    return static_cast<long>(GetCurrentProcessId());
+}
+
+bool process_running(long id)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED;   // there, but another user's
+    DWORD code = 0;
+    bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
 }
 
 #endif

@@ -5,6 +5,7 @@
 #include "model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -240,6 +241,53 @@ struct Resolver {
     }
 };
 
+// How far from its model's origin anything inside model m can lie: its features' origins,
+// and through each component as far as the component's model reaches. Turns keep lengths, so
+// no position composed down the assembly tree lies farther; an infinite reach is a composition
+// that could leave the numbers. Models are taken after the models they hold (depth first,
+// without recursion: the nesting may be deep).
+bool reach_is_finite(const ModelState &state, std::string &error)
+{
+    std::vector<double> reach(state.models.size(), -1);
+    for (std::size_t first = 0; first < state.models.size(); ++first) {
+        std::vector<std::size_t> stack{first};
+        while (!stack.empty()) {
+            std::size_t m = stack.back();
+            if (reach[m] >= 0) {
+                stack.pop_back();
+                continue;
+            }
+            double farthest = 0;
+            bool ready = true;
+            for (const Feature &f : state.models[m].features) {
+                if (f.kind != FeatureKind::Component && f.kind != FeatureKind::Csys)
+                    continue;
+                double inside = 0;
+                if (f.kind == FeatureKind::Component) {
+                    if (reach[f.model] < 0) {
+                        stack.push_back(f.model);
+                        ready = false;
+                        continue;
+                    }
+                    inside = reach[f.model];
+                }
+                const Vec3 &origin = f.resolved.origin();
+                farthest = std::max(farthest, std::hypot(origin[0], origin[1], origin[2]) + inside);
+            }
+            if (!ready)
+                continue;
+            if (!std::isfinite(farthest)) {
+                error = "models[" + std::to_string(m) + "]: a position composed through the "
+                        "sub-assemblies of " + state.models[m].name + " is not finite";
+                return false;
+            }
+            reach[m] = farthest;
+            stack.pop_back();
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool resolve_all(ModelState &state, std::string &error)
@@ -250,7 +298,7 @@ bool resolve_all(ModelState &state, std::string &error)
         error = r.error;
         return false;
     }
-    return true;
+    return reach_is_finite(state, error);
 }
 
 bool resolve_component(ModelState &state, std::size_t model, std::size_t feature,

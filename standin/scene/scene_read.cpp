@@ -109,12 +109,22 @@ const char *name_problem(const std::string &s)
     return nullptr;
 }
 
+// A model's name is also a step of a pick path: none of the path's marks ("/" between
+// components, "[k]" after a name) and no blank at either end, which an act drops.
+const char *model_name_problem(const std::string &s)
+{
+    if (s.find_first_of("/[]") != std::string::npos)
+        return "a model name may not hold \"/\", \"[\" or \"]\", which pick paths use";
+    if (!s.empty() && (s.front() == ' ' || s.back() == ' '))
+        return "a model name may not begin or end with a blank";
+    return name_problem(s);
+}
+
 // The id of "#ID": plain decimal digits, 1 to 2147483647; 0 when ref is not of that form.
 int id_of_ref(const std::string &ref)
 {
     long id = 0;
-    bool plain = ref.size() >= 2 && ref[0] == '#' && ref[1] != '0' &&
-                 plain_decimal(ref.substr(1), INT_MAX, id);
+    bool plain = !ref.empty() && ref[0] == '#' && plain_decimal(ref.substr(1), INT_MAX, id);
     return plain ? static_cast<int>(id) : 0;
 }
 
@@ -786,7 +796,7 @@ private:
         if (!s)
             refuse(where(), "a string is expected");
         if (top.bit == ModelName) {
-            if (const char *why = name_problem(*s))
+            if (const char *why = model_name_problem(*s))
                 refuse(where(), why);
             model().name = upper_ascii(std::move(*s));
             model_.has_name = true;

@@ -71,12 +71,43 @@ bool is_number(const std::string &text)
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+[[noreturn]] void unreadable_acts(const std::string &why)
+{
+    const ScriptState &script = session().script;
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s:%d: %s\n", script.name.c_str(), script.line + 1, why.c_str());
+    std::exit(2);
+}
+
+// One line of acts without its line feed; false at their end. Read a byte at a time so that
+// neither a line that never ends nor endless zeros grow the memory: a NUL byte (unless a
+// person typed it) and more than a text file's bytes in all end hostsim at once.
+bool read_bounded_line(std::istream &in, std::string &line, bool typed)
+{
+    ScriptState &script = session().script;
+    std::streambuf *buffer = in.rdbuf();
+    line.clear();
+    for (bool any = false;; any = true) {
+        int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof())
+            return any;
+        if (++script.bytes > text_size_cap)
+            unreadable_acts("the acts hold more than " + std::to_string(text_size_cap) +
+                            " bytes, the most a text file may hold");
+        if (c == '\n')
+            return true;
+        if (c == '\0' && !typed)
+            unreadable_acts("the line holds a NUL byte; a script is text");
+        line += static_cast<char>(c);
+    }
+}
+
 // A person's line from standard input, after a prompt on standard error.
 bool read_plain_line(const std::string &prompt, std::string &line)
 {
     std::fputs(prompt.c_str(), stderr);
     std::fflush(stderr);
-    return bool(std::getline(std::cin, line));
+    return read_bounded_line(std::cin, line, true);
 }
 
 bool read_line(std::string &line)
@@ -88,11 +119,11 @@ bool read_line(std::string &line)
     // an interrupt makes a read that waits return with nothing
     bool got;
     if (script.file)
-        got = static_cast<bool>(std::getline(*script.file, line));
+        got = read_bounded_line(*script.file, line, false);
     else if (host.interactive)
         got = (script.reader ? script.reader : read_plain_line)(prompt_text(script.waiting), line);
     else
-        got = static_cast<bool>(std::getline(std::cin, line));
+        got = read_bounded_line(std::cin, line, false);
     if (end_on_interrupt() || !got) {
         script.ended = true;
         return false;
@@ -102,13 +133,6 @@ bool read_line(std::string &line)
         drop_byte_order_mark(line);
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    // Typed at the terminal, a NUL is kept (a typed answer ends there); a script is text.
-    if (!session().interactive && line.find('\0') != std::string::npos) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s:%d: the line holds a NUL byte; a script is text\n",
-                     script.name.c_str(), script.line);
-        std::exit(2);
-    }
     return true;
 }
 
@@ -138,6 +162,7 @@ bool open_script(const std::string &path, std::string &error)
 {
     ScriptState &script = session().script;
     script.line = 0;
+    script.bytes = 0;
     script.ended = false;
     if (path == "-") {
         script.file.reset();
@@ -193,36 +218,6 @@ void refuse_act(const Act &act, const std::string &why)
     if (!misfits_passed_over())
         script_error(act, why);
     std::fprintf(stderr, "%s\n", shown_input(why, 400).c_str());
-}
-
-std::string shown_input(const std::string &text, std::size_t most)
-{
-    std::string shown;
-    std::size_t characters = 0, at = 0;
-    for (; at < text.size() && characters < most; ++at) {
-        unsigned char c = static_cast<unsigned char>(text[at]);
-        bool c1 = c == 0xC2 && at + 1 < text.size() &&
-                  static_cast<unsigned char>(text[at + 1]) < 0xA0 &&
-                  static_cast<unsigned char>(text[at + 1]) >= 0x80;   // U+0080 to U+009F
-        if (c < 0x20 || c == 0x7F || c1) {
-            static const char digits[] = "0123456789ABCDEF";
-            unsigned code = c1 ? static_cast<unsigned char>(text[++at]) : c;
-            shown += c == '\t' ? std::string("\\t") : c == '\n' ? std::string("\\n")
-                     : c == '\r' ? std::string("\\r")
-                     : std::string(c1 ? "\\u00" : "\\x") + digits[code >> 4] + digits[code & 15];
-        } else {
-            shown += text[at];
-        }
-        // a character is counted at its first byte
-        if ((c & 0xC0) != 0x80)
-            ++characters;
-    }
-    // the rest of a character begun
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-        shown += text[at++];
-    if (at < text.size())
-        shown += "... (" + std::to_string(text.size()) + " bytes in all)";
-    return shown;
 }
 
 bool has_control_character(const std::string &text)

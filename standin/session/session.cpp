@@ -2,17 +2,32 @@
 // every host area.
 #include "session.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 Session the_session;
 
+namespace {
+
+std::string lost_transcript;   // why a transcript line could not be written, the first time
+
+}  // namespace
+
 void transcript_line(const std::string &utf8)
 {
-    std::fputs(utf8.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    errno = 0;
+    bool written = std::fputs(utf8.c_str(), stdout) >= 0 && std::fputc('\n', stdout) != EOF &&
+                   std::fflush(stdout) == 0;
+    if (!written && lost_transcript.empty())
+        lost_transcript = errno ? std::strerror(errno) : "the line could not be written";
+}
+
+std::string transcript_failure()
+{
+    return lost_transcript;
 }
 
 void host_line(const std::string &utf8)

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 
 #include "hostsim_run.h"
 #include "step_fixtures.h"
+#include "step_reader.h"
 
 namespace {
 
@@ -66,6 +68,17 @@ protected:
 
     std::string work;
 };
+
+// The importer's standard error without its last line, the summary, which must be there.
+std::string before_summary(const std::string &err)
+{
+    static const std::regex summary("hostsim-import: [^\n]*: [0-9]+ products \\([0-9]+ parts\\), [0-9]+ "
+                                    "occurrences, 0 triangles, ([0-9]+ warnings, )?[0-9]+\\.[0-9]{2} s; "
+                                    "run: hostsim --scene [^\n]*\n$");
+    std::smatch found;
+    EXPECT_TRUE(std::regex_search(err, found, summary)) << err;
+    return found.empty() ? err : err.substr(0, std::size_t(found.position(0)));
+}
 
 // ---- the scene side: positions composed from the top down ---------------------------------
 
@@ -328,7 +341,7 @@ TEST_F(ImportTest, LayoutAndCsysNames)
     std::string out = work + "/cell.json";
     RunResult r = import(work + "/cell.stp", out);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "hostsim-import: product \"layout\" is named LAYOUT_2\n");
+    EXPECT_EQ(before_summary(r.err), "hostsim-import: product \"layout\" is named LAYOUT_2\n");
     json cell = json::parse(read_text(out));
     std::vector<std::string> models;
     for (const json *c : components_of(model_of(cell, "CELL")))
@@ -442,20 +455,27 @@ TEST_F(ImportTest, ProductNamesMadeValidAndUnique)
     step.add(top, step.part("NUT", 2, 2, 2), gp_Trsf());
     step.add(top, step.part("#5 ボルト\tM6", 3, 3, 3), gp_Trsf());
     step.add(top, step.part("ねじねじねじねじねじねじねじねじ", 4, 4, 4), gp_Trsf());
+    step.add(top, step.part("\x1b[31mred", 5, 5, 5), gp_Trsf());
+    step.add(top, step.part(std::string(200, 'L'), 6, 6, 6), gp_Trsf());
     ASSERT_TRUE(step.write(work + "/names.stp"));
     std::string out = work + "/names.json";
     RunResult r = import(work + "/names.stp", out);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err,
+    // names are quoted as hostsim quotes input: control characters escaped, cut at 120
+    EXPECT_EQ(before_summary(r.err),
               "hostsim-import: product \"NUT\" is named NUT_2\n"
-              "hostsim-import: product \"#5 ボルト\tM6\" is named _5 ボルト_M6\n"
-              "hostsim-import: product \"ねじねじねじねじねじねじねじねじ\" is named ねじねじねじねじねじねじねじね\n");
+              "hostsim-import: product \"#5 ボルト\\tM6\" is named _5 ボルト_M6\n"
+              "hostsim-import: product \"ねじねじねじねじねじねじねじねじ\" is named ねじねじねじねじねじねじねじね\n"
+              "hostsim-import: product \"\\x1B[31mred\" is named _[31MRED\n"
+              "hostsim-import: product \"" + std::string(120, 'L') + "... (200 bytes in all)\" is named " +
+                  std::string(31, 'L') + "\n");
     json scene = json::parse(read_text(out));
     std::vector<std::string> models;
     for (const json *c : components_of(model_of(scene, "TOP")))
         models.push_back((*c)["model"]);
     EXPECT_EQ(models, (std::vector<std::string>{"LAYOUT", "NUT", "NUT_2", "_5 ボルト_M6",
-                                                "ねじねじねじねじねじねじねじね"}));
+                                                "ねじねじねじねじねじねじねじね", "_[31MRED",
+                                                std::string(31, 'L')}));
 }
 
 // ---- malformed input ----------------------------------------------------------------------
@@ -505,6 +525,359 @@ TEST_F(ImportTest, MalformedFilesAreRefusedAndNothingIsWritten)
     for (const auto &entry : fs::directory_iterator(work))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left.size(), 2 * std::size(cases) + 2);   // each case's files and run.out, run.err
+}
+
+// ---- S1: a top file and the part files it names ---------------------------------------------
+
+const std::string s1_folder = std::string(STEP_DATA) + "/s1";
+
+// The importer run from the folder `from`.
+RunResult import_from(const std::string &from, const std::vector<std::string> &args, const std::string &work)
+{
+    std::string command = "cd " + shell_quoted(from) + " && exec " + shell_quoted(IMPORTER);
+    for (const std::string &arg : args)
+        command += " " + shell_quoted(arg);
+    return run_program("/bin/sh", {"-c", command}, work);
+}
+
+// Every product, a box for each (the parts' shapes come from the part files), and every
+// occurrence where OpenCASCADE puts it reading the same files.
+void expect_s1(const json &scene)
+{
+    EXPECT_EQ(scene["current"], "S1");
+    const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+        {"LAYOUT", {}},
+        {"HEADBACK", {}},
+        {"HEADFRONT", {}},
+        {"HEAD", {"HEADBACK", "HEADFRONT"}},
+        {"TAILMIDDLEPART", {}},
+        {"TAILTURBINE", {}},
+        {"TAIL", {"TAILMIDDLEPART", "TAILTURBINE", "TAILTURBINE"}},
+        {"FOOTBACK", {}},
+        {"FOOTFRONT", {}},
+        {"FOOT", {"FOOTBACK", "FOOTFRONT"}},
+        {"MAINBODYBACK", {}},
+        {"MAINBODYFRONT", {}},
+        {"MAINBODY", {"MAINBODYBACK", "MAINBODYFRONT"}},
+        {"S1", {"LAYOUT", "HEAD", "TAIL", "FOOT", "FOOT", "MAINBODY"}},
+    };
+    ASSERT_EQ(scene["models"].size(), expected.size());
+    for (std::size_t m = 0; m < expected.size(); ++m) {
+        const json &model = scene["models"][m];
+        SCOPED_TRACE(expected[m].first);
+        EXPECT_EQ(model["name"], expected[m].first);
+        EXPECT_EQ(model.contains("box"), m != 0);
+        std::vector<std::string> components;
+        for (const json *c : components_of(model))
+            components.push_back((*c)["model"]);
+        EXPECT_EQ(components, expected[m].second);
+    }
+    expect_same_placements(scene, fs::absolute(s1_folder + "/s1-tu-203.stp").string(), false);
+}
+
+TEST_F(ImportTest, S1WholeWhateverTheWorkingFolderAndPath)
+{
+    const std::string top = fs::absolute(s1_folder + "/s1-tu-203.stp").string();
+    const std::string relative = fs::relative(top, work).string();   // "../../.../s1/s1-tu-203.stp"
+    const std::pair<std::string, std::string> forms[] = {
+        {fs::absolute(s1_folder).string(), "s1-tu-203.stp"},   // from its folder
+        {work, relative},                                      // a relative path with folders
+        {"/", top},                                            // an absolute path
+    };
+    for (const auto &[from, path] : forms) {
+        SCOPED_TRACE(from + " " + path);
+        std::string scene = work + "/s1.json";
+        RunResult r = import_from(from, {path, "-o", scene}, work);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(before_summary(r.err), "");
+        EXPECT_NE(r.err.find(": 13 products (8 parts), 16 occurrences, 0 triangles, "), std::string::npos) << r.err;
+        expect_s1(json::parse(read_text(scene)));
+        fs::remove(scene);
+    }
+}
+
+// A copy of S1 in work/s1 to change.
+std::string copy_s1(const std::string &work)
+{
+    fs::copy(s1_folder, work + "/s1");
+    return work + "/s1/s1-tu-203.stp";
+}
+
+TEST_F(ImportTest, S1MissingPartFileIsRefusedNamingIt)
+{
+    std::string top = copy_s1(work), scene = work + "/s1.json";
+    fs::remove(work + "/s1/footback.stp");
+    RunResult r = import(top, scene);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "hostsim-import: " + top + ": #57: product \"footback\" names #349 \"footback.stp\": " +
+                         work + "/s1/footback.stp: cannot be read: No such file or directory\n");
+    EXPECT_FALSE(fs::exists(scene));
+}
+
+// Two part files of one name in two folders, and a file naming itself.
+TEST_F(ImportTest, PartFilesOfOneNameInTwoFoldersAreNotConfused)
+{
+    std::string top = copy_s1(work);
+    std::string text = read_text(top);
+    for (const auto &[file, folder] : {std::pair<std::string, std::string>{"headback.stp", "a"},
+                                       {"headfront.stp", "b"}}) {
+        fs::create_directory(work + "/s1/" + folder);
+        fs::rename(work + "/s1/" + file, work + "/s1/" + folder + "/part.stp");
+        std::string quoted = "'" + file + "'";
+        for (std::size_t at; (at = text.find(quoted)) != std::string::npos;)
+            text.replace(at, quoted.size(), "'" + folder + "/part.stp'");
+    }
+    std::ofstream(top, std::ios::binary) << text;
+    json same = imported(top), s1 = imported(s1_folder + "/s1-tu-203.stp");
+    for (const char *part : {"HEADBACK", "HEADFRONT"})
+        EXPECT_EQ(model_of(same, part)["box"], model_of(s1, part)["box"]) << part;
+    EXPECT_NE(model_of(same, "HEADBACK")["box"], model_of(same, "HEADFRONT")["box"]);
+
+    std::string loop = work + "/s1/loop.stp";
+    std::string named = read_text(top);
+    named.replace(named.find("'a/part.stp'"), 12, "'loop.stp'");
+    std::ofstream(loop, std::ios::binary) << named;
+    RunResult r = import(loop, work + "/loop.json");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("#21: product \"headback\" names #95 \"loop.stp\", which names this file again"),
+              std::string::npos) << r.err;
+}
+
+// ---- hostile files: each a valid file with one entity changed ---------------------------------
+
+struct Hostile {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> edits;   // AS1's text, what it becomes
+    std::string message;   // after "hostsim-import: FILE: "
+    bool lenient;          // --lenient imports it, with the message as a warning
+};
+
+TEST_F(ImportTest, HostileFilesStopNamingTheEntityAndNothingIsWritten)
+{
+    const std::string nut_1 = "#751 = NEXT_ASSEMBLY_USAGE_OCCURRENCE('1','nut_1','',#39,#742,$);";
+    const std::string nut_3 = "#1916 = NEXT_ASSEMBLY_USAGE_OCCURRENCE('6','nut_3','',#1170,#742,$);";
+    const std::string rod_assembly = "#1137 = NEXT_ASSEMBLY_USAGE_OCCURRENCE('4','rod-assembly_1','',#5,#39,$";
+    const std::string origin = "#46 = CARTESIAN_POINT('',(-10.,-7.5,185.));";
+    const std::string axis = "#47 = DIRECTION('',(0.E+000,0.E+000,1.));";
+    const std::string reference = "#48 = DIRECTION('',(1.,0.E+000,0.E+000));";
+    const Hostile cases[] = {
+        {"holds_itself", {{nut_1, "#751 = NEXT_ASSEMBLY_USAGE_OCCURRENCE('1','nut_1','',#39,#39,$);"}},
+         "#751: occurrence \"nut_1\" puts product \"rod-assembly\" (#39) inside itself", false},
+        {"loop_from_the_root", {{nut_3, "#1916 = NEXT_ASSEMBLY_USAGE_OCCURRENCE('6','nut_3','',#1170,#1141,$);"}},
+         "#1916: occurrence \"nut_3\" puts product \"l-bracket-assembly\" (#1141) inside itself", false},
+        {"loop_no_root_reaches", {{rod_assembly, "#1137 = NEXT_ASSEMBLY_USAGE_OCCURRENCE('4','rod-assembly_1','',#39,#39,$"}},
+         "#1137: occurrence \"rod-assembly_1\" puts product \"rod-assembly\" (#39) inside itself", false},
+        {"a_reference_to_nothing", {{"#749 = ITEM_DEFINED_TRANSFORMATION('','',#11,#45);",
+                                     "#749 = ITEM_DEFINED_TRANSFORMATION('','',#11,#99999);"}},
+         "#749: Unresolved Reference, Ent.Id.#749 Param.n0 4 (Id.#99999)", false},
+        {"a_direction_for_a_point", {{"#45 = AXIS2_PLACEMENT_3D('',#46,#47,#48);", "#45 = AXIS2_PLACEMENT_3D('',#47,#47,#48);"}},
+         "#45: Parameter n0.2 (location) : Entity has illegal type", false},
+        {"a_point_of_two", {{origin, "#46 = CARTESIAN_POINT('',(-10.,-7.5));"}},
+         "#46: 2 coordinates where 3 are expected", false},
+        {"a_number_out_of_range", {{origin, "#46 = CARTESIAN_POINT('',(1.E309,-7.5,185.));"}},
+         "#46: a number out of range", false},
+        {"a_placement_lost", {{"#1133 = CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(#1134,#1136);", ""}},
+         "#1137: occurrence \"rod-assembly_1\" of \"rod-assembly\" in \"as1\" has no placement; taken at "
+         "its parent's origin", true},
+        {"an_occurrence_without_its_shape", {{"#750 = PRODUCT_DEFINITION_SHAPE('Placement','Placement of an item',#751\n  );", ""}},
+         "#747: Unresolved Reference, Ent.Id.#747 Param.n0 2 (Id.#750)", false},
+        {"a_point_of_four", {{origin, "#46 = CARTESIAN_POINT('',(-10.,-7.5,185.,1.));"}},
+         "#46: More than 3 coordinates, ignored", true},
+        {"a_zero_axis", {{axis, "#47 = DIRECTION('',(0.,0.,0.));"}}, "#45: a zero axis; (0, 0, 1) taken", true},
+        {"a_zero_reference_direction", {{reference, "#48 = DIRECTION('',(0.,0.,0.));"}},
+         "#45: a zero reference direction; (1, 0, 0) taken", true},
+        {"a_reference_direction_along_the_axis", {{reference, "#48 = DIRECTION('',(0.,0.,2.));"}},
+         "#45: a reference direction along the axis; (1, 0, 0) taken", true},
+    };
+    const std::string whole = read_text(as1);
+    for (const Hostile &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = whole;
+        for (const auto &[was, is] : c.edits) {
+            std::size_t at = text.find(was);
+            ASSERT_NE(at, std::string::npos) << was;
+            text.replace(at, was.size(), is);
+        }
+        std::string step = work + "/" + c.name + ".stp", out = work + "/" + c.name + ".json";
+        std::ofstream(step, std::ios::binary) << text;
+        RunResult r = import(step, out);
+        EXPECT_TRUE(r.exited);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "hostsim-import: " + step + ": " + c.message + "\n");
+        EXPECT_FALSE(fs::exists(out));
+        r = import(step, out, {"--lenient"});
+        if (!c.lenient) {
+            EXPECT_EQ(r.status, 2);
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(before_summary(r.err), "hostsim-import: warning: " + step + ": " + c.message + "\n");
+        EXPECT_NE(r.err.find(", 27 occurrences, 0 triangles, 1 warnings, "), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::exists(out));
+    }
+}
+
+// A part whose representation maps itself: OpenCASCADE's transfer recurses until it dies. The
+// import, in a child process, says in which part, and writes nothing.
+TEST_F(ImportTest, ATransferThatDiesIsToldAndNothingIsWritten)
+{
+    std::string text = read_text(as1);
+    const std::string nut = "#62 = ADVANCED_BREP_SHAPE_REPRESENTATION('',(#11,#63),#735);";
+    text.replace(text.find(nut), nut.size(), "#62 = ADVANCED_BREP_SHAPE_REPRESENTATION('',(#11,#63,#99992),#735);");
+    text.replace(text.rfind("ENDSEC;"), 0, "#99990 = REPRESENTATION_MAP(#11,#99991);\n"
+                                           "#99991 = SHAPE_REPRESENTATION('',(#11,#99992),#735);\n"
+                                           "#99992 = MAPPED_ITEM('',#99990,#11);\n");
+    std::string step = work + "/maps_itself.stp", out = work + "/maps_itself.json";
+    std::ofstream(step, std::ios::binary) << text;
+    RunResult r = import(step, out);
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 2);
+    // the last line (under a sanitizer, the child's report comes before it)
+    std::size_t before = r.err.size() < 2 ? std::string::npos : r.err.rfind('\n', r.err.size() - 2);
+    const std::string last = r.err.substr(before == std::string::npos ? 0 : before + 1);
+    const std::string said = "hostsim-import: " + step + ": #742 (product \"nut\"): OpenCASCADE's reader died there (";
+    EXPECT_EQ(last.rfind(said, 0), 0u) << r.err;
+    EXPECT_GE(last.size(), 19u);
+    EXPECT_EQ(last.substr(last.size() - std::min<std::size_t>(19, last.size())), "); nothing written\n") << r.err;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+// A placement whose relationship names the parent's representation first and the placed
+// product's second places it the same.
+TEST_F(ImportTest, APlacementRelatingTheParentFirst)
+{
+    std::string text = read_text(as1);
+    for (const auto &[was, is] : {std::pair<std::string, std::string>{"#748 = ( REPRESENTATION_RELATIONSHIP('','',#62,#44)",
+                                                                       "#748 = ( REPRESENTATION_RELATIONSHIP('','',#44,#62)"},
+                                  {"#749 = ITEM_DEFINED_TRANSFORMATION('','',#11,#45);",
+                                   "#749 = ITEM_DEFINED_TRANSFORMATION('','',#45,#11);"}}) {
+        ASSERT_NE(text.find(was), std::string::npos) << was;
+        text.replace(text.find(was), was.size(), is);
+    }
+    std::ofstream(work + "/reversed.stp", std::ios::binary) << text;
+    std::vector<Placed> ours = scene_placements(imported(work + "/reversed.stp")), theirs = scene_placements(imported(as1));
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        EXPECT_LE(distance(ours[i].world, theirs[i].world), 1e-12) << ours[i].model;
+}
+
+// A part whose shape is left out is still a model, and every occurrence of it is kept.
+TEST_F(ImportTest, APartWithoutItsShapeKeepsItsOccurrences)
+{
+    std::string text = read_text(as1);
+    const std::string shape = "#740 = SHAPE_DEFINITION_REPRESENTATION(#741,#62);";
+    text.erase(text.find(shape), shape.size());
+    std::ofstream(work + "/no_nut_shape.stp", std::ios::binary) << text;
+    json scene = imported(work + "/no_nut_shape.stp");
+    EXPECT_FALSE(model_of(scene, "NUT").contains("box"));
+    json whole = imported(as1);
+    std::vector<Placed> ours = scene_placements(scene), theirs = scene_placements(whole);
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        EXPECT_LE(distance(ours[i].world, theirs[i].world), 1e-12) << ours[i].model;
+}
+
+TEST_F(ImportTest, AnAssemblyFiveThousandLevelsDeep)
+{
+    const int depth = 5000;
+    std::ofstream(work + "/chain.stp", std::ios::binary) << chain_text(depth);
+    json scene = imported(work + "/chain.stp");
+    EXPECT_EQ(scene["current"], "P0");
+    EXPECT_EQ(scene["models"].size(), std::size_t(depth) + 2);   // and the layout part
+    // down the chain: each level 1 mm further along x
+    std::map<std::string, const json *> models;
+    for (const json &m : scene["models"])
+        models[m["name"]] = &m;
+    std::string at = "P0";
+    double x = 0;
+    int levels = 0;
+    for (std::vector<const json *> held; !(held = components_of(*models[at])).empty(); ++levels) {
+        const json &c = *held.back();
+        x += c["position"]["origin"][0].get<double>();
+        at = c["model"];
+    }
+    EXPECT_EQ(at, "P" + std::to_string(depth));
+    EXPECT_EQ(levels, depth);
+    EXPECT_EQ(x, depth);
+}
+
+// The benchmark's plant files (tools/step_gen.cpp), small: every occurrence where OpenCASCADE
+// puts it, each box part its own size.
+TEST_F(ImportTest, GeneratedPlantsAsOpenCascadeReadsThem)
+{
+    for (const std::string kind : {"flat 40", "nested 300 7"}) {
+        SCOPED_TRACE(kind);
+        std::string path = work + "/plant.stp";
+        ASSERT_EQ(std::system((shell_quoted(STEP_GEN) + " " + kind + " >" + shell_quoted(path)).c_str()), 0);
+        json scene = imported(path);
+        EXPECT_EQ(scene["current"], "PLANT");
+        expect_same_placements(scene, path, false);
+        const json &part = model_of(scene, "PART0")["box"];
+        EXPECT_EQ(part["min"], json::array({0.0, 0.0, 0.0}));
+        EXPECT_EQ(part["max"], json::array({10.0, 20.0, 5.0}));
+    }
+}
+
+// What kept the library's own reading of plants quadratic: the shape of one part transferred at
+// every occurrence. Each distinct part's shape is transferred once, however many occurrences.
+TEST_F(ImportTest, EachDistinctPartTransferredOnce)
+{
+    const std::pair<std::string, std::size_t> plants[] = {{"flat 2000", 1}, {"nested 2000 7", 7}};
+    for (const auto &[kind, parts] : plants) {
+        SCOPED_TRACE(kind);
+        std::string path = work + "/plant.stp";
+        ASSERT_EQ(std::system((shell_quoted(STEP_GEN) + " " + kind + " >" + shell_quoted(path)).c_str()), 0);
+        std::vector<std::string> transferred;
+        ReadOptions options;
+        options.transferring = [&transferred](const std::string &what) { transferred.push_back(what); };
+        StepAssembly step;
+        std::string error;
+        ASSERT_TRUE(read_step(path, options, step, error)) << error;
+        EXPECT_EQ(transferred.size(), parts);
+        EXPECT_EQ(occurrences_below(step, step.roots), 2000.0 + (kind[0] == 'n' ? 110 : 0) + 1);
+    }
+}
+
+// At a terminal, an import of a few seconds says what it is doing on one line, redrawn in place
+// and taken away before the summary. (Elsewhere nothing but the summary: the tests above.)
+TEST_F(ImportTest, ProgressAtATerminal)
+{
+    std::string path = work + "/flat.stp", scene = work + "/flat.json";
+    ASSERT_EQ(std::system((shell_quoted(STEP_GEN) + " flat 20000 >" + shell_quoted(path)).c_str()), 0);
+    RunResult r = run_program("script", {"-qec", shell_quoted(IMPORTER) + " " + shell_quoted(path) + " -o " +
+                                                     shell_quoted(scene), "/dev/null"}, work);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\rhostsim-import: parsing " + path + " ("), std::string::npos) << r.out;
+    const std::string last = "\r\033[Khostsim-import: " + path + ": 2 products (1 parts), 20000 occurrences, ";
+    EXPECT_NE(r.out.find(last), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\r", r.out.find(last) + 1), r.out.size() - 2);   // the terminal's "\r\n" only
+    EXPECT_TRUE(fs::exists(scene));
+}
+
+TEST_F(ImportTest, WhatCannotBeReadOrWrittenIsRefused)
+{
+    std::string copy = work + "/as1.stp", link = work + "/link.json";
+    fs::copy_file(as1, copy);
+    fs::create_symlink(copy, link);
+    fs::create_directory(work + "/folder.stp");
+    struct Case {
+        std::string input, output, message;
+    };
+    const Case cases[] = {
+        {copy, copy, copy + ": is " + copy + ", which the import reads: choose another output"},
+        {copy, link, link + ": is " + copy + ", which the import reads: choose another output"},
+        {work + "/folder.stp", work + "/out.json", work + "/folder.stp: cannot be read: not a file"},
+        {"/dev/zero", work + "/out.json", "/dev/zero: cannot be read: not a file"},
+    };
+    const std::string kept = read_text(copy);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.input + " -o " + c.output);
+        RunResult r = import(c.input, c.output);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "hostsim-import: " + c.message + "\n");
+    }
+    EXPECT_EQ(read_text(copy), kept);
+    EXPECT_FALSE(fs::exists(work + "/out.json"));
 }
 
 }  // namespace

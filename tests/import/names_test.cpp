@@ -23,6 +23,9 @@ TEST(ImportNames, ValidNames)
         {"a C1 control", "a\xc2\x85" "b", "a_b"},
         {"leading #", "#12", "_12"},
         {"# further on", "a#12", "a#12"},
+        {"the marks of a pick path", "X[2]/A", "X_2__A"},
+        {"blanks at either end", " nut ", "_nut_"},
+        {"a blank inside kept", "hex nut", "hex nut"},
         {"no EUC-JP form", "bolt\xf0\x9f\x94\xa9" "M6", "bolt_M6"},
         {"invalid UTF-8", "x\xff" "y", "x_y"},
         {"a question mark stays", "what?", "what?"},
@@ -39,6 +42,7 @@ TEST(ImportNames, ValidNames)
         EXPECT_LE(wide_to_euc(utf8_to_wide(name)).size(), name_bytes);
     }
     EXPECT_EQ(valid_name("abcdef", 4), "abcd");
+    EXPECT_EQ(valid_name("ab cd", 3), "ab_");   // cut before a blank, which would end it
 }
 
 TEST(ImportNames, SecondProductOfANameGetsASuffix)

@@ -1,10 +1,17 @@
 // The runner on broken input: each broken scene, script, registration file or option ends
 // hostsim with status 2 and a message on standard error that names the file and the place (or
-// the option), and nothing is saved.
+// the option), nothing is saved, and no file it was given is changed.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -55,6 +62,40 @@ void make_folder(const fs::path &path)
 void copy_text_folder(const fs::path &work)
 {
     fs::copy(SOURCE_DIR "/text", work / "text", fs::copy_options::recursive);
+}
+
+// path becomes a pipe that a writer of its own keeps feeding with "x", no line feed ever, until
+// the reader goes away: a script that never ends its first line, made without a large file.
+void make_endless_line(const fs::path &path)
+{
+    fs::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // the writer is handed to init, so no one need wait for it
+        if (fork() == 0) {
+            signal(SIGPIPE, SIG_IGN);
+            int fd = open(path.c_str(), O_WRONLY);
+            static const std::string block(1 << 16, 'x');
+            while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
+            }
+        }
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+}
+
+// A local socket bound at path: no file to write.
+void make_socket(const fs::path &path)
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    close(fd);
 }
 
 std::string pick_path_of_depth(int depth)
@@ -108,6 +149,15 @@ const BadInput bad_inputs[] = {
      }},
     {"scene_empty_path", nullptr, "", nullptr, {"--scene", "", "--save", "@SAVE@"},
      "--scene: an empty path names no file"},
+    // positions composed down the assembly tree stay finite, as each position does
+    {"scene_composed_position_not_finite",
+     R"({"models": [{"name": "P", "type": "part"},
+        {"name": "SUB", "type": "assembly", "features": [{"type": "component", "model": "P",
+          "position": {"origin": [1e308, 0, 0], "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}}]},
+        {"name": "TOP", "type": "assembly", "features": [{"type": "component", "model": "SUB",
+          "position": {"origin": [1e308, 0, 0], "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}}]}]})",
+     "", nullptr, saving,
+     "scene.json: models[2]: a position composed through the sub-assemblies of TOP is not finite"},
     {"scene_box_min_above_max",
      R"({"models": [{"name": "A", "type": "part", "box": {"min": [0, 0, 5], "max": [1, 1, 1]},
         "features": [{"type": "csys", "name": "C"}]}]})",
@@ -124,6 +174,16 @@ const BadInput bad_inputs[] = {
     {"scene_name_beginning_with_hash",
      R"({"models": [{"name": "A", "type": "part", "features": [{"type": "csys", "name": "#1"}]}]})",
      "", nullptr, saving, "scene.json: models[0].features[0].name: a name may not begin with \"#\""},
+    // a model name is a step of a pick path: none of its marks, no blank at either end
+    {"scene_model_name_with_an_index", R"({"models": [{"name": "X[2]", "type": "part"}]})", "",
+     nullptr, saving,
+     "scene.json: models[0].name: a model name may not hold \"/\", \"[\" or \"]\", which pick paths use"},
+    {"scene_model_name_with_a_slash", R"({"models": [{"name": "A/B", "type": "part"}]})", "",
+     nullptr, saving, "scene.json: models[0].name: a model name may not hold \"/\""},
+    {"scene_model_name_with_a_leading_blank", R"({"models": [{"name": " X", "type": "part"}]})",
+     "", nullptr, saving, "scene.json: models[0].name: a model name may not begin or end with a blank"},
+    {"scene_model_name_with_a_trailing_blank", R"({"models": [{"name": "X ", "type": "part"}]})",
+     "", nullptr, saving, "scene.json: models[0].name: a model name may not begin or end with a blank"},
     // duplicate keys, at any depth, named with their place
     {"scene_duplicate_key",
      R"({"models": [], "current": "A", "models": [{"name": "A", "type": "part"}]})", "", nullptr,
@@ -191,6 +251,26 @@ const BadInput bad_inputs[] = {
          write_file(work / "script.txt", "menubar tMenuBar demo\nmenu 拘束配置.\npick " +
                                              pick_path_of_depth(26) + "\n");
      }},
+    // a script and standard input are read a line at a time, and bounded as they are read
+    {"script_endless_first_line", nullptr, "", nullptr, saving,
+     "script.txt:1: the acts hold more than 67108864 bytes, the most a text file may hold",
+     [](const fs::path &work) { make_endless_line(work / "script.txt"); }},
+    {"stdin_endless_first_line", nullptr, "@STDIN@", nullptr, saving,
+     "stdin:1: the acts hold more than 67108864 bytes, the most a text file may hold",
+     [](const fs::path &work) { make_endless_line(work / "script.txt"); }},
+    {"stdin_endless_zeros", nullptr, "@STDIN@", nullptr, saving,
+     "stdin:1: the line holds a NUL byte; a script is text",
+     [](const fs::path &work) {
+         fs::remove(work / "script.txt");
+         fs::create_symlink("/dev/zero", work / "script.txt");
+     }},
+    // ids and indexes in picks as in scenes: plain decimal digits without a leading zero
+    {"script_pick_id_with_a_leading_zero", nullptr,
+     "menubar tMenuBar demo\nmenu 拘束配置.\npick #04\n", nullptr, saving,
+     "script.txt:3: pick #04: no component #04 in TOP"},
+    {"script_pick_index_with_a_leading_zero", nullptr,
+     "menubar tMenuBar demo\nmenu 拘束配置.\npick BRACKET[01]\n", nullptr, saving,
+     "script.txt:3: pick BRACKET[01]: no component BRACKET[01] in TOP"},
     {"script_act_at_the_wrong_time", nullptr, "menubar tMenuBar demo\npick BRACKET\n", nullptr,
      saving, "script.txt:2: pick BRACKET: the host is waiting for a menu button"},
     {"script_unknown_verb", nullptr, "# first\njump now\n", nullptr, saving,
@@ -263,6 +343,26 @@ const BadInput bad_inputs[] = {
     {"call_log_into_a_file", nullptr, "", nullptr,
      {"--call-log", "@WORK@/scene.json/calls.txt", "--save", "@SAVE@"},
      "--call-log @WORK@/scene.json/calls.txt: cannot be written: Not a directory"},
+    // no output replaces a file the session reads, named as it stands or through a link
+    {"save_over_the_script", nullptr, "# the user's acts\n", nullptr, {"--save", "@WORK@/script.txt"},
+     "--save @WORK@/script.txt: names the script; it is read, never written"},
+    {"call_log_over_a_link_to_the_script", nullptr, "# the user's acts\n", nullptr,
+     {"--call-log", "@WORK@/acts.txt", "--save", "@SAVE@"},
+     "--call-log @WORK@/acts.txt: names the script; it is read, never written",
+     [](const fs::path &work) { fs::create_symlink("script.txt", work / "acts.txt"); }},
+    {"view_over_the_registration_file", nullptr, "", "library @DEMO@\ntext_dir @TEXT@\n",
+     {"--view", "@WORK@/demo.reg", "--save", "@SAVE@"},
+     "--view @WORK@/demo.reg: names the registration file; it is read, never written"},
+    {"save_over_the_addin_library", nullptr, "", "library addin.so\ntext_dir @TEXT@\n",
+     {"--save", "@WORK@/addin.so"},
+     "--save @WORK@/addin.so: names the add-in library; it is read, never written",
+     [](const fs::path &work) { fs::copy_file(DEMO_LIBRARY, work / "addin.so"); }},
+    {"save_over_a_menu_file", nullptr, "", text_registry, {"--save", "@WORK@/text/menus/demo1.mnu"},
+     "--save @WORK@/text/menus/demo1.mnu: names the add-in's text file", copy_text_folder},
+    // every kind of output is checked before the session
+    {"save_to_a_socket", nullptr, "", nullptr, {"--save", "@WORK@/socket"},
+     "socket: cannot be written: not a file, a pipe or a character device",
+     [](const fs::path &work) { make_socket(work / "socket"); }},
 };
 
 std::string filled(std::string text, const fs::path &work)
@@ -311,16 +411,25 @@ TEST_P(BadInputs, EndWithTheirMessageAndStatusTwoAndNothingSaved)
         std::ofstream(path, std::ios::binary) << filled(text, work);
         return path.string();
     };
-    std::vector<std::string> args = {"--scene", file("scene.json", bad.scene ? bad.scene : good_scene),
-                                     "--script", file("script.txt", bad.script)};
+    // A script of "@STDIN@" is read from standard input: what prepare leaves in script.txt.
+    bool on_stdin = std::string(bad.script) == "@STDIN@";
+    std::vector<std::string> args = {"--scene", file("scene.json", bad.scene ? bad.scene : good_scene)};
+    std::string script = file("script.txt", on_stdin ? "" : bad.script);
+    if (!on_stdin)
+        args.insert(args.end(), {"--script", script});
     if (bad.registry)
         args.insert(args.end(), {"--addin", file("demo.reg", bad.registry)});
     for (const std::string &arg : bad.args)
         args.push_back(filled(arg, work));
     if (bad.prepare)
         bad.prepare(work);
+    // what the run must leave as it was: every regular file it was given
+    std::vector<std::pair<fs::path, std::string>> given;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(work))
+        if (entry.is_regular_file() && !entry.is_symlink())
+            given.push_back({entry.path(), read_text(entry.path().string())});
 
-    RunResult run = run_hostsim(args, work.string());
+    RunResult run = run_hostsim(args, work.string(), on_stdin ? script : "/dev/null");
     EXPECT_TRUE(run.exited) << "killed by signal " << run.status;
     EXPECT_EQ(run.status, 2) << run.err;
     std::string message = filled(bad.message, work);
@@ -333,6 +442,11 @@ TEST_P(BadInputs, EndWithTheirMessageAndStatusTwoAndNothingSaved)
     EXPECT_LT(run.err.size(), 2000u) << run.err.substr(0, 2000);
     EXPECT_FALSE(file_exists((work / "saved.json").string())) << "a scene was saved";
     EXPECT_FALSE(file_exists((work / "saved.json.part").string())) << "a part of a scene was left";
+    for (const auto &[path, text] : given) {
+        if (path.filename() != "run.out" && path.filename() != "run.err") {
+            EXPECT_EQ(read_text(path.string()), text) << path << " was changed";
+        }
+    }
     fs::remove_all(work);
 }
 

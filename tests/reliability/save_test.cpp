@@ -1,10 +1,12 @@
 // Saving as the runner does it: the models replace the target in one step, and whatever the
-// target is (a link, a device, standard output, a file with its own mode, a stale temporary
-// beside it) nothing else is touched. A path that cannot be written is found before the session.
+// target is (a link, a device, standard output, a file with its own mode or owner, a stale
+// temporary beside it) nothing else is touched. A path that cannot be written, or a file the
+// user could not open for writing, is found before the session; a write that fails is told.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -65,11 +67,17 @@ protected:
     }
 };
 
-mode_t file_mode(const fs::path &path)
+// The path's own status (a link's, not its target's).
+struct stat status_of(const fs::path &path)
 {
     struct stat st {};
     lstat(path.c_str(), &st);
-    return st.st_mode;
+    return st;
+}
+
+mode_t file_mode(const fs::path &path)
+{
+    return status_of(path).st_mode;
 }
 
 }  // namespace
@@ -180,4 +188,142 @@ TEST_F(Saving, APathThatCannotBeWrittenIsFoundBeforeTheSession)
         EXPECT_EQ(run.out, "") << "the session was played";
         EXPECT_FALSE(fs::exists(work / "models.json"));
     }
+}
+
+namespace {
+
+const uid_t nobody = 65534;   // nobody and nogroup
+const gid_t nogroup = 65534;
+
+}  // namespace
+
+TEST_F(Saving, AFileTheUserCouldNotOpenForWritingIsRefusedBeforeTheSession)
+{
+    // The folder is the user's, so a rename alone would replace any of these. As root the test
+    // saves as nobody; as another user it can make only the first case.
+    bool root = geteuid() == 0;
+    if (root && !fs::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "running as root without setpriv: cannot save as an ordinary user";
+    fs::permissions(work, fs::perms::all);
+    for (const char *name : {"scene.json", "script.txt"})
+        fs::permissions(work / name, fs::perms::owner_read | fs::perms::owner_write |
+                                         fs::perms::group_read | fs::perms::others_read);
+    struct Case {
+        const char *name;
+        mode_t mode;
+        uid_t owner;   // as root: the file's owner (nobody: the user saving)
+    };
+    const Case cases[] = {
+        {"read_only.json", 0444, nobody},
+        {"someone_elses.json", 0644, 0},
+        {"someone_elses_device", S_IFCHR | 0600, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!root && c.owner == 0)
+            continue;
+        fs::path target = work / c.name;
+        if (S_ISCHR(c.mode)) {
+            ASSERT_EQ(mknod(target.c_str(), c.mode, makedev(1, 3)), 0);
+        } else {
+            std::ofstream(target) << "the user's models";
+            chmod(target.c_str(), c.mode);
+        }
+        if (root) {
+            ASSERT_EQ(chown(target.c_str(), c.owner, c.owner), 0);
+        }
+        std::vector<std::string> args = {"--scene", (work / "scene.json").string(), "--script",
+                                         (work / "script.txt").string(), "--save", target.string()};
+        RunResult run;
+        if (root) {
+            args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", HOSTSIM});
+            run = run_program("/usr/bin/setpriv", args, (work / "run").string());
+        } else {
+            run = run_hostsim(args, (work / "run").string());
+        }
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(target.string() + ": cannot be written: Permission denied"),
+                  std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "") << "the session was played";
+        EXPECT_EQ(file_mode(target), S_ISCHR(c.mode) ? c.mode : (S_IFREG | c.mode));
+        if (root) {
+            EXPECT_EQ(status_of(target).st_uid, c.owner);
+        }
+        if (!S_ISCHR(c.mode)) {
+            EXPECT_EQ(read_text(target.string()), "the user's models");
+        }
+    }
+}
+
+TEST_F(Saving, AReplacedFileKeepsItsOwnerAndGroupWhereTheSystemLetsUs)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    fs::path target = work / "theirs.json";
+    std::ofstream(target) << "old models";
+    ASSERT_EQ(chown(target.c_str(), nobody, nogroup), 0);
+    chmod(target.c_str(), 0640);
+    RunResult run = save_to(target.string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_text(target.string()), reference);
+    struct stat st = status_of(target);
+    EXPECT_EQ(st.st_uid, nobody);
+    EXPECT_EQ(st.st_gid, nogroup);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(Saving, TemporariesOfEndedSavesAreRemovedAndARunningOneIsNeverTouched)
+{
+    // a process id that has ended: a child's, waited for
+    pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    std::string stale = ".models.json." + std::to_string(ended) + ".Ab3xYz";
+    std::string running = ".models.json." + std::to_string(getpid()) + ".Qq9rSt";
+    // not temporaries of this target: another target's, and names not of the form
+    const std::string others[] = {".other.json." + std::to_string(ended) + ".Ab3xYz",
+                                  ".models.json.0" + std::to_string(ended) + ".Ab3xYz",
+                                  ".models.json." + std::to_string(ended) + "x.Ab3xYz"};
+    for (const std::string &name : {stale, running, others[0], others[1], others[2]})
+        std::ofstream(work / name) << "part of a save";
+    std::string linked = ".models.json." + std::to_string(ended) + ".Linked";
+    fs::create_symlink("scene.json", work / linked);
+
+    RunResult run = save_to((work / "models.json").string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_text((work / "models.json").string()), reference);
+    std::set<std::string> left = names_in(work);
+    EXPECT_EQ(left.count(stale), 0u);
+    EXPECT_EQ(left.count(running), 1u) << "a running save's temporary was taken";
+    for (const std::string &other : others)
+        EXPECT_EQ(left.count(other), 1u) << other;
+    EXPECT_TRUE(fs::is_symlink(work / linked)) << "a link was taken for a temporary";
+    EXPECT_NE(run.err.find("removed " + (work / stale).string() + ", left by process " +
+                           std::to_string(ended) + ", which has ended"),
+              std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(running), std::string::npos) << run.err;
+}
+
+TEST_F(Saving, AWriteOverTheFileSizeLimitIsToldAndLeavesNoTemporary)
+{
+    // A scene larger than the limit (ulimit -f counts blocks of 512 or 1024 bytes: 2 KiB at most).
+    std::string big = R"({ "current": "TOP", "models": [ { "name": "TOP", "type": "assembly", "features": [)";
+    for (int i = 0; i < 200; ++i)
+        big += std::string(i ? "," : "") + R"( { "type": "csys", "name": "CS)" + std::to_string(i) + "\" }";
+    std::ofstream(work / "scene.json") << big << " ] } ] }";
+    fs::create_directories(work / "out");
+    std::ofstream(work / "out" / "models.json") << "old models";
+    RunResult run = run_program(
+        "/bin/sh",
+        {"-c", "ulimit -f 2 && exec \"$0\" \"$@\"", HOSTSIM, "--scene", (work / "scene.json").string(),
+         "--script", (work / "script.txt").string(), "--save", (work / "out" / "models.json").string()},
+        (work / "run").string());
+    EXPECT_TRUE(run.exited) << "killed by signal " << run.status;
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("models.json: cannot be written: File too large"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(read_text((work / "out" / "models.json").string()), "old models");
+    EXPECT_EQ(names_in(work / "out"), std::set<std::string>{"models.json"});
 }

@@ -38,15 +38,16 @@ inline bool file_exists(const std::string &path)
     return bool(std::ifstream(path));
 }
 
-// Runs program with the arguments; work is a folder for the captured output.
+// Runs program with the arguments, standard input from input; work is a folder for the
+// captured output.
 inline RunResult run_program(const std::string &program, const std::vector<std::string> &args,
-                             const std::string &work)
+                             const std::string &work, const std::string &input = "/dev/null")
 {
     std::string command = shell_quoted(program);
     for (const std::string &arg : args)
         command += " " + shell_quoted(arg);
     std::string out = work + "/run.out", err = work + "/run.err";
-    command += " </dev/null >" + shell_quoted(out) + " 2>" + shell_quoted(err);
+    command += " <" + shell_quoted(input) + " >" + shell_quoted(out) + " 2>" + shell_quoted(err);
     int raw = std::system(command.c_str());
     RunResult result;
     // sh reports a child killed by signal n as 128 + n
@@ -58,9 +59,10 @@ inline RunResult run_program(const std::string &program, const std::vector<std::
 }
 
 #ifdef HOSTSIM
-inline RunResult run_hostsim(const std::vector<std::string> &args, const std::string &work)
+inline RunResult run_hostsim(const std::vector<std::string> &args, const std::string &work,
+                             const std::string &input = "/dev/null")
 {
-    return run_program(HOSTSIM, args, work);
+    return run_program(HOSTSIM, args, work, input);
 }
 #endif
 

@@ -103,3 +103,41 @@ bool write_large_assembly(const std::string &path, int groups, int each)
     }
     return step.write(path);
 }
+
+std::string chain_text(int depth)
+{
+    std::string text =
+        "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('chain'),'2;1');\n"
+        "FILE_NAME('chain','2026-01-01T00:00:00',('a'),('b'),'c','d','e');\n"
+        "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n"
+        "#1=APPLICATION_CONTEXT('automotive design');\n#2=PRODUCT_CONTEXT('',#1,'mechanical');\n"
+        "#3=PRODUCT_DEFINITION_CONTEXT('part definition',#1,'design');\n"
+        "#4=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#5))"
+        "REPRESENTATION_CONTEXT('',''));\n#5=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\n"
+        "#6=CARTESIAN_POINT('',(0.,0.,0.));\n#7=DIRECTION('',(0.,0.,1.));\n#8=DIRECTION('',(1.,0.,0.));\n"
+        "#9=AXIS2_PLACEMENT_3D('',#6,#7,#8);\n#10=CARTESIAN_POINT('',(1.,0.,0.));\n"
+        "#11=AXIS2_PLACEMENT_3D('',#10,#7,#8);\n";
+    // product k: #(100 + 20k) to #(105 + 20k); the occurrence of product k + 1 in k: from #(106 + 20k)
+    auto id = [](int k, int offset) { return "#" + std::to_string(100 + 20 * k + offset); };
+    for (int k = 0; k <= depth; ++k) {
+        const std::string name = "'p" + std::to_string(k) + "'";
+        text += id(k, 0) + "=PRODUCT(" + name + "," + name + ",'',(#2));\n" +
+                id(k, 1) + "=PRODUCT_DEFINITION_FORMATION('',''," + id(k, 0) + ");\n" +
+                id(k, 2) + "=PRODUCT_DEFINITION('design',''," + id(k, 1) + ",#3);\n" +
+                id(k, 3) + "=PRODUCT_DEFINITION_SHAPE('',''," + id(k, 2) + ");\n" +
+                id(k, 4) + "=SHAPE_REPRESENTATION('',(#9,#11),#4);\n" +
+                id(k, 5) + "=SHAPE_DEFINITION_REPRESENTATION(" + id(k, 3) + "," + id(k, 4) + ");\n";
+        if (k == depth)
+            break;
+        const std::string o = "'o" + std::to_string(k + 1) + "'";
+        text += id(k, 6) + "=NEXT_ASSEMBLY_USAGE_OCCURRENCE(" + o + "," + o + ",''," + id(k, 2) + "," +
+                id(k + 1, 2) + ",$);\n" +
+                id(k, 7) + "=PRODUCT_DEFINITION_SHAPE('',''," + id(k, 6) + ");\n" +
+                id(k, 8) + "=(REPRESENTATION_RELATIONSHIP('',''," + id(k + 1, 4) + "," + id(k, 4) + ")"
+                "REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(" + id(k, 9) + ")"
+                "SHAPE_REPRESENTATION_RELATIONSHIP());\n" +
+                id(k, 9) + "=ITEM_DEFINED_TRANSFORMATION('','',#9,#11);\n" +
+                id(k, 10) + "=CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(" + id(k, 8) + "," + id(k, 7) + ");\n";
+    }
+    return text + "ENDSEC;\nEND-ISO-10303-21;\n";
+}

@@ -34,4 +34,9 @@ gp_Trsf placement(double x, double y, double z, double angle, double mx, double 
 // `each` occurrences of five box parts at turned placements: groups * (each + 1) occurrences.
 bool write_large_assembly(const std::string &path, int groups, int each);
 
+// STEP text of a chain of `depth` assemblies, each holding the next 1 mm along x, the last
+// holding one product without a shape: depth + 1 products, written without OpenCASCADE's
+// writer (whose assembly walk is itself recursive).
+std::string chain_text(int depth);
+
 #endif

@@ -1,5 +1,5 @@
 // Counts and ids as written: plain decimal digits in range, and nothing else, wherever they
-// are read (a pick path's "#ID" and "[k]", a menu button's number, a scene's "#ID").
+// are read (a pick path's "#ID" and "[k]", a scene's "#ID").
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -20,7 +20,7 @@ TEST(Decimal, PlainDigitsInRangeOnly)
     } cases[] = {
         {"1", 10, true, 1},
         {"10", 10, true, 10},
-        {"007", 10, true, 7},
+        {"07", 10, false, 0},
         {"11", 10, false, 0},
         {"0", 10, false, 0},
         {"", 10, false, 0},

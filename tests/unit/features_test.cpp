@@ -498,7 +498,7 @@ TEST_F(FeatureTrees, RedefinitionWhoseFollowerOverflowsChangesNothing)
 {
     load(R"({"current": "TOP", "models": [
       {"name": "BOLT", "type": "part", "features": [
-         {"type": "csys", "name": "CS0", "position": {"origin": [1e308, 0, 0], "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}},
+         {"type": "csys", "name": "CS0", "position": {"origin": [6e307, 0, 0], "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}},
          {"type": "csys", "name": "CS1"}]},
       {"name": "TOP", "type": "assembly", "features": [
          {"type": "component", "model": "BOLT"},
@@ -507,10 +507,10 @@ TEST_F(FeatureTrees, RedefinitionWhoseFollowerOverflowsChangesNothing)
          {"type": "component", "model": "BOLT", "constraints": [{"type": "csys", "component_csys": "CS1",
             "assembly_csys": {"path": ["#2"], "csys": "CS0"}}]}]}]})");
     std::string before = scene_text();
-    // #2 sits on #1, #3 1e308 beyond #2: moving #1 by 1e308 takes #2 along, and #3 past what
-    // a double holds
+    // #2 sits on #1, #3 6e307 beyond #2 (its CS0 at 1.2e308, still a double): moving #1 by
+    // 1.5e308 takes #2 along, and #3 past what a double holds
     Transform leader = position_of("TOP", 1), follower = position_of("TOP", 2);
-    double far[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1e308, 0, 0, 1}};
+    double far[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1.5e308, 0, 0, 1}};
     Node tree{PRO_E_FEATURE_TREE, none(), {{PRO_E_FEATURE_TYPE, int_value(PRO_FEAT_COMPONENT), {}},
                                            {PRO_E_COMP_MODEL, pointer_value(mdl("BOLT")), {}},
                                            {PRO_E_COMP_INIT_POS, transform_value(far), {}}}};
