@@ -32,11 +32,6 @@ OccurrenceBounds view_bounds()
     return bounds;
 }
 
-const std::vector<Model> &loaded()
-{
-    return loaded_models();
-}
-
 // ---- JSON out -----------------------------------------------------------------------------
 
 struct Json {
@@ -141,102 +136,6 @@ std::size_t index_of(const Model &model)
     return static_cast<std::size_t>(&model - session_models().models.data());
 }
 
-// The assembly that owns an occurrence's component: the model at the end of its path's
-// parents.
-const Model &owner_of(const Model &top, const Occurrence &o)
-{
-    const Model *at = &top;
-    for (std::size_t i = 0; i + 1 < o.ids.size(); ++i)
-        at = &model_at(at->features[at->by_id.at(o.ids[i])].model);
-    return *at;
-}
-
-// ---- what the session changed -------------------------------------------------------------
-
-const Feature *loaded_feature(std::size_t model, int id)
-{
-    const std::vector<Model> &before = loaded();
-    if (model >= before.size())
-        return nullptr;
-    auto it = before[model].by_id.find(id);
-    return it == before[model].by_id.end() ? nullptr : &before[model].features[it->second];
-}
-
-// The occurrence's position as loaded, composed the same way; false when a component on its
-// path did not exist then.
-bool loaded_position(const Occurrence &o, const Model &top, Transform &position)
-{
-    std::size_t model = index_of(top);
-    position = Transform{};
-    bool first = true;
-    for (int id : o.ids) {
-        const Feature *f = loaded_feature(model, id);
-        if (!f || f->kind != FeatureKind::Component)
-            return false;
-        position = first ? f->resolved : compose(f->resolved, position);
-        first = false;
-        model = f->model;
-    }
-    return true;
-}
-
-bool same_constraints(const std::vector<Constraint> &a, const std::vector<Constraint> &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].component_csys != b[i].component_csys ||
-            a[i].assembly_csys.path != b[i].assembly_csys.path ||
-            a[i].assembly_csys.csys != b[i].assembly_csys.csys)
-            return false;
-    return true;
-}
-
-bool redefined(const Model &owner, const Feature &f)
-{
-    const Feature *was = loaded_feature(index_of(owner), f.id);
-    return was && (!same_constraints(was->constraints, f.constraints) ||
-                   (f.constraints.empty() && was->position != f.position));
-}
-
-bool created(const Model &model, const Feature &f)
-{
-    return !loaded().empty() && !loaded_feature(index_of(model), f.id);
-}
-
-// ---- the layout part ----------------------------------------------------------------------
-
-// The layout part and its base csys: where the session created csys (and what they are offset
-// from); otherwise the names a loaded scene gives them (layout_names).
-struct Layout {
-    long model = -1;
-    int base = 0;
-};
-
-Layout find_layout(const std::vector<Occurrence> &occurrences)
-{
-    Layout layout;
-    const LayoutNames names = layout_names();
-    for (const Model &m : session_models().models)
-        for (const Feature &f : m.features)
-            if (f.kind == FeatureKind::Csys && f.offset && created(m, f)) {
-                layout.model = static_cast<long>(index_of(m));
-                layout.base = f.from;
-                return layout;
-            }
-    for (const Occurrence &o : occurrences)
-        if (o.depth == 1 && !o.suppressed && model_at(o.feature->model).name == names.part) {
-            layout.model = static_cast<long>(o.feature->model);
-            for (const Feature &f : model_at(o.feature->model).features)
-                if (f.kind == FeatureKind::Csys && upper_ascii(f.name) == names.csys) {
-                    layout.base = f.id;
-                    break;
-                }
-            break;
-        }
-    return layout;
-}
-
 // ---- the data -----------------------------------------------------------------------------
 
 const char *type_name(ProMdlType type)
@@ -244,7 +143,7 @@ const char *type_name(ProMdlType type)
     return type == PRO_ASSEMBLY ? "assembly" : "part";
 }
 
-void write_csys_list(Json &json, const Model &model, const Layout &layout)
+void write_csys_list(Json &json, const Model &model, const LayoutPart &layout)
 {
     json.raw("[");
     bool is_layout = layout.model == static_cast<long>(index_of(model));
@@ -260,7 +159,7 @@ void write_csys_list(Json &json, const Model &model, const Layout &layout)
         json.position(f.resolved);
         if (f.suppressed)
             json.raw(",\"suppressed\":true");
-        if (created(model, f))
+        if (created_since_load(model, f.id))
             json.raw(",\"created\":true");
         if (is_layout && f.id == layout.base)
             json.raw(",\"base\":true");
@@ -269,56 +168,14 @@ void write_csys_list(Json &json, const Model &model, const Layout &layout)
     json.raw("]");
 }
 
-// A change the page shows: a move above these (millimetres, degrees); below them a component
-// stayed where it was.
-const double change_length = 1e-6;
-const double change_angle = 1e-6;
-
-const double pi = 3.14159265358979323846;
-
-// The angle (degrees) of the turn from a's axes to b's, precise for small turns where the
-// trace's arc cosine is not: the axes differ by 2 sqrt(2) sin(angle / 2) in all.
-double small_turn(const Transform &a, const Transform &b)
-{
-    double squares = 0;
-    for (int axis = 0; axis < 3; ++axis)
-        for (int k = 0; k < 3; ++k)
-            squares += (a.axis(axis)[k] - b.axis(axis)[k]) * (a.axis(axis)[k] - b.axis(axis)[k]);
-    return 2 * std::asin(std::min(1.0, std::sqrt(squares) / (2 * std::sqrt(2.0)))) * 180 / pi;
-}
-
-bool moved_beyond(const Transform &a, const Transform &b)
-{
-    return origin_distance(a, b) > change_length || small_turn(a, b) > change_angle;
-}
-
-// How the session changed an occurrence that existed at load: moved (beyond the tolerance),
-// constrained in place (redefined, not moved), or not a change of its own (untouched, or
-// carried by its sub-assembly without moving inside it).
-enum class Change { None, Moved, InPlace };
-
-Change change_of(const Model &owner, const Feature &f, const Transform &before, const Transform &now)
-{
-    const Feature &was = *loaded_feature(index_of(owner), f.id);
-    bool was_redefined = redefined(owner, f);
-    if (!was_redefined && !moved_beyond(was.resolved, f.resolved))
-        return Change::None;
-    if (moved_beyond(before, now))
-        return Change::Moved;
-    return was_redefined ? Change::InPlace : Change::None;
-}
-
 // What only some occurrences have: constraints, contents not drawn, where it was before the
 // session when that differs, a change of its own. False when the occurrence has none of them.
 bool write_details(Json &json, std::size_t index, const Occurrence &o, const Model &top)
 {
     const Feature &f = *o.feature;
-    const Model &owner = owner_of(top, o);
-    Transform before;
-    bool known = !loaded().empty() && loaded_position(o, top, before);
-    bool elsewhere = known && before != o.position;
-    Change change = known ? change_of(owner, f, before, o.position) : Change::None;
-    if (f.constraints.empty() && o.inside == 0 && !elsewhere && change == Change::None)
+    const Model &owner = owner_of(session_models(), top, o);
+    OccurrenceChange change = change_since_load(top, o);
+    if (f.constraints.empty() && o.inside == 0 && !change.elsewhere && change.kind == ChangeKind::None)
         return false;
     json.comma();
     json.raw("{\"i\":");
@@ -338,17 +195,18 @@ bool write_details(Json &json, std::size_t index, const Occurrence &o, const Mod
         json.key("hidden_text");
         json.string(format_count(o.inside));
     }
-    if (elsewhere) {
+    if (change.elsewhere) {
         json.key("before");
-        json.position(before);
+        json.position(change.before);
     }
-    if (change != Change::None) {
-        json.raw(change == Change::Moved ? ",\"change\":{\"kind\":\"moved\"" : ",\"change\":{\"kind\":\"in_place\"");
+    if (change.kind != ChangeKind::None) {
+        json.raw(change.kind == ChangeKind::Moved ? ",\"change\":{\"kind\":\"moved\""
+                                                  : ",\"change\":{\"kind\":\"in_place\"");
         json.key("distance");
-        json.number(elsewhere ? origin_distance(before, o.position) : 0.0);
+        json.number(change.distance);
         json.key("angle");
-        json.number(elsewhere ? turn_angle(before, o.position) : 0.0);
-        json.raw(redefined(owner, f) ? ",\"redefined\":true}" : "}");
+        json.number(change.angle);
+        json.raw(change.redefined ? ",\"redefined\":true}" : "}");
     }
     json.raw("}");
     return true;
@@ -488,7 +346,7 @@ bool write_view_data(std::FILE *out)
     std::uint64_t left_out = walk_occurrences(state, top, view_bounds(), [&](const Occurrence &o) {
         occurrences.push_back(o);
     });
-    Layout layout = find_layout(occurrences);
+    LayoutPart layout = layout_part(occurrences);
 
     // The models drawn, numbered in the order they are first met.
     std::unordered_map<std::size_t, std::size_t> model_number;

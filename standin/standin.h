@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "api.h"
+#include "changes.h"
 #include "model.h"
+#include "occurrences.h"
 #include "shown.h"   // shown_input
 
 // ---- the session ------------------------------------------------------------------------------
@@ -120,16 +122,20 @@ STANDIN_API bool objects_leaked();
 
 // ---- what the 3D page needs -------------------------------------------------------------------
 // Keeps the models as loaded, so that the page can tell what the session changed; until then
-// loaded_models() is empty.
+// nothing counts as changed or created.
 STANDIN_API void remember_loaded_models();
-STANDIN_API const std::vector<Model> &loaded_models();
-// The layout part and its base coordinate system as a scene names them before any name setting
-// changes them (LAYOUT, CS0): where the page looks when the session created no coordinate
-// system that would show them.
-struct LayoutNames {
-    const char *part;
-    const char *csys;
+// How the session changed o, an occurrence of top (one of session_models()), since the load:
+// where it was then, and whether it moved beyond the tolerance or was constrained in place.
+STANDIN_API OccurrenceChange change_since_load(const Model &top, const Occurrence &o);
+// Whether the session created the feature `id` of the model.
+STANDIN_API bool created_since_load(const Model &model, int id);
+// The layout part among the top assembly's occurrences, and the csys placements are offset
+// from: where the session created offset csys; otherwise the part and csys a scene names
+// before any name setting changes them. model -1 when there is none.
+struct LayoutPart {
+    long model = -1;   // index into session_models().models
+    int base = 0;      // its base csys's feature id
 };
-STANDIN_API LayoutNames layout_names();
+STANDIN_API LayoutPart layout_part(const std::vector<Occurrence> &occurrences);
 
 #endif

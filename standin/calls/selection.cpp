@@ -3,6 +3,7 @@
 #include "session.h"
 #include "occurrences.h"
 #include "platform.h"
+#include "decimal.h"
 
 #include <algorithm>
 #include <cstdio>

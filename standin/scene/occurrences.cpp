@@ -164,3 +164,11 @@ std::string format_count(std::uint64_t count)
     }
     return out;
 }
+
+const Model &owner_of(const ModelState &state, const Model &top, const Occurrence &o)
+{
+    const Model *at = &top;
+    for (std::size_t i = 0; i + 1 < o.ids.size(); ++i)
+        at = &state.models[at->features[at->by_id.at(o.ids[i])].model];
+    return *at;
+}

@@ -41,6 +41,9 @@ STANDIN_API std::uint64_t walk_occurrences(const ModelState &state, const Model 
                                            const OccurrenceBounds &bounds,
                                            const std::function<void(const Occurrence &)> &visit);
 
+// The assembly that owns o's component: top, or the model at the end of o's path's parents.
+STANDIN_API const Model &owner_of(const ModelState &state, const Model &top, const Occurrence &o);
+
 // Every occurrence inside model (its components, theirs, and so on; suppressed ones counted,
 // not their contents), too_many when there are too many to count.
 STANDIN_API std::uint64_t count_occurrences(const ModelState &state, const Model &model);

@@ -6,6 +6,7 @@
 #include "input.h"
 #include "progress.h"
 #include "platform.h"
+#include "decimal.h"
 
 #include <algorithm>
 #include <climits>
@@ -122,11 +123,9 @@ const char *model_name_problem(const std::string &s)
 // The id of "#ID": plain decimal digits, 1 to 2147483647; 0 when ref is not of that form.
 int id_of_ref(const std::string &ref)
 {
-    if (ref.size() < 2 || ref.size() > 11 || ref[0] != '#' || ref[1] == '0' ||
-        ref.find_first_not_of("0123456789", 1) != std::string::npos)
-        return 0;
-    long long id = std::stoll(ref.substr(1));
-    return id <= INT_MAX ? static_cast<int>(id) : 0;
+    long id = 0;
+    bool plain = !ref.empty() && ref[0] == '#' && plain_decimal(ref.substr(1), INT_MAX, id);
+    return plain ? static_cast<int>(id) : 0;
 }
 
 // A reference to a feature of a model by name or "#ID".

@@ -1,6 +1,6 @@
 // What the runner reaches through standin.h and that is no other area's: the session's
 // settings, the fault plan's and the call log's ends, the session's scene, the top of the acts,
-// and the models as loaded for the page.
+// and what the page needs: the changes since the load, the layout part.
 #include "session.h"
 #include "nearest.h"
 
@@ -135,12 +135,40 @@ void remember_loaded_models()
     loaded = session().models.models;
 }
 
-const std::vector<Model> &loaded_models()
+OccurrenceChange change_since_load(const Model &top, const Occurrence &o)
 {
-    return loaded;
+    return occurrence_change(session().models, loaded, top, o);
 }
 
-LayoutNames layout_names()
+bool created_since_load(const Model &model, int id)
 {
-    return {"LAYOUT", "CS0"};
+    return created_since(loaded, static_cast<std::size_t>(&model - session().models.models.data()), id);
+}
+
+// The names a loaded scene gives the layout part and its base csys: the add-in's defaults.
+const char *const layout_part_name = "LAYOUT";
+const char *const layout_csys_name = "CS0";
+
+LayoutPart layout_part(const std::vector<Occurrence> &occurrences)
+{
+    const std::vector<Model> &models = session().models.models;
+    LayoutPart layout;
+    for (const Model &m : models)
+        for (const Feature &f : m.features)
+            if (f.kind == FeatureKind::Csys && f.offset && created_since_load(m, f.id)) {
+                layout.model = static_cast<long>(&m - models.data());
+                layout.base = f.from;
+                return layout;
+            }
+    for (const Occurrence &o : occurrences)
+        if (o.depth == 1 && !o.suppressed && o.model->name == layout_part_name) {
+            layout.model = static_cast<long>(o.feature->model);
+            for (const Feature &f : o.model->features)
+                if (f.kind == FeatureKind::Csys && upper_ascii(f.name) == layout_csys_name) {
+                    layout.base = f.id;
+                    break;
+                }
+            break;
+        }
+    return layout;
 }

@@ -84,9 +84,6 @@ STANDIN_API bool next_act(Waiting what, Act &act);
 STANDIN_API void refuse_act(const Act &act, const std::string &why);
 // Whether text holds a C0 control character or DEL, which no name may hold.
 STANDIN_API bool has_control_character(const std::string &text);
-// A count or an id as the user writes it: plain decimal digits, 1 to most; false for anything
-// else ("+2", " 2", "0", "2x", a number out of range).
-STANDIN_API bool plain_decimal(const std::string &digits, long most, long &value);
 
 // Whether such an act is told on stderr and passed over instead: with a person at the
 // terminal, and under a fault plan, where a failed call may leave the host waiting for
