@@ -466,7 +466,7 @@ TEST_F(ImportTest, ProductNamesMadeValidAndUnique)
               "hostsim-import: product \"NUT\" is named NUT_2\n"
               "hostsim-import: product \"#5 ボルト\\tM6\" is named _5 ボルト_M6\n"
               "hostsim-import: product \"ねじねじねじねじねじねじねじねじ\" is named ねじねじねじねじねじねじねじね\n"
-              "hostsim-import: product \"\\x1B[31mred\" is named _[31MRED\n"
+              "hostsim-import: product \"\\x1B[31mred\" is named __31MRED\n"
               "hostsim-import: product \"" + std::string(120, 'L') + "... (200 bytes in all)\" is named " +
                   std::string(31, 'L') + "\n");
     json scene = json::parse(read_text(out));
@@ -474,7 +474,7 @@ TEST_F(ImportTest, ProductNamesMadeValidAndUnique)
     for (const json *c : components_of(model_of(scene, "TOP")))
         models.push_back((*c)["model"]);
     EXPECT_EQ(models, (std::vector<std::string>{"LAYOUT", "NUT", "NUT_2", "_5 ボルト_M6",
-                                                "ねじねじねじねじねじねじねじね", "_[31MRED",
+                                                "ねじねじねじねじねじねじねじね", "__31MRED",
                                                 std::string(31, 'L')}));
 }
 

@@ -625,17 +625,18 @@ const cases = {
         });
     },
 
-    // Names the page must not take for markup, duplicated models and a suppressed sub-assembly.
+    // Names the page must not take for markup (a model name cannot hold "/", a csys name can),
+    // duplicated models and a suppressed sub-assembly.
     async names() {
-        const part = (name) => ({ name, type: 'part', features: [{ type: 'csys', name: 'CS0' }] });
+        const part = (name, csys = 'CS0') => ({ name, type: 'part', features: [{ type: 'csys', name: csys }] });
         const at = (x) => ({ origin: [x, 0, 0], x_axis: [1, 0, 0], y_axis: [0, 1, 0] });
         const scene = writeScene('names', { current: 'TOP', models: [
-            part('A</SCRIPT><B>&C'), part('B&AMP;"Q"'), part('\u90e8\u54c1'),
+            part('A<!--<SCRIPT><B>&C', '</SCRIPT>'), part('B&AMP;"Q"'), part('\u90e8\u54c1'),
             { name: 'SUB', type: 'assembly', features: [{ type: 'csys', name: 'CS0' },
                 { type: 'component', model: 'B&AMP;"Q"', position: at(5) },
                 { type: 'component', model: 'B&AMP;"Q"', position: at(7) }] },
             { name: 'TOP', type: 'assembly', features: [{ type: 'csys', name: 'CS0' },
-                { type: 'component', model: 'A</SCRIPT><B>&C', position: at(0) },
+                { type: 'component', model: 'A<!--<SCRIPT><B>&C', position: at(0) },
                 { type: 'component', model: 'SUB', position: at(20) },
                 { type: 'component', model: 'SUB', status: 'suppressed', position: at(40) },
                 { type: 'component', model: 'SUB', position: at(60) },
