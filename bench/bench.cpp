@@ -131,7 +131,8 @@ double cpu_seconds()
 
 // Times one run of f (processor time) as the benchmark's iteration time and keeps the best in
 // figure.
-template <class F> void timed(benchmark::State &state, double &figure, F f)
+template <class F>
+void timed(benchmark::State &state, double &figure, F f)
 {
     double start = cpu_seconds();
     f();
@@ -320,9 +321,9 @@ int runs(long n)
 
 void print_table()
 {
-    std::printf("\n%9s %8s | %7s %7s %5s | %8s %6s | %7s %7s %5s | %7s %8s %6s\n", "N",
-                "file MB", "load s", "SAX s", "ratio", "place ms", "growth", "save s", "dump s",
-                "ratio", "run s", "peak MB", "/file");
+    std::printf("\n%9s %8s | %7s %7s %5s | %8s %6s | %7s %7s %5s | %7s %8s %6s\n", "N", "file MB",
+                "load s", "SAX s", "ratio", "place ms", "growth", "save s", "dump s", "ratio",
+                "run s", "peak MB", "/file");
     const Figures *previous = nullptr;
     long previous_n = 0;
     for (const auto &[n, f] : figures) {
@@ -330,9 +331,10 @@ void print_table()
         if (previous && previous->place > 0)
             std::snprintf(growth, sizeof growth, "%.1f/%ldx", f.place / previous->place,
                           n / previous_n);
-        std::printf("%9ld %8.1f | %7.3f %7.3f %5.2f | %8.2f %6s | %7.3f %7.3f %5.2f | %7.2f %8.0f %6.2f\n",
-                    n, f.file_mb, f.load, f.sax, f.load / f.sax, f.place * 1e3, growth, f.save,
-                    f.dump, f.save / f.dump, f.run, f.peak_mb, f.peak_mb / f.file_mb);
+        std::printf(
+            "%9ld %8.1f | %7.3f %7.3f %5.2f | %8.2f %6s | %7.3f %7.3f %5.2f | %7.2f %8.0f %6.2f\n",
+            n, f.file_mb, f.load, f.sax, f.load / f.sax, f.place * 1e3, growth, f.save, f.dump,
+            f.save / f.dump, f.run, f.peak_mb, f.peak_mb / f.file_mb);
         previous = &f;
         previous_n = n;
     }
@@ -340,15 +342,15 @@ void print_table()
                 "/ scene file; growth: one placement's time against the N before\n");
     if (batch_seconds.size() == 2) {
         double few = batch_seconds.begin()->second, many = batch_seconds.rbegin()->second;
-        std::printf("\nbatch placement in a %ld-component assembly: %ld packaged %.3f s, %ld packaged "
-                    "%.3f s, ratio %.1f for %ldx the components\n",
-                    batch_assembly, batch_seconds.begin()->first, few,
-                    batch_seconds.rbegin()->first, many, many / few,
-                    batch_seconds.rbegin()->first / batch_seconds.begin()->first);
+        std::printf(
+            "\nbatch placement in a %ld-component assembly: %ld packaged %.3f s, %ld packaged "
+            "%.3f s, ratio %.1f for %ldx the components\n",
+            batch_assembly, batch_seconds.begin()->first, few, batch_seconds.rbegin()->first, many,
+            many / few, batch_seconds.rbegin()->first / batch_seconds.begin()->first);
     }
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

@@ -1,10 +1,10 @@
 // The importer's time beside OpenCASCADE's read (parse) alone of the same file, each run as a
 // process of its own (so both pay the start-up and the loading of the libraries), processor
 // time (user and system, its children included, so what else runs on a busy machine does not
-// count), best of BENCH_RUNS runs (default 3): AS1, and plant-sized files tools/step_gen.cpp writes: a flat
-// assembly of 10,000 and of 100,000 occurrences of one part, and 100,000 occurrences of 1,000
-// parts nested three deep. One table: each time, the importer's ratio to the parse, its growth
-// from the row ten times smaller, and its peak memory.
+// count), best of BENCH_RUNS runs (default 3): AS1, and plant-sized files tools/step_gen.cpp
+// writes: a flat assembly of 10,000 and of 100,000 occurrences of one part, and 100,000 occurrences
+// of 1,000 parts nested three deep. One table: each time, the importer's ratio to the parse, its
+// growth from the row ten times smaller, and its peak memory.
 //
 // import_bench IMPORTER STEP_DATA WORK       the table
 // import_bench --read FILE                   OpenCASCADE's parse alone
@@ -33,8 +33,8 @@ int read_only(const char *path)
 }
 
 struct Measure {
-    double seconds = -1;   // the best processor time; negative when a run failed
-    double megabytes = 0;  // the peak resident memory of that run, its children included
+    double seconds = -1;    // the best processor time; negative when a run failed
+    double megabytes = 0;   // the peak resident memory of that run, its children included
 };
 
 // The command over the runs, standard error to /dev/null (the importer's summary).
@@ -53,7 +53,8 @@ Measure best(const std::vector<std::string> &args, int runs)
         int status = 0;
         rusage usage{};
         if (posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ) != 0 ||
-            wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
             best.seconds = -1;
             break;
         }
@@ -66,7 +67,7 @@ Measure best(const std::vector<std::string> &args, int runs)
     return best;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
@@ -108,9 +109,13 @@ int main(int argc, char **argv)
             status = 1;
             continue;
         }
-        std::string growth = row.smaller < 0 ? "" : std::to_string(import.seconds / seconds[std::size_t(row.smaller)]).substr(0, 5);
-        std::printf("%-32s %10.3f %12.3f %7.2f %7s %9.0f\n", row.name, parse.seconds, import.seconds,
-                    import.seconds / parse.seconds, growth.c_str(), import.megabytes);
+        std::string growth =
+            row.smaller < 0
+                ? ""
+                : std::to_string(import.seconds / seconds[std::size_t(row.smaller)]).substr(0, 5);
+        std::printf("%-32s %10.3f %12.3f %7.2f %7s %9.0f\n", row.name, parse.seconds,
+                    import.seconds, import.seconds / parse.seconds, growth.c_str(),
+                    import.megabytes);
     }
     return status;
 }

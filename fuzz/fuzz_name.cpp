@@ -57,7 +57,9 @@ std::string expected_field(std::string line, const std::string &old)
     if (!line.empty() && line.back() == '\r')   // a script line may end in "\r\n"
         line.pop_back();
     size_t begin = line.find_first_not_of(" \t");
-    line = begin == std::string::npos ? "" : line.substr(begin, line.find_last_not_of(" \t") - begin + 1);
+    line = begin == std::string::npos
+               ? ""
+               : line.substr(begin, line.find_last_not_of(" \t") - begin + 1);
     std::wstring wide = utf8_to_wide(line);
     wide = wide.substr(0, wide.find(L'\0')).substr(0, PRO_NAME_SIZE - 1);
     std::string narrow = wide_to_euc(wide);
@@ -66,7 +68,7 @@ std::string expected_field(std::string line, const std::string &old)
     return upper_ascii(narrow);
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

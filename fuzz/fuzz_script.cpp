@@ -33,7 +33,7 @@ const char *const scene = R"({ "current": "TOP", "models": [
     std::abort();
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

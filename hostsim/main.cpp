@@ -131,7 +131,7 @@ int run(int argc, char **argv)
     fail("internal error: the session was ended by an uncaught exception");
 }
 
-}  // namespace
+}   // namespace
 
 void fail(const std::string &why)
 {

@@ -51,8 +51,9 @@ bool same_file(const std::string &a, const std::string &b)
 // One line: the project's version (and the commit it was built from) and the libraries built in.
 std::string version_line()
 {
-    std::string line = std::string("hostsim ") + project_version + "; built with CLI11 " CLI11_VERSION +
-                       ", nlohmann_json " + std::to_string(NLOHMANN_JSON_VERSION_MAJOR) + "." +
+    std::string line = std::string("hostsim ") + project_version +
+                       "; built with CLI11 " CLI11_VERSION + ", nlohmann_json " +
+                       std::to_string(NLOHMANN_JSON_VERSION_MAJOR) + "." +
                        std::to_string(NLOHMANN_JSON_VERSION_MINOR) + "." +
                        std::to_string(NLOHMANN_JSON_VERSION_PATCH);
 #ifdef LIBEDIT_VERSION
@@ -80,7 +81,7 @@ std::string left_over(const CLI::App &app, const std::vector<std::string> &extra
     return "one scene at a time: " + extras.front() + " is one argument too many";
 }
 
-}  // namespace
+}   // namespace
 
 int parse_options(int argc, char **argv, Options &options)
 {
@@ -109,13 +110,15 @@ int parse_options(int argc, char **argv, Options &options)
     app.add_option("--fail-from", options.fail_from,
                    "K[:STATUS]: every toolkit call from the K-th fails")
         ->excludes("--fail-call");
-    app.add_flag("--count-calls", options.count_calls, "tell the number of toolkit calls on stderr");
+    app.add_flag("--count-calls", options.count_calls,
+                 "tell the number of toolkit calls on stderr");
     app.add_option("--call-log", options.call_log, "write every toolkit call of the add-in here")
         ->check(path);
     app.add_option("--host-variant", options.host_variants,
                    "NAME[,NAME...]: bend the stand-in as another host would (" +
                        host_variant_names() + ")");
-    app.set_version_flag("--version", version_line(), "the version, its commit and the libraries built in");
+    app.set_version_flag("--version", version_line(),
+                         "the version, its commit and the libraries built in");
     // An unknown option is told here, with the nearest known ones, rather than by the parser.
     app.allow_extras();
     try {
@@ -160,14 +163,15 @@ std::vector<std::pair<std::string, std::string>> inputs(const Options &options,
     return read;
 }
 
-}  // namespace
+}   // namespace
 
 void check_outputs(const Options &options, const Registry &registry)
 {
     const std::pair<const char *, const std::string *> outputs[] = {
         {"--save", &options.save}, {"--call-log", &options.call_log}, {"--view", &options.view}};
     if (!options.view.empty() && !view_page_built())
-        fail("--view " + options.view + ": this hostsim is built without the 3D page "
+        fail("--view " + options.view +
+             ": this hostsim is built without the 3D page "
              "(cmake -DHOSTSIM_BUILD_VIEW=ON builds it)");
     const auto read = inputs(options, registry);
     std::vector<std::pair<const char *, const std::string *>> checked;

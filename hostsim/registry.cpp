@@ -23,7 +23,7 @@ std::string from_folder_of(const std::string &path, const std::string &value)
     return (slash == std::string::npos ? "." : path.substr(0, slash)) + "/" + value;
 }
 
-}  // namespace
+}   // namespace
 
 // `library PATH` and `text_dir PATH` lines, paths relative to the registration file; blanks
 // (spaces and tabs) around each word.

@@ -12,13 +12,13 @@
 #include <cstdlib>
 
 #ifdef HOSTSIM_LINE_EDITING
-#include <histedit.h>
-#include <langinfo.h>
-#include <sys/stat.h>
+#  include <histedit.h>
+#  include <langinfo.h>
+#  include <sys/stat.h>
 
-#include <cerrno>
+#  include <cerrno>
 
-#include <algorithm>
+#  include <algorithm>
 #endif
 
 namespace {
@@ -135,8 +135,8 @@ bool read_edited_line(const std::string &shown, std::string &text)
     return true;
 }
 
-// The history written as every output is (standin/scene/output.h): whole or not at all, a link kept.
-// Not keeping it fails nothing: the session is over and was played.
+// The history written as every output is (standin/scene/output.h): whole or not at all, a link
+// kept. Not keeping it fails nothing: the session is over and was played.
 void save_history()
 {
     if (history_file.empty())
@@ -162,7 +162,7 @@ void use_utf8()
 
 #endif
 
-}  // namespace
+}   // namespace
 
 void start_terminal(const char *program)
 {
@@ -189,7 +189,9 @@ void start_terminal(const char *program)
     el_set(editor, EL_BIND, "^I", "hostsim-complete", nullptr);
     // the user's settings, where other programs with libedit find them
     const char *editrc = std::getenv("EDITRC");
-    std::string settings = editrc && *editrc ? editrc : home && *home ? std::string(home) + "/.editrc" : "";
+    std::string settings = editrc && *editrc ? editrc
+                           : home && *home   ? std::string(home) + "/.editrc"
+                                             : "";
     if (!settings.empty() && settings_file(settings) == Settings::Readable)
         el_source(editor, settings.c_str());
     set_line_reader(read_edited_line);
@@ -227,8 +229,9 @@ void show_banner(const std::string &scene, const std::string &addin)
                  "scene %s: %s models (%s); current model %s\n"
                  "menubar buttons: %s\n"
                  "Type help for the acts; %s ends the session.\n",
-                 addin.c_str(), scene.c_str(), std::to_string(models.models.size()).c_str(), names.c_str(),
-                 current ? current->name.c_str() : "none", buttons.empty() ? "none" : buttons.c_str(),
+                 addin.c_str(), scene.c_str(), std::to_string(models.models.size()).c_str(),
+                 names.c_str(), current ? current->name.c_str() : "none",
+                 buttons.empty() ? "none" : buttons.c_str(),
 #ifdef HOSTSIM_LINE_EDITING
                  "Tab completes, the up arrow recalls earlier acts; Ctrl-C cancels the line, a "
                  "pick or a line input; Ctrl-D or quit"

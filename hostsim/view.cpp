@@ -48,7 +48,8 @@ struct Json {
     void shown(double v)
     {
         char buffer[32];
-        auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 10).ptr;
+        auto end =
+            std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 10).ptr;
         text.append(buffer, end);
     }
     void number(std::size_t v) { text += std::to_string(v); }
@@ -175,7 +176,8 @@ bool write_details(Json &json, std::size_t index, const Occurrence &o, const Mod
     const Feature &f = *o.feature;
     const Model &owner = owner_of(session_models(), top, o);
     OccurrenceChange change = change_since_load(top, o);
-    if (f.constraints.empty() && o.inside == 0 && !change.elsewhere && change.kind == ChangeKind::None)
+    if (f.constraints.empty() && o.inside == 0 && !change.elsewhere &&
+        change.kind == ChangeKind::None)
         return false;
     json.comma();
     json.raw("{\"i\":");
@@ -217,7 +219,8 @@ bool write_details(Json &json, std::size_t index, const Occurrence &o, const Mod
 // x, y, z axes, twelve numbers; `suppressed` and `near_z` list the occurrences that are;
 // `details` holds what only some have, each with its occurrence's index `i`.
 bool write_occurrences(Json &json, std::FILE *out, const std::vector<Occurrence> &occurrences,
-                       const Model &top, const std::unordered_map<std::size_t, std::size_t> &model_number)
+                       const Model &top,
+                       const std::unordered_map<std::size_t, std::size_t> &model_number)
 {
     bool ok = true;
     // Each column: a key, then one value per occurrence, flushed as the text grows.
@@ -251,7 +254,8 @@ bool write_occurrences(Json &json, std::FILE *out, const std::vector<Occurrence>
         json.number(o.depth);
     });
     column("p", [&](std::size_t, const Occurrence &o) {
-        for (const Vec3 &v : {o.position.origin(), o.position.axis(0), o.position.axis(1), o.position.axis(2)})
+        for (const Vec3 &v :
+             {o.position.origin(), o.position.axis(0), o.position.axis(1), o.position.axis(2)})
             for (int k = 0; k < 3; ++k) {
                 json.comma();
                 json.number(v[k]);
@@ -316,7 +320,7 @@ bool drawable(const Occurrence &o)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 bool check_drawable(std::string &error)
 {
@@ -343,9 +347,8 @@ bool write_view_data(std::FILE *out)
     }
     const Model &top = state.models[state.current];
     std::vector<Occurrence> occurrences;
-    std::uint64_t left_out = walk_occurrences(state, top, view_bounds(), [&](const Occurrence &o) {
-        occurrences.push_back(o);
-    });
+    std::uint64_t left_out = walk_occurrences(
+        state, top, view_bounds(), [&](const Occurrence &o) { occurrences.push_back(o); });
     LayoutPart layout = layout_part(occurrences);
 
     // The models drawn, numbered in the order they are first met.

@@ -81,7 +81,8 @@ private:
         std::string drawn;
         std::unique_lock<std::mutex> lock(mutex_);
         while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return done_; })) {
-            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             std::string line = stage_ + " (" + std::to_string(long(seconds)) + " s)";
             if (seconds < 1 || stage_.empty() || line == drawn)
                 continue;
@@ -102,7 +103,8 @@ private:
 };
 
 // The output may not be any file the import read, under any name.
-bool output_is_read(const std::string &output, const std::vector<std::string> &files, std::string &error)
+bool output_is_read(const std::string &output, const std::vector<std::string> &files,
+                    std::string &error)
 {
     for (const std::string &file : files) {
         std::error_code ec;
@@ -120,7 +122,8 @@ int import(const Run &run, int transferring)
 {
     const auto start = std::chrono::steady_clock::now();
     std::string error;
-    if (output_is_read(run.output, {run.input}, error))   // before the reading, which may take a while
+    if (output_is_read(run.output, {run.input},
+                       error))   // before the reading, which may take a while
         return fail(error);
     ReadOptions options;
     options.lenient = run.lenient;
@@ -132,14 +135,16 @@ int import(const Run &run, int transferring)
     Progress progress(isatty(STDERR_FILENO));
     options.stage = [&progress](const std::string &stage) { progress.say(stage); };
     StepAssembly step;
-    bool read = read_step(run.input, options, step, error) && !output_is_read(run.output, step.files, error);
+    bool read = read_step(run.input, options, step, error) &&
+                !output_is_read(run.output, step.files, error);
     std::vector<std::string> notes;
     bool own_top = false, saved = false;
     if (read) {
         std::string scene = scene_of(step, run.names, notes, own_top).dump();
         progress.say("writing " + shown_input(run.output));
         ModelState models;
-        saved = load_scene_text(models, scene, run.input, error) && save_scene(models, run.output, error);
+        saved = load_scene_text(models, scene, run.input, error) &&
+                save_scene(models, run.output, error);
     }
     progress.stop();
     for (const std::string &warning : step.warnings)
@@ -152,10 +157,13 @@ int import(const Run &run, int transferring)
     for (const StepProduct &p : step.products)
         parts += p.occurrences.empty();
     double occurrences = occurrences_below(step, step.roots) - (own_top ? 0 : 1);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::string warnings = step.warnings.empty() ? "" : std::to_string(step.warnings.size()) + " warnings, ";
-    std::fprintf(stderr, "hostsim-import: %s: %zu products (%zu parts), %.0f occurrences, 0 triangles, "
-                         "%s%.2f s; run: hostsim --scene %s\n",
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::string warnings =
+        step.warnings.empty() ? "" : std::to_string(step.warnings.size()) + " warnings, ";
+    std::fprintf(stderr,
+                 "hostsim-import: %s: %zu products (%zu parts), %.0f occurrences, 0 triangles, "
+                 "%s%.2f s; run: hostsim --scene %s\n",
                  shown_input(run.input).c_str(), step.products.size(), parts, occurrences,
                  warnings.c_str(), seconds, shown_input(run.output).c_str());
     return 0;
@@ -213,7 +221,7 @@ int contained(const Run &run)
                 "); nothing written");
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
@@ -225,12 +233,14 @@ int main(int argc, char **argv)
         ->capture_default_str();
     app.add_option("--csys", run.names.csys, "the coordinate system every model gets")
         ->capture_default_str();
-    app.add_flag("--lenient", run.lenient,
-                 "import what the checks doubt in a stated way, one warning each, instead of stopping");
+    app.add_flag(
+        "--lenient", run.lenient,
+        "import what the checks doubt in a stated way, one warning each, instead of stopping");
     app.set_version_flag("--version",
                          std::string("hostsim-import ") + project_version +
-                             "; built with OpenCASCADE " OCC_VERSION_COMPLETE ", CLI11 " CLI11_VERSION
-                             ", nlohmann_json " + std::to_string(NLOHMANN_JSON_VERSION_MAJOR) + "." +
+                             "; built with OpenCASCADE " OCC_VERSION_COMPLETE
+                             ", CLI11 " CLI11_VERSION ", nlohmann_json " +
+                             std::to_string(NLOHMANN_JSON_VERSION_MAJOR) + "." +
                              std::to_string(NLOHMANN_JSON_VERSION_MINOR) + "." +
                              std::to_string(NLOHMANN_JSON_VERSION_PATCH),
                          "the version, its commit and the libraries built in");
@@ -244,7 +254,8 @@ int main(int argc, char **argv)
     }
     for (const std::string *name : {&run.names.layout, &run.names.csys})
         if (name->empty() || valid_name(*name) != *name)
-            return fail("\"" + shown_input(*name) + "\" is not a name a scene can hold (1 to 31 bytes in "
+            return fail("\"" + shown_input(*name) +
+                        "\" is not a name a scene can hold (1 to 31 bytes in "
                         "EUC-JP, no control characters, not starting with #)");
     run.names.top = fs::path(run.input).stem().string();
     std::string error;

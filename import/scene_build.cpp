@@ -41,7 +41,7 @@ ordered_json model_json(const std::string &name, bool assembly, const StepProduc
     return j;
 }
 
-}  // namespace
+}   // namespace
 
 ordered_json scene_of(const StepAssembly &step, const ImportNames &names,
                       std::vector<std::string> &notes, bool &own_top)
@@ -57,7 +57,7 @@ ordered_json scene_of(const StepAssembly &step, const ImportNames &names,
     }
     // The top: the one root assembly where it sits at the file's origin, else a new assembly.
     own_top = step.roots.size() != 1 || step.products[step.roots[0].product].occurrences.empty() ||
-                   step.roots[0].position != Transform{};
+              step.roots[0].position != Transform{};
     std::size_t top = own_top ? step.products.size() : step.roots[0].product;
     std::string top_name = own_top ? taken.claim(names.top, "TOP") : model[top];
 

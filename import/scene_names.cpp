@@ -19,17 +19,18 @@ bool path_mark(wchar_t c)
     return c == L'/' || c == L'[' || c == L']';
 }
 
-}  // namespace
+}   // namespace
 
 std::string valid_name(const std::string &text, std::size_t bytes)
 {
     std::wstring wide = utf8_to_wide(text);
     std::string euc = wide_to_euc(wide);
-    bool plain = euc.size() <= bytes && (wide.empty() || wide[0] != L'#') &&
-                 std::count(euc.begin(), euc.end(), '?') == std::count(wide.begin(), wide.end(), L'?') &&
-                 std::none_of(wide.begin(), wide.end(), control) &&
-                 std::none_of(wide.begin(), wide.end(), path_mark) &&
-                 (wide.empty() || (wide.front() != L' ' && wide.back() != L' '));
+    bool plain =
+        euc.size() <= bytes && (wide.empty() || wide[0] != L'#') &&
+        std::count(euc.begin(), euc.end(), '?') == std::count(wide.begin(), wide.end(), L'?') &&
+        std::none_of(wide.begin(), wide.end(), control) &&
+        std::none_of(wide.begin(), wide.end(), path_mark) &&
+        (wide.empty() || (wide.front() != L' ' && wide.back() != L' '));
     if (plain)   // the common case, in one conversion
         return text;
     std::wstring kept;

@@ -12,8 +12,8 @@
 const std::size_t name_bytes = 31;   // in EUC-JP, as the add-in's 32-byte fields hold them
 
 // text (UTF-8) as a valid name: each character that is a control character, a pick path's
-// mark or has no EUC-JP form becomes '_', as do a leading '#' and a blank at either end; cut at a character boundary to at most `bytes`
-// EUC-JP bytes. Empty when text is.
+// mark or has no EUC-JP form becomes '_', as do a leading '#' and a blank at either end; cut at a
+// character boundary to at most `bytes` EUC-JP bytes. Empty when text is.
 std::string valid_name(const std::string &text, std::size_t bytes = name_bytes);
 
 // Model names handed out once each, ASCII case ignored as scenes compare them.

@@ -86,7 +86,7 @@ const std::size_t none = std::size_t(-1);
 // A product of any file; one that names a file for its shape takes the content of that file's
 // product (link).
 struct Node {
-    std::size_t file, product;   // in File::structure.products
+    std::size_t file, product;              // in File::structure.products
     std::vector<std::size_t> occurrences;   // into Reading::occurrences_
     std::size_t link = none;
 };
@@ -139,7 +139,8 @@ private:
         {
             CollectedMessages messages;
             if (file.reader.ReadFile(path.c_str()) != IFSelect_RetDone)
-                return doubts_.fail("cannot be read as STEP: " + messages.said("the reader gave no reason"));
+                return doubts_.fail("cannot be read as STEP: " +
+                                    messages.said("the reader gave no reason"));
         }
         tell("reading the structure of " + shown_input(path));
         if (!read_structure(file.reader.StepModel(), doubts_, file.structure))
@@ -172,10 +173,12 @@ private:
     {
         const File &naming = files_[nodes_[node].file];
         const FileProduct &product = naming.structure.products[nodes_[node].product];
-        const std::string what = product.label + ": product " + quoted_name(product.name) + " names " +
-                                 product.document_label + " " + quoted_name(product.document);
+        const std::string what = product.label + ": product " + quoted_name(product.name) +
+                                 " names " + product.document_label + " " +
+                                 quoted_name(product.document);
         if (!nodes_[node].occurrences.empty())
-            return doubts_.fail(what + " for its shape but has occurrences of its own, which is not supported");
+            return doubts_.fail(
+                what + " for its shape but has occurrences of its own, which is not supported");
         fs::path named = fs::path(naming.path).parent_path() / product.document;
         const std::string key = key_of(named);
         auto known = by_path_.find(key);
@@ -263,8 +266,9 @@ private:
                 std::size_t o = held[step.next++], next = child_of(o);
                 if (state[next] == open) {
                     doubts_.file = files_[occurrences_[o].file].path;
-                    return doubts_.fail(occurrence(o).label + ": occurrence " + quoted_name(occurrence(o).name) +
-                                        " puts product " + quoted_name(product(next).name) + " (" +
+                    return doubts_.fail(occurrence(o).label + ": occurrence " +
+                                        quoted_name(occurrence(o).name) + " puts product " +
+                                        quoted_name(product(next).name) + " (" +
                                         product(next).label + ") inside itself");
                 }
                 if (state[next] == unseen) {
@@ -282,7 +286,8 @@ private:
         StepProduct p;
         p.name = product(node).name;
         for (std::size_t o : nodes_[content(node)].occurrences)
-            p.occurrences.push_back({index_[child_of(o)], occurrence(o).name, occurrence(o).position});
+            p.occurrences.push_back(
+                {index_[child_of(o)], occurrence(o).name, occurrence(o).position});
         index_[node] = out_.products.size();
         out_.products.push_back(std::move(p));
         if (is_top_[node])
@@ -302,7 +307,8 @@ private:
         for (std::size_t i = 0; i < out_.products.size(); ++i) {
             StepProduct &p = out_.products[i];
             if (p.occurrences.empty())
-                tell("shapes: " + std::to_string(++done) + " of " + std::to_string(parts) + " parts");
+                tell("shapes: " + std::to_string(++done) + " of " + std::to_string(parts) +
+                     " parts");
             if (!p.occurrences.empty()) {
                 p.has_box = placed_box(out_, p.occurrences, p.box_min, p.box_max);
                 continue;
@@ -332,7 +338,8 @@ private:
         Vec3 &lo = p.box_min, &hi = p.box_max;
         box.Get(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
         for (int i = 0; i < 3; ++i)
-            if (!std::isfinite(lo[i]) || !std::isfinite(hi[i]) || std::fabs(lo[i]) > 1e300 || std::fabs(hi[i]) > 1e300)
+            if (!std::isfinite(lo[i]) || !std::isfinite(hi[i]) || std::fabs(lo[i]) > 1e300 ||
+                std::fabs(hi[i]) > 1e300)
                 return doubts_.fail(part.label + ": product " + quoted_name(part.name) +
                                     ": its shape reaches out of range");
         p.has_box = true;
@@ -350,12 +357,12 @@ private:
     std::vector<Node> nodes_;
     std::vector<OccurrenceAt> occurrences_;
     std::map<std::string, std::size_t> by_path_;   // a file read or being read (none): its root
-    std::vector<std::size_t> first_;                // per file: its first node
-    std::vector<bool> is_top_, absorbed_;           // a root of the file named; a linked root
-    std::vector<std::size_t> index_;                // node -> out_.products
+    std::vector<std::size_t> first_;               // per file: its first node
+    std::vector<bool> is_top_, absorbed_;          // a root of the file named; a linked root
+    std::vector<std::size_t> index_;               // node -> out_.products
 };
 
-}  // namespace
+}   // namespace
 
 bool placed_box(const StepAssembly &step, const std::vector<StepOccurrence> &occurrences,
                 Vec3 &box_min, Vec3 &box_max)
@@ -394,7 +401,8 @@ double occurrences_below(const StepAssembly &step, const std::vector<StepOccurre
     return count;
 }
 
-bool read_step(const std::string &path, const ReadOptions &options, StepAssembly &out, std::string &error)
+bool read_step(const std::string &path, const ReadOptions &options, StepAssembly &out,
+               std::string &error)
 {
     return Reading(options, out).run(path, error);
 }

@@ -13,15 +13,15 @@
 #include "geometry.h"
 
 struct StepOccurrence {
-    std::size_t product;    // index into StepAssembly::products
-    std::string name;       // the occurrence's own name (UTF-8), may be empty
-    Transform position;     // in the parent product's frame
+    std::size_t product;   // index into StepAssembly::products
+    std::string name;      // the occurrence's own name (UTF-8), may be empty
+    Transform position;    // in the parent product's frame
 };
 
 struct StepProduct {
-    std::string name;       // as the file has it (UTF-8), may be empty
+    std::string name;                          // as the file has it (UTF-8), may be empty
     std::vector<StepOccurrence> occurrences;   // none: a part
-    bool has_box = false;   // its shape's bounding box in its own frame
+    bool has_box = false;                      // its shape's bounding box in its own frame
     Vec3 box_min{}, box_max{};
 };
 

@@ -37,7 +37,7 @@ namespace {
 
 using Entity = const Standard_Transient *;
 
-std::string text(const Handle(TCollection_HAsciiString) &s)
+std::string text(const Handle(TCollection_HAsciiString) & s)
 {
     return s.IsNull() ? "" : s->ToCString();
 }
@@ -45,16 +45,19 @@ std::string text(const Handle(TCollection_HAsciiString) &s)
 // The entities a structure is made of, found in one pass over the model.
 struct Index {
     std::unordered_map<Entity, std::size_t> product;   // product definition -> products
-    std::unordered_map<Entity, Handle(StepRepr_ProductDefinitionShape)> shape;   // of a definition or an occurrence
+    std::unordered_map<Entity, Handle(StepRepr_ProductDefinitionShape)>
+        shape;   // of a definition or an occurrence
     std::unordered_map<Entity, Handle(StepRepr_Representation)> representation;   // of a shape
-    std::unordered_map<Entity, std::vector<Handle(StepShape_ContextDependentShapeRepresentation)>> placements;
-    std::unordered_map<Entity, Handle(StepBasic_DocumentFile)> document;   // that defines a representation
+    std::unordered_map<Entity, std::vector<Handle(StepShape_ContextDependentShapeRepresentation)>>
+        placements;
+    std::unordered_map<Entity, Handle(StepBasic_DocumentFile)>
+        document;                                     // that defines a representation
     std::unordered_map<Entity, double> millimetres;   // per context: its length unit
     std::vector<Handle(StepRepr_NextAssemblyUsageOccurrence)> occurrences;
 };
 
 // The numbers of a point (the parser keeps at most 3) or a direction.
-std::vector<double> coordinates(const Handle(Standard_Transient) &entity)
+std::vector<double> coordinates(const Handle(Standard_Transient) & entity)
 {
     std::vector<double> numbers;
     if (auto point = Handle(StepGeom_CartesianPoint)::DownCast(entity))
@@ -68,7 +71,7 @@ std::vector<double> coordinates(const Handle(Standard_Transient) &entity)
 
 class Reading {
 public:
-    Reading(const Handle(StepData_StepModel) &model, Doubts &doubts, FileStructure &out)
+    Reading(const Handle(StepData_StepModel) & model, Doubts &doubts, FileStructure &out)
         : model_(model), doubts_(doubts), out_(out)
     {
     }
@@ -86,7 +89,10 @@ public:
     }
 
 private:
-    std::string label(const Handle(Standard_Transient) &entity) const { return entity_label(model_, entity); }
+    std::string label(const Handle(Standard_Transient) & entity) const
+    {
+        return entity_label(model_, entity);
+    }
 
     // An entity the parser could not read whole (a reference to nothing or to an entity of
     // another type, a missing value) stops the reading, with the parser's own words; one it
@@ -115,7 +121,7 @@ private:
     }
 
     // The coordinates of points and directions, wherever they are, are numbers a double holds.
-    bool finite_numbers(const Handle(Standard_Transient) &entity)
+    bool finite_numbers(const Handle(Standard_Transient) & entity)
     {
         for (double v : coordinates(entity))
             if (!std::isfinite(v))
@@ -124,18 +130,21 @@ private:
     }
 
     // Files the entity in the index.
-    bool take(const Handle(Standard_Transient) &entity)
+    bool take(const Handle(Standard_Transient) & entity)
     {
         if (auto definition = Handle(StepBasic_ProductDefinition)::DownCast(entity))
             return add_product(definition);
         if (auto occurrence = Handle(StepRepr_NextAssemblyUsageOccurrence)::DownCast(entity)) {
             index_.occurrences.push_back(occurrence);
-        } else if (auto placement = Handle(StepShape_ContextDependentShapeRepresentation)::DownCast(entity)) {
+        } else if (auto placement =
+                       Handle(StepShape_ContextDependentShapeRepresentation)::DownCast(entity)) {
             if (!placement->RepresentedProductRelation().IsNull())
-                index_.placements[placement->RepresentedProductRelation().get()].push_back(placement);
+                index_.placements[placement->RepresentedProductRelation().get()].push_back(
+                    placement);
         } else if (auto shape = Handle(StepRepr_ProductDefinitionShape)::DownCast(entity)) {
             index_.shape.emplace(shape->Definition().Value().get(), shape);
-        } else if (auto used = Handle(StepRepr_PropertyDefinitionRepresentation)::DownCast(entity)) {
+        } else if (auto used =
+                       Handle(StepRepr_PropertyDefinitionRepresentation)::DownCast(entity)) {
             Handle(StepRepr_PropertyDefinition) property = used->Definition().PropertyDefinition();
             if (property.IsNull() || used->UsedRepresentation().IsNull())
                 return true;
@@ -147,7 +156,7 @@ private:
         return true;
     }
 
-    bool add_product(const Handle(StepBasic_ProductDefinition) &definition)
+    bool add_product(const Handle(StepBasic_ProductDefinition) & definition)
     {
         Handle(StepBasic_Product) product;
         if (!definition->Formation().IsNull())
@@ -181,21 +190,24 @@ private:
             auto file = used.IsNull() ? index_.document.end() : index_.document.find(used.get());
             if (file == index_.document.end())
                 continue;
-            p.document = text(file->second->Id()).empty() ? text(file->second->Name()) : text(file->second->Id());
+            p.document = text(file->second->Id()).empty() ? text(file->second->Name())
+                                                          : text(file->second->Id());
             p.document_label = label(file->second);
         }
     }
 
     // The occurrence in its parent, placed by its one context-dependent shape representation.
-    bool place(const Handle(StepRepr_NextAssemblyUsageOccurrence) &occurrence)
+    bool place(const Handle(StepRepr_NextAssemblyUsageOccurrence) & occurrence)
     {
         FileOccurrence o;
         o.label = label(occurrence);
-        o.name = text(occurrence->Name()).empty() ? text(occurrence->Id()) : text(occurrence->Name());
+        o.name =
+            text(occurrence->Name()).empty() ? text(occurrence->Id()) : text(occurrence->Name());
         auto in = index_.product.find(occurrence->RelatingProductDefinition().get());
         auto of = index_.product.find(occurrence->RelatedProductDefinition().get());
         if (in == index_.product.end() || of == index_.product.end())
-            return doubts_.fail(o.label + ": an occurrence without the product it is in or the product it places");
+            return doubts_.fail(
+                o.label + ": an occurrence without the product it is in or the product it places");
         o.parent = in->second;
         o.child = of->second;
         const std::string what = o.label + ": occurrence " + quoted_name(o.name) + " of " +
@@ -210,7 +222,8 @@ private:
         } else {
             if (placements->second.size() > 1 &&
                 !doubts_.doubt(what + " has " + std::to_string(placements->second.size()) +
-                               " placements; the first, " + label(placements->second.front()) + ", taken"))
+                               " placements; the first, " + label(placements->second.front()) +
+                               ", taken"))
                 return false;
             if (!position(placements->second.front(), occurrence->RelatingProductDefinition().get(),
                           occurrence->RelatedProductDefinition().get(), o.position))
@@ -223,8 +236,8 @@ private:
     // The placement a context-dependent shape representation gives: the frame of the
     // transformation's item in the placed product's representation moved onto the frame of its
     // item in the parent's.
-    bool position(const Handle(StepShape_ContextDependentShapeRepresentation) &placement, Entity parent,
-                  Entity child, Transform &out)
+    bool position(const Handle(StepShape_ContextDependentShapeRepresentation) & placement,
+                  Entity parent, Entity child, Transform &out)
     {
         auto relation = Handle(StepRepr_RepresentationRelationshipWithTransformation)::DownCast(
             placement->RepresentationRelation());
@@ -232,11 +245,14 @@ private:
         if (!relation.IsNull())
             items = relation->TransformationOperator().ItemDefinedTransformation();
         if (items.IsNull() || relation->Rep1().IsNull() || relation->Rep2().IsNull())
-            return doubts_.fail(label(placement) + ": a placement other than by an item-defined "
-                                "transformation between two representations, which is not supported");
+            return doubts_.fail(
+                label(placement) +
+                ": a placement other than by an item-defined "
+                "transformation between two representations, which is not supported");
         // The relationship places its first representation in its second; some files relate
         // the parent's first, the placed product's second.
-        bool reversed = relation->Rep1() == representation(parent) && relation->Rep2() == representation(child);
+        bool reversed =
+            relation->Rep1() == representation(parent) && relation->Rep2() == representation(child);
         gp_Ax3 first, second;
         if (!frame(items->TransformItem1(), relation->Rep1(), first) ||
             !frame(items->TransformItem2(), relation->Rep2(), second))
@@ -246,12 +262,13 @@ private:
         trsf.SetDisplacement(from, to);
         const gp_Mat &m = trsf.HVectorialPart();
         const gp_XYZ &o = trsf.TranslationPart();
-        out = ::frame({o.X(), o.Y(), o.Z()}, {m(1, 1), m(2, 1), m(3, 1)}, {m(1, 2), m(2, 2), m(3, 2)});
+        out = ::frame({o.X(), o.Y(), o.Z()}, {m(1, 1), m(2, 1), m(3, 1)},
+                      {m(1, 2), m(2, 2), m(3, 2)});
         return true;
     }
 
     // A point's or a direction's three numbers; fewer stop the reading.
-    bool three(const Handle(Standard_Transient) &entity, gp_XYZ &out)
+    bool three(const Handle(Standard_Transient) & entity, gp_XYZ &out)
     {
         std::vector<double> numbers = coordinates(entity);
         if (numbers.size() != 3)
@@ -264,13 +281,13 @@ private:
     // The frame of an AXIS2_PLACEMENT_3D as the schema defines it: the axis (0, 0, 1) when it
     // is not given; the reference direction projected onto the plane normal to the axis, or
     // when not given, (1, 0, 0) (or (0, 1, 0) for an axis along x). The origin in millimetres.
-    bool frame(const Handle(StepRepr_RepresentationItem) &item, const Handle(StepRepr_Representation) &in,
-               gp_Ax3 &out)
+    bool frame(const Handle(StepRepr_RepresentationItem) & item,
+               const Handle(StepRepr_Representation) & in, gp_Ax3 &out)
     {
         auto placement = Handle(StepGeom_Axis2Placement3d)::DownCast(item);
         if (placement.IsNull())
             return doubts_.fail(label(item) + ": not an AXIS2_PLACEMENT_3D, which a placement's "
-                                "transformation is made of");
+                                              "transformation is made of");
         const std::string at = label(placement);
         gp_XYZ origin, axis(0, 0, 1), reference;
         if (placement->Location().IsNull())
@@ -295,10 +312,12 @@ private:
             gp_XYZ given;
             if (!three(placement->RefDirection(), given))
                 return false;
-            const char *wrong = given.Modulus() == 0                          ? "a zero reference direction"
-                                : given.Crossed(axis).Modulus() <= 1e-12 * given.Modulus() ? "a reference direction along the axis"
-                                                                              : nullptr;
-            if (wrong && !doubts_.doubt(at + ": " + wrong + "; (" + (along_x ? "0, 1, 0" : "1, 0, 0") + ") taken"))
+            const char *wrong = given.Modulus() == 0 ? "a zero reference direction"
+                                : given.Crossed(axis).Modulus() <= 1e-12 * given.Modulus()
+                                    ? "a reference direction along the axis"
+                                    : nullptr;
+            if (wrong && !doubts_.doubt(at + ": " + wrong + "; (" +
+                                        (along_x ? "0, 1, 0" : "1, 0, 0") + ") taken"))
                 return false;
             if (!wrong)
                 reference = given;
@@ -311,7 +330,7 @@ private:
     }
 
     // Millimetres per length unit of the representation's context.
-    bool unit(const Handle(StepRepr_Representation) &representation, double &millimetres)
+    bool unit(const Handle(StepRepr_Representation) & representation, double &millimetres)
     {
         Handle(StepRepr_RepresentationContext) context = representation->ContextOfItems();
         if (context.IsNull())
@@ -321,10 +340,15 @@ private:
             millimetres = known->second;
             return true;
         }
-        Handle(StepRepr_GlobalUnitAssignedContext) units = Handle(StepRepr_GlobalUnitAssignedContext)::DownCast(context);
-        if (auto both = Handle(StepGeom_GeomRepContextAndGlobUnitAssCtxAndGlobUncertaintyAssCtx)::DownCast(context))
+        Handle(StepRepr_GlobalUnitAssignedContext) units =
+            Handle(StepRepr_GlobalUnitAssignedContext)::DownCast(context);
+        if (auto both =
+                Handle(StepGeom_GeomRepContextAndGlobUnitAssCtxAndGlobUncertaintyAssCtx)::DownCast(
+                    context))
             units = both->GlobalUnitAssignedContext();
-        else if (auto two = Handle(StepGeom_GeometricRepresentationContextAndGlobalUnitAssignedContext)::DownCast(context))
+        else if (auto two =
+                     Handle(StepGeom_GeometricRepresentationContextAndGlobalUnitAssignedContext)::
+                         DownCast(context))
             units = two->GlobalUnitAssignedContext();
         STEPConstruct_UnitContext factors;
         if (units.IsNull() || factors.ComputeFactors(units) != 0 || !factors.LengthDone() ||
@@ -341,7 +365,7 @@ private:
     Index index_;
 };
 
-}  // namespace
+}   // namespace
 
 bool Doubts::doubt(const std::string &what)
 {
@@ -362,12 +386,13 @@ std::string quoted_name(const std::string &name)
     return "\"" + shown_input(name) + "\"";
 }
 
-std::string entity_label(const Handle(StepData_StepModel) &model, const Handle(Standard_Transient) &entity)
+std::string entity_label(const Handle(StepData_StepModel) & model,
+                         const Handle(Standard_Transient) & entity)
 {
     return "#" + std::to_string(model->IdentLabel(entity));
 }
 
-bool read_structure(const Handle(StepData_StepModel) &model, Doubts &doubts, FileStructure &out)
+bool read_structure(const Handle(StepData_StepModel) & model, Doubts &doubts, FileStructure &out)
 {
     return Reading(model, doubts, out).run();
 }

@@ -42,18 +42,19 @@ struct FileOccurrence {
 };
 
 struct FileStructure {
-    std::vector<FileProduct> products;          // in the file's order
-    std::vector<FileOccurrence> occurrences;    // in the file's order
+    std::vector<FileProduct> products;         // in the file's order
+    std::vector<FileOccurrence> occurrences;   // in the file's order
 };
 
 // A name as messages quote it: control characters escaped, long ones cut.
 std::string quoted_name(const std::string &name);
 
 // The entity as messages name it: "#412".
-std::string entity_label(const Handle(StepData_StepModel) &model, const Handle(Standard_Transient) &entity);
+std::string entity_label(const Handle(StepData_StepModel) & model,
+                         const Handle(Standard_Transient) & entity);
 
 // Reads the structure of the parsed model; messages name the entity they are about
 // ("FILE: #749: ...").
-bool read_structure(const Handle(StepData_StepModel) &model, Doubts &doubts, FileStructure &out);
+bool read_structure(const Handle(StepData_StepModel) & model, Doubts &doubts, FileStructure &out);
 
 #endif

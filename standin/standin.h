@@ -19,9 +19,9 @@
 
 // ---- the session ------------------------------------------------------------------------------
 struct SessionOptions {
-    std::string text_dir;      // the add-in's text directory (message files, menus/)
-    bool strict = false;       // acts that do not fit end the session (--strict)
-    bool interactive = false;  // acts come from a person at a terminal
+    std::string text_dir;       // the add-in's text directory (message files, menus/)
+    bool strict = false;        // acts that do not fit end the session (--strict)
+    bool interactive = false;   // acts come from a person at a terminal
 };
 STANDIN_API void begin_session(const SessionOptions &options);
 STANDIN_API bool session_interactive();
@@ -78,8 +78,9 @@ STANDIN_API bool make_current(const std::string &name, std::string &error);
 // The session's models as they are now.
 STANDIN_API const ModelState &session_models();
 
-// ---- the acts -------------------------------------------------------------------------------------
-// Reads the acts from the file at path, or from standard input for "-".
+// ---- the acts
+// ------------------------------------------------------------------------------------- Reads the
+// acts from the file at path, or from standard input for "-".
 STANDIN_API bool open_script(const std::string &path, std::string &error);
 // Reads one line a person types after showing them prompt; false at the end of the input.
 using LineReader = bool (*)(const std::string &prompt, std::string &line);

@@ -61,7 +61,7 @@ int nested(int levels, int copies)
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

@@ -45,7 +45,8 @@ int placement(double x, double y, double z, double heading)
     int origin = put("CARTESIAN_POINT(''," + triple(x, y, z) + ")");
     int axis = put("DIRECTION('',(0.,0.,1.))");
     int reference = put("DIRECTION(''," + triple(std::cos(heading), std::sin(heading), 0) + ")");
-    return put("AXIS2_PLACEMENT_3D(''," + ref(origin) + "," + ref(axis) + "," + ref(reference) + ")");
+    return put("AXIS2_PLACEMENT_3D(''," + ref(origin) + "," + ref(axis) + "," + ref(reference) +
+               ")");
 }
 
 // A box from the origin to size as a B-rep: its manifold solid.
@@ -53,8 +54,9 @@ int box_solid(const double size[3])
 {
     int vertex[8];   // corner v has x from bit 0, y from bit 1, z from bit 2
     for (int v = 0; v < 8; ++v) {
-        int point = put("CARTESIAN_POINT(''," +
-                        triple(v & 1 ? size[0] : 0, v & 2 ? size[1] : 0, v & 4 ? size[2] : 0) + ")");
+        int point =
+            put("CARTESIAN_POINT(''," +
+                triple(v & 1 ? size[0] : 0, v & 2 ? size[1] : 0, v & 4 ? size[2] : 0) + ")");
         vertex[v] = put("VERTEX_POINT(''," + ref(point) + ")");
     }
     int edge[8][3] = {};   // the edge from corner v along axis a, where that bit of v is 0
@@ -62,13 +64,14 @@ int box_solid(const double size[3])
         for (int a = 0; a < 3; ++a) {
             if (v >> a & 1)
                 continue;
-            int point = put("CARTESIAN_POINT(''," +
-                            triple(v & 1 ? size[0] : 0, v & 2 ? size[1] : 0, v & 4 ? size[2] : 0) + ")");
+            int point =
+                put("CARTESIAN_POINT(''," +
+                    triple(v & 1 ? size[0] : 0, v & 2 ? size[1] : 0, v & 4 ? size[2] : 0) + ")");
             int direction = put("DIRECTION(''," + triple(a == 0, a == 1, a == 2) + ")");
             int vector = put("VECTOR(''," + ref(direction) + "," + number(size[a]) + ")");
             int line = put("LINE(''," + ref(point) + "," + ref(vector) + ")");
-            edge[v][a] = put("EDGE_CURVE(''," + ref(vertex[v]) + "," + ref(vertex[v | 1 << a]) + "," +
-                             ref(line) + ",.T.)");
+            edge[v][a] = put("EDGE_CURVE(''," + ref(vertex[v]) + "," + ref(vertex[v | 1 << a]) +
+                             "," + ref(line) + ",.T.)");
         }
     std::string faces;
     for (int a = 0; a < 3; ++a)
@@ -82,8 +85,9 @@ int box_solid(const double size[3])
                 int from = corners[k], to = corners[(k + 1) % 4];
                 bool forward = from < to;
                 int low = forward ? from : to;
-                oriented += (k ? "," : "") + ref(put("ORIENTED_EDGE('',*,*," + ref(edge[low][along[k]]) + "," +
-                                                     (forward ? ".T." : ".F.") + ")"));
+                oriented +=
+                    (k ? "," : "") + ref(put("ORIENTED_EDGE('',*,*," + ref(edge[low][along[k]]) +
+                                             "," + (forward ? ".T." : ".F.") + ")"));
             }
             int loop = put("EDGE_LOOP('',(" + oriented + "))");
             int bound = put("FACE_OUTER_BOUND(''," + ref(loop) + ",.T.)");
@@ -94,9 +98,11 @@ int box_solid(const double size[3])
             int origin = put("CARTESIAN_POINT(''," + triple(at[0], at[1], at[2]) + ")");
             int n = put("DIRECTION(''," + triple(normal[0], normal[1], normal[2]) + ")");
             int x = put("DIRECTION(''," + triple(across[0], across[1], across[2]) + ")");
-            int frame = put("AXIS2_PLACEMENT_3D(''," + ref(origin) + "," + ref(n) + "," + ref(x) + ")");
+            int frame =
+                put("AXIS2_PLACEMENT_3D(''," + ref(origin) + "," + ref(n) + "," + ref(x) + ")");
             int plane = put("PLANE(''," + ref(frame) + ")");
-            faces += (faces.empty() ? "" : ",") + ref(put("ADVANCED_FACE('',(" + ref(bound) + ")," + ref(plane) + ",.T.)"));
+            faces += (faces.empty() ? "" : ",") +
+                     ref(put("ADVANCED_FACE('',(" + ref(bound) + ")," + ref(plane) + ",.T.)"));
         }
     int shell = put("CLOSED_SHELL('',(" + faces + "))");
     return put("MANIFOLD_SOLID_BREP(''," + ref(shell) + ")");
@@ -111,9 +117,11 @@ struct Product {
 Product product(const std::string &name, const std::string &type, const std::string &items)
 {
     int p = put("PRODUCT('" + name + "','" + name + "','',(#2))");
-    int formation = put("PRODUCT_DEFINITION_FORMATION(''," + std::string("''") + "," + ref(p) + ")");
+    int formation =
+        put("PRODUCT_DEFINITION_FORMATION(''," + std::string("''") + "," + ref(p) + ")");
     int definition = put("PRODUCT_DEFINITION('design',''," + ref(formation) + ",#3)");
-    int shape = put("PRODUCT_DEFINITION_SHAPE(''," + std::string("''") + "," + ref(definition) + ")");
+    int shape =
+        put("PRODUCT_DEFINITION_SHAPE(''," + std::string("''") + "," + ref(definition) + ")");
     int representation = put(type + "('',(#9" + items + "),#4)");
     put("SHAPE_DEFINITION_REPRESENTATION(" + ref(shape) + "," + ref(representation) + ")");
     return {definition, representation};
@@ -123,19 +131,21 @@ Product box_part(int k)
 {
     const double size[3] = {10.0 + k % 7, 20.0 + k % 11, 5.0 + k % 13};
     int solid = box_solid(size);
-    return product("part" + std::to_string(k), "ADVANCED_BREP_SHAPE_REPRESENTATION", "," + ref(solid));
+    return product("part" + std::to_string(k), "ADVANCED_BREP_SHAPE_REPRESENTATION",
+                   "," + ref(solid));
 }
 
 // An occurrence of child in parent, at the placement `at` of the parent's representation.
 void occurrence(const Product &parent, const Product &child, const std::string &name, int at)
 {
-    int usage = put("NEXT_ASSEMBLY_USAGE_OCCURRENCE('" + name + "','" + name + "',''," + ref(parent.definition) +
-                    "," + ref(child.definition) + ",$)");
+    int usage = put("NEXT_ASSEMBLY_USAGE_OCCURRENCE('" + name + "','" + name + "',''," +
+                    ref(parent.definition) + "," + ref(child.definition) + ",$)");
     int shape = put("PRODUCT_DEFINITION_SHAPE(''," + std::string("''") + "," + ref(usage) + ")");
     int transformation = put("ITEM_DEFINED_TRANSFORMATION('','',#9," + ref(at) + ")");
-    int relation = put("(REPRESENTATION_RELATIONSHIP(''," + std::string("''") + "," + ref(child.representation) +
-                       "," + ref(parent.representation) + ")REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(" +
-                       ref(transformation) + ")SHAPE_REPRESENTATION_RELATIONSHIP())");
+    int relation = put("(REPRESENTATION_RELATIONSHIP(''," + std::string("''") + "," +
+                       ref(child.representation) + "," + ref(parent.representation) +
+                       ")REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(" + ref(transformation) +
+                       ")SHAPE_REPRESENTATION_RELATIONSHIP())");
     put("CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(" + ref(relation) + "," + ref(shape) + ")");
 }
 
@@ -168,9 +178,11 @@ void header()
         "#4=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#10))"
         "GLOBAL_UNIT_ASSIGNED_CONTEXT((#5,#11,#12))REPRESENTATION_CONTEXT('',''));\n"
         "#5=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\n"
-        "#6=CARTESIAN_POINT('',(0.,0.,0.));\n#7=DIRECTION('',(0.,0.,1.));\n#8=DIRECTION('',(1.,0.,0.));\n"
+        "#6=CARTESIAN_POINT('',(0.,0.,0.));\n#7=DIRECTION('',(0.,0.,1.));\n#8=DIRECTION('',(1.,0.,"
+        "0.));\n"
         "#9=AXIS2_PLACEMENT_3D('',#6,#7,#8);\n"
-        "#10=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#5,'distance_accuracy_value','');\n"
+        "#10=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#5,'distance_accuracy_value','');"
+        "\n"
         "#11=(NAMED_UNIT(*)PLANE_ANGLE_UNIT()SI_UNIT($,.RADIAN.));\n"
         "#12=(NAMED_UNIT(*)SI_UNIT($,.STERADIAN.)SOLID_ANGLE_UNIT());\n");
 }
@@ -181,7 +193,7 @@ int usage()
     return 2;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
@@ -197,7 +209,8 @@ int main(int argc, char **argv)
     long placed = 0;
     auto at = [&placed]() {
         long side = 1000, i = placed++;
-        return placement(1000.0 * double(i % side), 1000.0 * double(i / side), 0, 2.39996 * double(i));
+        return placement(1000.0 * double(i % side), 1000.0 * double(i / side), 0,
+                         2.39996 * double(i));
     };
     if (kind == "flat") {
         Assembly plant{"plant", {}};

@@ -52,7 +52,7 @@ bool known_type(ProValueDataType type)
            type == PRO_VALUE_TYPE_TRANSFORM;
 }
 
-}  // namespace
+}   // namespace
 
 ElementRec *element_of(ProElement handle)
 {
@@ -300,4 +300,4 @@ PRO_API ProError ProElempathFree(ProElempath *path)
     return PRO_TK_NO_ERROR;
 }
 
-}  // extern "C"
+}   // extern "C"

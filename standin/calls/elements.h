@@ -12,8 +12,8 @@
 
 struct ValueRec {
     bool set = false;
-    ProValueData data{};           // a transform's pointer is re-aimed at `matrix` on read
-    bool has_matrix = false;       // a transform value that is not null
+    ProValueData data{};       // a transform's pointer is re-aimed at `matrix` on read
+    bool has_matrix = false;   // a transform value that is not null
     double matrix[4][4] = {};
     Serial element = 0;            // the element that owns it, 0 when free
     bool owns_selection = false;   // a selection the host made for this value, freed with it
@@ -43,7 +43,8 @@ STANDIN_API ValueRec *value_of(ProValue handle);
 STANDIN_API ProElement element_handle(Serial serial);
 // New elements and values made by the host itself (for trees it hands out).
 STANDIN_API ProElement new_element(ProElemId id, ProElement parent = nullptr);
-STANDIN_API void set_value(ProElement element, const ProValueData &data, bool owns_selection = false);
+STANDIN_API void set_value(ProElement element, const ProValueData &data,
+                           bool owns_selection = false);
 STANDIN_API void free_element(Serial serial);
 // The first child of parent with this id, or null.
 STANDIN_API ProElement child_element(ProElement parent, ProElemId id);

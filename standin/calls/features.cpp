@@ -49,8 +49,8 @@ std::string element_name(ProElemId id)
 }
 
 // The children of `parent` must be among `allowed`, each at most once (`repeated` may repeat).
-bool check_children(ProElement parent, std::initializer_list<ProElemId> allowed,
-                    ProElemId repeated, Refusal &refusal)
+bool check_children(ProElement parent, std::initializer_list<ProElemId> allowed, ProElemId repeated,
+                    Refusal &refusal)
 {
     std::vector<ProElemId> seen;
     bool ok = true;
@@ -90,8 +90,8 @@ bool child_int(ProElement parent, ProElemId id, int wanted, Refusal &refusal)
     const ValueRec *v = child_value(parent, id, PRO_VALUE_TYPE_INT, refusal);
     if (v && v->data.v.i != wanted)
         return refusal.add(id, PRO_TK_BAD_INPUTS,
-                           element_name(id) + " is " + std::to_string(v->data.v.i) +
-                               ", not " + std::to_string(wanted));
+                           element_name(id) + " is " + std::to_string(v->data.v.i) + ", not " +
+                               std::to_string(wanted));
     return v != nullptr;
 }
 
@@ -127,7 +127,8 @@ const SelectionRec *child_selection(ProElement parent, ProElemId id, Refusal &re
         return nullptr;
     const SelectionRec *s = selection_of(v->data.v.r);
     if (!s)
-        refusal.add(id, PRO_TK_BAD_INPUTS, element_name(id) + " holds a stale or foreign selection");
+        refusal.add(id, PRO_TK_BAD_INPUTS,
+                    element_name(id) + " holds a stale or foreign selection");
     return s;
 }
 
@@ -262,7 +263,8 @@ Model *target_model(const SelectionRec &s)
     Model *model = model_of(s.item.owner);
     if (!model || s.item.type != model->type || s.item.id != static_cast<int>(model->serial))
         return nullptr;
-    if (s.has_path && s.path.count > 0 && walk(model_of(s.path.owner), s.path.ids, s.path.count) != model)
+    if (s.has_path && s.path.count > 0 &&
+        walk(model_of(s.path.owner), s.path.ids, s.path.count) != model)
         return nullptr;
     return model;
 }
@@ -334,7 +336,8 @@ bool read_move(ProElement move, Move &out, Refusal &refusal)
 {
     check_children(move, {PRO_E_CSYS_MOVE_KIND, PRO_E_CSYS_MOVE_VALUE}, 0, refusal);
     const ValueRec *kind = child_value(move, PRO_E_CSYS_MOVE_KIND, PRO_VALUE_TYPE_INT, refusal);
-    const ValueRec *value = child_value(move, PRO_E_CSYS_MOVE_VALUE, PRO_VALUE_TYPE_DOUBLE, refusal);
+    const ValueRec *value =
+        child_value(move, PRO_E_CSYS_MOVE_VALUE, PRO_VALUE_TYPE_DOUBLE, refusal);
     if (kind && (kind->data.v.i < PRO_CSYS_MOVE_X || kind->data.v.i > PRO_CSYS_ROTATE_Z))
         return refusal.add(PRO_E_CSYS_MOVE_KIND, PRO_TK_BAD_INPUTS, "unknown move kind");
     if (value && !std::isfinite(value->data.v.d))
@@ -393,13 +396,13 @@ const Feature &add_csys(Model &model, const Feature &base, const std::vector<Mov
 // ---- redefining a component -----------------------------------------------------------------
 
 // The root, its children, the feature type and (unless kept missing) the component's model.
-void check_component_tree(ProElement tree, const Model &placed, bool keep_missing,
-                          Refusal &refusal)
+void check_component_tree(ProElement tree, const Model &placed, bool keep_missing, Refusal &refusal)
 {
     if (element_of(tree)->id != PRO_E_FEATURE_TREE)
         refusal.add(element_of(tree)->id, PRO_TK_BAD_INPUTS, "the tree's root is not element 386");
-    check_children(tree, {PRO_E_FEATURE_TYPE, PRO_E_COMP_MODEL, PRO_E_COMP_CONSTRAINTS,
-                          PRO_E_COMP_INIT_POS}, 0, refusal);
+    check_children(
+        tree, {PRO_E_FEATURE_TYPE, PRO_E_COMP_MODEL, PRO_E_COMP_CONSTRAINTS, PRO_E_COMP_INIT_POS},
+        0, refusal);
     child_int(tree, PRO_E_FEATURE_TYPE, PRO_FEAT_COMPONENT, refusal);
     const ValueRec *model_value =
         child_value(tree, PRO_E_COMP_MODEL, PRO_VALUE_TYPE_POINTER, refusal, !keep_missing);
@@ -410,17 +413,17 @@ void check_component_tree(ProElement tree, const Model &placed, bool keep_missin
 
 // The component's side of a constraint: an active csys of its model, selected without a path
 // or through the component itself. Leaves `csys` as it is when refused.
-void read_component_side(ProElement one, const Model &owner, const Feature &component,
-                         int &csys, Refusal &refusal)
+void read_component_side(ProElement one, const Model &owner, const Feature &component, int &csys,
+                         Refusal &refusal)
 {
     const SelectionRec *s = child_selection(one, PRO_E_COMP_CONSTR_COMP_REF, refusal);
     if (!s)
         return;
     const Model &placed = models().models[component.model];
     const Feature *own = selected_csys(*s, placed);
-    bool path_ok = !s->has_path || s->path.count == 0 ||
-                   (model_of(s->path.owner) == &owner && s->path.count == 1 &&
-                    s->path.ids[0] == component.id);
+    bool path_ok =
+        !s->has_path || s->path.count == 0 ||
+        (model_of(s->path.owner) == &owner && s->path.count == 1 && s->path.ids[0] == component.id);
     if (own && path_ok)
         csys = own->id;
     else
@@ -467,8 +470,9 @@ std::vector<Constraint> read_constraints(ProElement tree, Model &owner, const Fe
     for (ProElement one : child_elements(list)) {
         if (element_of(one)->id != PRO_E_COMP_CONSTRAINT)
             continue;
-        check_children(one, {PRO_E_COMP_CONSTR_TYPE, PRO_E_COMP_CONSTR_COMP_REF,
-                             PRO_E_COMP_CONSTR_ASM_REF}, 0, refusal);
+        check_children(
+            one, {PRO_E_COMP_CONSTR_TYPE, PRO_E_COMP_CONSTR_COMP_REF, PRO_E_COMP_CONSTR_ASM_REF}, 0,
+            refusal);
         child_int(one, PRO_E_COMP_CONSTR_TYPE, PRO_CONSTRAINT_CSYS, refusal);
         Constraint c;
         read_component_side(one, owner, component, c.component_csys, refusal);
@@ -482,8 +486,8 @@ std::vector<Constraint> read_constraints(ProElement tree, Model &owner, const Fe
 Transform read_initial_position(ProElement tree, const Feature &component, Refusal &refusal)
 {
     Transform position = component.resolved;
-    const ValueRec *v = child_value(tree, PRO_E_COMP_INIT_POS, PRO_VALUE_TYPE_TRANSFORM, refusal,
-                                    false);
+    const ValueRec *v =
+        child_value(tree, PRO_E_COMP_INIT_POS, PRO_VALUE_TYPE_TRANSFORM, refusal, false);
     if (!v || !v->has_matrix)
         return position;
     for (int i = 0; i < 4; ++i)
@@ -498,8 +502,9 @@ Transform read_initial_position(ProElement tree, const Feature &component, Refus
 
 // Gives the component its constraints and position and resolves the models again; a
 // failure puts the component back as it was.
-bool apply_redefinition(Model &owner, Feature &component, const std::vector<Constraint> &constraints,
-                        const Transform &position, Refusal &refusal)
+bool apply_redefinition(Model &owner, Feature &component,
+                        const std::vector<Constraint> &constraints, const Transform &position,
+                        Refusal &refusal)
 {
     Feature before = component;
     component.constraints = constraints;
@@ -509,8 +514,9 @@ bool apply_redefinition(Model &owner, Feature &component, const std::vector<Cons
                            owner.by_id.at(component.id), before.constraints, why)) {
         component = before;
         return refusal.add(PRO_E_COMP_CONSTRAINTS, PRO_TK_BAD_CONTEXT,
-                           why.find("cycle") != std::string::npos ? "the constraints form a cycle"
-                                                                  : "the constraints cannot be met");
+                           why.find("cycle") != std::string::npos
+                               ? "the constraints form a cycle"
+                               : "the constraints cannot be met");
     }
     session().unsaved = true;
     host_line("redefined component " + feature_label(owner, component) + ": moved " +
@@ -519,7 +525,7 @@ bool apply_redefinition(Model &owner, Feature &component, const std::vector<Cons
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" {
 
@@ -597,9 +603,9 @@ PRO_API ProError ProFeatureRedefine(ProAsmcomppath *path, ProFeature *feature, P
     Transform position = read_initial_position(tree, *f, refusal);
     if (!refusal.refused() && apply_redefinition(*owner, *f, constraints, position, refusal))
         return PRO_TK_NO_ERROR;
-    host_line("redefinition of component " + feature_label(*owner, *f) + " refused: " +
-              refusal.why);
+    host_line("redefinition of component " + feature_label(*owner, *f) +
+              " refused: " + refusal.why);
     return refusal.first;
 }
 
-}  // extern "C"
+}   // extern "C"

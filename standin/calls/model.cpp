@@ -96,7 +96,7 @@ ProError visit_features(ProSolid solid, Visit visit)
     }
 }
 
-}  // namespace
+}   // namespace
 
 Model *find_model(const std::string &name)
 {
@@ -218,8 +218,7 @@ PRO_API ProError ProModelitemNameGet(ProModelitem *item, ProName name)
     return PRO_TK_NO_ERROR;
 }
 
-PRO_API ProError ProAsmcomppathInit(ProSolid owner, ProIdTable ids, int count,
-                                    ProAsmcomppath *path)
+PRO_API ProError ProAsmcomppathInit(ProSolid owner, ProIdTable ids, int count, ProAsmcomppath *path)
 {
     TOOLKIT_CALL("ProAsmcomppathInit");
     Model *model = model_of(owner);
@@ -335,4 +334,4 @@ PRO_API ProError ProTreetoolRefresh(ProMdl model)
     return PRO_TK_NO_ERROR;
 }
 
-}  // extern "C"
+}   // extern "C"

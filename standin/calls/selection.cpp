@@ -94,7 +94,7 @@ void free_picks()
     state().picked.clear();
 }
 
-}  // namespace
+}   // namespace
 
 bool find_component(const Model &top, const std::string &text, ComponentAt &at, std::string &why)
 {
@@ -190,9 +190,11 @@ void show_pick_list(const Model &top, const ProSelFunctions *functions, bool all
         std::fprintf(stderr, "not taken:\n");
         show(others);
     } else if (!all && refused + suppressed > 0) {
-        std::string rest = refused > 0 ? std::to_string(refused) + " more refused by the add-in's filter" : "";
+        std::string rest =
+            refused > 0 ? std::to_string(refused) + " more refused by the add-in's filter" : "";
         if (suppressed > 0)
-            rest += (rest.empty() ? std::to_string(suppressed) + " more" : " and " + std::to_string(suppressed)) +
+            rest += (rest.empty() ? std::to_string(suppressed) + " more"
+                                  : " and " + std::to_string(suppressed)) +
                     " suppressed";
         std::fprintf(stderr, "  \u2026 %s: picks all lists them\n", rest.c_str());
     }
@@ -233,12 +235,12 @@ void free_selection(ProSelection handle)
 
 extern "C" {
 
-PRO_API ProError ProSelect(const char *option, int max_count, ProSelection *, ProSelFunctions *functions,
-                           ProSelectionEnv, ProSelAppAction, ProSelection **selections, int *count)
+PRO_API ProError ProSelect(const char *option, int max_count, ProSelection *,
+                           ProSelFunctions *functions, ProSelectionEnv, ProSelAppAction,
+                           ProSelection **selections, int *count)
 {
     TOOLKIT_CALL("ProSelect");
-    if (!option || std::strcmp(option, "prt_or_asm") != 0 || max_count < 1 || !selections ||
-        !count)
+    if (!option || std::strcmp(option, "prt_or_asm") != 0 || max_count < 1 || !selections || !count)
         return PRO_TK_BAD_INPUTS;
     free_picks();
     const ModelState &models = session().models;
@@ -275,10 +277,11 @@ PRO_API ProError ProSelect(const char *option, int max_count, ProSelection *, Pr
             free_selection(candidate);
             host_line("pick refused by the add-in's filter: " + act.text);
             if (session().interactive)
-                std::fprintf(stderr, "the add-in's filter refused %s, the %s at %s; help lists what it takes\n",
-                             pick.model->name.c_str(),
-                             pick.model->type == PRO_ASSEMBLY ? "sub-assembly" : "part",
-                             act.text.c_str());
+                std::fprintf(
+                    stderr,
+                    "the add-in's filter refused %s, the %s at %s; help lists what it takes\n",
+                    pick.model->name.c_str(),
+                    pick.model->type == PRO_ASSEMBLY ? "sub-assembly" : "part", act.text.c_str());
             continue;
         }
         if (functions && functions->post_selact)
@@ -342,4 +345,4 @@ PRO_API ProError ProSelectionModelitemGet(ProSelection selection, ProModelitem *
     return PRO_TK_NO_ERROR;
 }
 
-}  // extern "C"
+}   // extern "C"

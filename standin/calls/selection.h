@@ -23,7 +23,7 @@ struct SelectionRec {
 struct SelectionState {
     std::unordered_map<Serial, SelectionRec> live;
     const ProSelFunctions *asking = nullptr;   // the filters of the pick being asked for
-    std::vector<ProSelection> picked;   // the array the last ProSelect handed out
+    std::vector<ProSelection> picked;          // the array the last ProSelect handed out
     Serial next_serial = 1;
 };
 
@@ -49,7 +49,8 @@ bool find_component(const Model &top, const std::string &text, ComponentAt &at, 
 
 // Whether the add-in's filters take the component at ids (feature ids down from the current
 // model) placing model, asked as a host asks them while the pointer moves over the model.
-bool filter_takes(const std::vector<int> &ids, const Model &model, const ProSelFunctions *functions);
+bool filter_takes(const std::vector<int> &ids, const Model &model,
+                  const ProSelFunctions *functions);
 // For a person at the terminal (standard error): the components of top the add-in's filters
 // take, each packaged or constrained, then how many it refuses or are suppressed, or with all
 // those listed too; a bounded list.

@@ -20,7 +20,7 @@ std::string trim(const std::string &s)
     return s.substr(begin, end - begin + 1);
 }
 
-}  // namespace
+}   // namespace
 
 bool parse_message_file(const std::string &content, MessageFile &file, std::string &error)
 {
@@ -158,8 +158,7 @@ extern "C" PRO_API char *ProWstringToString(char *dest, const wchar_t *src)
     return dest;
 }
 
-extern "C" PRO_API ProError ProMessageDisplay(const wchar_t *file, const char *key,
-                                              const char *arg)
+extern "C" PRO_API ProError ProMessageDisplay(const wchar_t *file, const char *key, const char *arg)
 {
     TOOLKIT_CALL("ProMessageDisplay");
     if (!file || !key)

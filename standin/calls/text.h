@@ -13,7 +13,8 @@ struct TextState {
 };
 
 // Parses a message file (format in docs/formats.md); false with the reason (and line) in error.
-STANDIN_API bool parse_message_file(const std::string &content, MessageFile &file, std::string &error);
+STANDIN_API bool parse_message_file(const std::string &content, MessageFile &file,
+                                    std::string &error);
 // The message file of that name in the text directory, read on first use; null with the
 // reason in error when it cannot be read.
 const MessageFile *message_file(const std::string &name, std::string &error);

@@ -19,12 +19,14 @@ std::string euc(const std::string &utf8_text)
 
 bool is_delete(ProMenubuttonAction action)
 {
-    return action == reinterpret_cast<ProMenubuttonAction>(reinterpret_cast<void (*)()>(&ProMenuDelete));
+    return action ==
+           reinterpret_cast<ProMenubuttonAction>(reinterpret_cast<void (*)()>(&ProMenuDelete));
 }
 
 bool is_hold(ProMenubuttonAction action)
 {
-    return action == reinterpret_cast<ProMenubuttonAction>(reinterpret_cast<void (*)()>(&ProMenuHold));
+    return action ==
+           reinterpret_cast<ProMenubuttonAction>(reinterpret_cast<void (*)()>(&ProMenuHold));
 }
 
 Menu *registered_menu(const char *name)
@@ -100,7 +102,7 @@ MenuButton *numbered_button(Menu &menu, const std::string &text)
                                                              : nullptr;
 }
 
-}  // namespace
+}   // namespace
 
 Menu *processed_menu()
 {
@@ -183,16 +185,16 @@ const Item *named_in(const std::vector<Item> &items, const std::string &name)
     return folded_count == 1 ? folded : nullptr;
 }
 
-}  // namespace
+}   // namespace
 
 void run_menubar_act(const Act &act)
 {
     UiState &ui = session().ui;
     size_t blank = act.text.find_first_of(" \t");
     std::string menu_name = euc(act.text.substr(0, blank));
-    std::string button_name =
-        blank == std::string::npos ? ""
-                                   : euc(act.text.substr(act.text.find_first_not_of(" \t", blank)));
+    std::string button_name = blank == std::string::npos
+                                  ? ""
+                                  : euc(act.text.substr(act.text.find_first_not_of(" \t", blank)));
     const MenubarMenu *menu = named_in(ui.menubar, menu_name);
     const PushButton *button = menu ? named_in(menu->buttons, button_name) : nullptr;
     if (!button) {
@@ -215,7 +217,8 @@ std::string menubar_buttons()
     std::string list;
     for (const MenubarMenu &menu : session().ui.menubar)
         for (const PushButton &button : menu.buttons)
-            list += (list.empty() ? "" : ", ") + euc_to_utf8(menu.name) + " " + euc_to_utf8(button.name);
+            list += (list.empty() ? "" : ", ") + euc_to_utf8(menu.name) + " " +
+                    euc_to_utf8(button.name);
     return list;
 }
 
@@ -280,15 +283,13 @@ extern "C" PRO_API ProError ProCmdActionAdd(const char *name, uiCmdCmdActFn acti
 }
 
 extern "C" PRO_API ProError ProMenubarmenuPushbuttonAdd(const char *menu, const char *button,
-                                                        const char *label_key,
-                                                        const char *help_key,
+                                                        const char *label_key, const char *help_key,
                                                         const char *neighbor, ProBoolean after,
-                                                        uiCmdCmdId command,
-                                                        const wchar_t *msg_file)
+                                                        uiCmdCmdId command, const wchar_t *msg_file)
 {
     TOOLKIT_CALL("ProMenubarmenuPushbuttonAdd");
-    if (!menu || !button || !*button || has_control_character(button) || !label_key ||
-        !help_key || !neighbor || !msg_file)
+    if (!menu || !button || !*button || has_control_character(button) || !label_key || !help_key ||
+        !neighbor || !msg_file)
         return PRO_TK_BAD_INPUTS;
     UiState &ui = session().ui;
     if (command < 1 || command > int(ui.commands.size()))
@@ -433,7 +434,8 @@ extern "C" PRO_API ProError ProMenuProcess(const char *menu, int *action)
             else
                 result = run_binding(top, top.exit);
             if (ended && !top.deleted) {
-                host_line("menu " + euc_to_utf8(top.file.name) + " closed at the end of the session");
+                host_line("menu " + euc_to_utf8(top.file.name) +
+                          " closed at the end of the session");
                 top.deleted = true;
             } else if (!top.deleted) {
                 host_line("menu " + euc_to_utf8(top.file.name) + " stays open");
@@ -443,7 +445,8 @@ extern "C" PRO_API ProError ProMenuProcess(const char *menu, int *action)
             if (button->active)
                 result = run_binding(top, *button);
             else
-                host_line("button " + shown_input(euc_to_utf8(button->name)) + " is inactive; pick refused");
+                host_line("button " + shown_input(euc_to_utf8(button->name)) +
+                          " is inactive; pick refused");
         } else {
             std::vector<std::string> names;
             for (const MenuButton &b : top.file.buttons)

@@ -69,7 +69,7 @@ bool moved_beyond(const Transform &a, const Transform &b)
     return origin_distance(a, b) > change_length || small_turn(a, b) > change_angle;
 }
 
-}  // namespace
+}   // namespace
 
 OccurrenceChange occurrence_change(const ModelState &now, const std::vector<Model> &loaded,
                                    const Model &top, const Occurrence &o)
@@ -87,8 +87,8 @@ OccurrenceChange occurrence_change(const ModelState &now, const std::vector<Mode
         change.angle = turn_angle(change.before, o.position);
     }
     const Model &owner = owner_of(now, top, o);
-    const Feature *was = feature_in(loaded, static_cast<std::size_t>(&owner - now.models.data()),
-                                    o.feature->id);
+    const Feature *was =
+        feature_in(loaded, static_cast<std::size_t>(&owner - now.models.data()), o.feature->id);
     if (!was)
         return change;
     change.redefined = redefined(*was, *o.feature);

@@ -16,8 +16,14 @@ class Names {
 public:
     explicit Names(const ModelState &state) : state_(state), tables_(state.models.size()) {}
 
-    int csys(const Model &model, const std::string &name) { return find(tables(model).csys, upper_ascii(name)); }
-    int component(const Model &model, std::size_t placed) { return find(tables(model).component, placed); }
+    int csys(const Model &model, const std::string &name)
+    {
+        return find(tables(model).csys, upper_ascii(name));
+    }
+    int component(const Model &model, std::size_t placed)
+    {
+        return find(tables(model).component, placed);
+    }
 
 private:
     struct Tables {
@@ -36,7 +42,8 @@ private:
 
     const Tables &tables(const Model &model)
     {
-        std::unique_ptr<Tables> &t = tables_[static_cast<std::size_t>(&model - state_.models.data())];
+        std::unique_ptr<Tables> &t =
+            tables_[static_cast<std::size_t>(&model - state_.models.data())];
         if (!t) {
             t = std::make_unique<Tables>();
             for (const Feature &f : model.features) {

@@ -30,7 +30,7 @@ Vec3 times(const Vec3 &v, const Transform &m)   // a direction: no translation
     return out;
 }
 
-}  // namespace
+}   // namespace
 
 Vec3 cross(const Vec3 &a, const Vec3 &b)
 {
@@ -100,7 +100,8 @@ bool axes_orthonormal(const Vec3 &x_axis, const Vec3 &y_axis)
         if (!std::isfinite(x_axis[k]) || !std::isfinite(y_axis[k]))
             return false;
     return std::fabs(dot(x_axis, x_axis) - 1) <= tolerance &&
-           std::fabs(dot(y_axis, y_axis) - 1) <= tolerance && std::fabs(dot(x_axis, y_axis)) <= tolerance;
+           std::fabs(dot(y_axis, y_axis) - 1) <= tolerance &&
+           std::fabs(dot(x_axis, y_axis)) <= tolerance;
 }
 
 bool is_rigid(const Transform &t)
@@ -123,7 +124,8 @@ double origin_distance(const Transform &a, const Transform &b)
 double turn_angle(const Transform &a, const Transform &b)
 {
     // trace of a's rotation transposed times b's rotation = 1 + 2 cos(angle)
-    double trace = dot(a.rows[0], b.rows[0]) + dot(a.rows[1], b.rows[1]) + dot(a.rows[2], b.rows[2]);
+    double trace =
+        dot(a.rows[0], b.rows[0]) + dot(a.rows[1], b.rows[1]) + dot(a.rows[2], b.rows[2]);
     double c = std::clamp((trace - 1) / 2, -1.0, 1.0);
     return std::acos(c) * 180.0 / pi;
 }

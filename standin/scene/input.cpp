@@ -77,8 +77,7 @@ TextInput::int_type TextInput::underflow()
     return traits_type::to_int_type(*begin);
 }
 
-bool read_input(const std::string &path, std::size_t cap, std::string &content,
-                std::string &error)
+bool read_input(const std::string &path, std::size_t cap, std::string &content, std::string &error)
 {
     auto refused = [&](const std::string &why) {
         error = path + ": cannot be read: " + why;

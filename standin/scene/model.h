@@ -40,13 +40,13 @@ struct Feature {
     bool suppressed = false;
     bool has_name = false;
     std::size_t model = 0;   // component: index into ModelState::models
-    std::string name;   // UTF-8; empty with has_name false when it has none
+    std::string name;        // UTF-8; empty with has_name false when it has none
 
     // csys: an explicit position, or an offset from another csys of the model
-    int item_id = 0;      // the id of its coordinate-system geometry item
+    int item_id = 0;          // the id of its coordinate-system geometry item
     Serial csys_serial = 0;   // its ProCsys handle
     bool offset = false;
-    int from = 0;         // feature id of the csys it is offset from
+    int from = 0;   // feature id of the csys it is offset from
     std::vector<Move> moves;
 
     // component: the model it places (above), packaged at `position` or constrained
@@ -59,19 +59,19 @@ struct Feature {
 struct Model {
     std::string name;   // upper-case UTF-8
     ProMdlType type = PRO_PART;
-    Serial serial = 0;  // its ProMdl handle and model id: a load's first serials go to its
-                        // models in order, so serial - models[0].serial is the index
+    Serial serial = 0;      // its ProMdl handle and model id: a load's first serials go to its
+                            // models in order, so serial - models[0].serial is the index
     bool has_box = false;   // its bounding box in its own frame, when the scene gives one
     Vec3 box_min{}, box_max{};
-    Blocks<Feature> features;   // they never move as more are added
+    Blocks<Feature> features;                          // they never move as more are added
     std::unordered_map<int, std::size_t> by_id;        // feature id -> index
     std::unordered_map<int, std::size_t> by_item_id;   // csys item id -> index
     // model index -> the indexes of the components placing that model, in feature order
     std::unordered_map<std::size_t, std::vector<std::size_t>> components_of;
     int next_item_id = 0;
-    int max_id = 0;                          // the largest feature id
-    std::unordered_set<long> cs_numbers;     // n of each feature name CS<n> (see cs_number)
-    long cs_free = 0;                        // every CS<n> below it is taken
+    int max_id = 0;                        // the largest feature id
+    std::unordered_set<long> cs_numbers;   // n of each feature name CS<n> (see cs_number)
+    long cs_free = 0;                      // every CS<n> below it is taken
 };
 
 struct CsysHandle {

@@ -20,7 +20,7 @@ std::vector<std::string> characters_of(const std::string &text)
     return characters;
 }
 
-}  // namespace
+}   // namespace
 
 std::size_t edit_distance(const std::string &a, const std::string &b)
 {
@@ -33,18 +33,21 @@ std::size_t edit_distance(const std::string &a, const std::string &b)
         row[0] = i;
         for (std::size_t j = 1; j <= y.size(); ++j) {
             std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
+            row[j] =
+                std::min({row[j] + 1, row[j - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
             diagonal = above;
         }
     }
     return row[y.size()];
 }
 
-std::vector<std::string> nearest_names(const std::string &typed, const std::vector<std::string> &names)
+std::vector<std::string> nearest_names(const std::string &typed,
+                                       const std::vector<std::string> &names)
 {
     if (std::find(names.begin(), names.end(), typed) != names.end())
         return {};
-    std::size_t most = std::min<std::size_t>(2, characters_of(typed).size() - (typed.empty() ? 0 : 1));
+    std::size_t most =
+        std::min<std::size_t>(2, characters_of(typed).size() - (typed.empty() ? 0 : 1));
     std::vector<std::string> nearest;
     std::size_t best = most;
     for (const std::string &name : names) {

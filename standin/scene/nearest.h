@@ -19,6 +19,7 @@ STANDIN_API std::vector<std::string> nearest_names(const std::string &typed,
                                                    const std::vector<std::string> &names);
 
 // "; did you mean A?" or "; did you mean A or B?" (at most three), empty without one.
-STANDIN_API std::string did_you_mean(const std::string &typed, const std::vector<std::string> &names);
+STANDIN_API std::string did_you_mean(const std::string &typed,
+                                     const std::vector<std::string> &names);
 
 #endif

@@ -92,7 +92,7 @@ std::string segment(const Feature &f, const std::string &model_name,
     return k == 1 ? model_name : model_name + "[" + std::to_string(k) + "]";
 }
 
-}  // namespace
+}   // namespace
 
 std::uint64_t count_occurrences(const ModelState &state, const Model &model)
 {

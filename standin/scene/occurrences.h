@@ -18,20 +18,20 @@
 const std::uint64_t too_many = UINT64_MAX;
 
 struct Occurrence {
-    std::string path;          // as a pick names it: "SUB/BOLT[2]"; "#ID" for a suppressed one
-    std::vector<int> ids;      // component feature ids from the assembly down
-    const Model *model;        // the model the component places
-    const Feature *feature;    // the component feature, in its owning assembly
-    Transform position;        // in the walked assembly's frame
-    int depth;                 // 1: directly in the walked assembly
-    bool suppressed;           // suppressed itself (the contents of one are not walked)
-    bool packaged;             // placed without any constraint
-    std::uint64_t inside;      // occurrences inside it that were not walked (not expanded)
+    std::string path;         // as a pick names it: "SUB/BOLT[2]"; "#ID" for a suppressed one
+    std::vector<int> ids;     // component feature ids from the assembly down
+    const Model *model;       // the model the component places
+    const Feature *feature;   // the component feature, in its owning assembly
+    Transform position;       // in the walked assembly's frame
+    int depth;                // 1: directly in the walked assembly
+    bool suppressed;          // suppressed itself (the contents of one are not walked)
+    bool packaged;            // placed without any constraint
+    std::uint64_t inside;     // occurrences inside it that were not walked (not expanded)
 };
 
 struct OccurrenceBounds {
-    int depth = 3;              // sub-assemblies at this depth are counted, not expanded
-    std::size_t count = 100;    // at most this many occurrences are visited
+    int depth = 3;             // sub-assemblies at this depth are counted, not expanded
+    std::size_t count = 100;   // at most this many occurrences are visited
 };
 
 // Calls visit for each occurrence of top's components within bounds, depth first in feature

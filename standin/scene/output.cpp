@@ -111,7 +111,7 @@ void remove_stale_temporaries(const std::string &file)
     }
 }
 
-}  // namespace
+}   // namespace
 
 bool check_output(const std::string &path, std::string &error)
 {

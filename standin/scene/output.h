@@ -18,8 +18,7 @@ STANDIN_API bool check_output(const std::string &path, std::string &error);
 // target that is not a regular file (device, pipe, "-" = stdout) is written straight through.
 // An existing file keeps its permission bits; a link keeps pointing where it did and the file
 // it points to is replaced.
-STANDIN_API bool write_output(const std::string &path,
-                              const std::function<bool(std::FILE *)> &body,
+STANDIN_API bool write_output(const std::string &path, const std::function<bool(std::FILE *)> &body,
                               std::string &error);
 
 #endif

@@ -35,7 +35,8 @@ inline std::size_t utf8_length(const std::string &utf8)
 
 // The length of text up to its NUL when all of it is ASCII, which reads the same in EUC-JP,
 // UTF-8 and wide text and so can be copied unit by unit without a conversion; else -1.
-template <class Char> long ascii_length(const Char *text)
+template <class Char>
+long ascii_length(const Char *text)
 {
     long n = 0;
     for (; text[n] != 0; ++n)
@@ -60,7 +61,7 @@ struct OutputTarget {
     std::string file;   // the file to replace: the path with the links in its last part followed
     int mode = -1;      // a regular file's permission bits
     long owner = -1, group = -1;   // a regular file's owner and group, where the system has them
-    int fd = -1;        // a stream the process already holds (/dev/stdout, /dev/fd/N), or -1
+    int fd = -1;   // a stream the process already holds (/dev/stdout, /dev/fd/N), or -1
 };
 // Where path leads. An existing file the user could not open for writing, a socket and a
 // block device are refused here, before anything is written.
@@ -69,8 +70,7 @@ bool inspect_output(const std::string &path, OutputTarget &target, std::string &
 // ".NAME.PID.SUFFIX" (PID this process's id, SUFFIX no one can guess), with the permission
 // bits, owner and group of the file it will replace where the system lets us (a new target:
 // as a new file gets them); its name in temporary.
-std::FILE *create_temporary(const OutputTarget &target, std::string &temporary,
-                            std::string &error);
+std::FILE *create_temporary(const OutputTarget &target, std::string &temporary, std::string &error);
 // The names of the regular files (not links, not folders) in the folder of file; the
 // process's id; whether a process of that id is running.
 std::vector<std::string> files_beside(const std::string &file);

@@ -2,22 +2,22 @@
 // the safe writer (mkstemp, fsync, rename).
 #ifndef _WIN32
 
-#include "platform.h"
+#  include "platform.h"
 
-#include <dirent.h>
-#include <dlfcn.h>
-#include <signal.h>
-#include <fcntl.h>
-#include <iconv.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#  include <dirent.h>
+#  include <dlfcn.h>
+#  include <signal.h>
+#  include <fcntl.h>
+#  include <iconv.h>
+#  include <sys/stat.h>
+#  include <unistd.h>
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <map>
-#include <utility>
+#  include <cerrno>
+#  include <climits>
+#  include <cstdlib>
+#  include <cstring>
+#  include <map>
+#  include <utility>
 
 namespace {
 
@@ -78,7 +78,8 @@ const std::string replacement_wide = wide_bytes(L"\xFFFD");
 
 // ASCII reads the same in EUC-JP, UTF-8 and wide text, so such text (most names) is copied
 // without a converter.
-template <class To, class From> bool ascii_copy(const From &from, To &to)
+template <class To, class From>
+bool ascii_copy(const From &from, To &to)
 {
     if (ascii_length(from.c_str()) != static_cast<long>(from.size()))
         return false;
@@ -86,7 +87,7 @@ template <class To, class From> bool ascii_copy(const From &from, To &to)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 std::wstring euc_to_wide(const std::string &euc)
 {
@@ -203,7 +204,7 @@ bool can_write(const std::string &file, const struct stat &st, std::string &erro
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 bool inspect_output(const std::string &path, OutputTarget &target, std::string &error)
 {
@@ -251,8 +252,7 @@ bool inspect_output(const std::string &path, OutputTarget &target, std::string &
     return true;
 }
 
-std::FILE *create_temporary(const OutputTarget &target, std::string &temporary,
-                            std::string &error)
+std::FILE *create_temporary(const OutputTarget &target, std::string &temporary, std::string &error)
 {
     const std::string &file = target.file;
     size_t slash = file.rfind('/');

@@ -7,15 +7,15 @@
 // A file is replaced with MoveFileExW, which unlike a rename replaces an existing file.
 #ifdef _WIN32
 
-#include "platform.h"
+#  include "platform.h"
 
-#include <windows.h>
+#  include <windows.h>
 
-#include <fcntl.h>
-#include <io.h>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
+#  include <fcntl.h>
+#  include <io.h>
+#  include <csignal>
+#  include <cstdio>
+#  include <cstdlib>
 
 namespace {
 
@@ -33,7 +33,7 @@ bool euc_byte(unsigned char b)
 size_t euc_char(const std::string &in, size_t at, std::string &form)
 {
     unsigned char lead = static_cast<unsigned char>(in[at]);
-    size_t n = lead == ss3                ? 3
+    size_t n = lead == ss3                     ? 3
                : lead == ss2 || euc_byte(lead) ? 2
                : lead == 0xA0 || lead == 0xFF  ? 0
                                                : 1;
@@ -51,7 +51,7 @@ size_t euc_char(const std::string &in, size_t at, std::string &form)
 size_t utf8_char(const std::string &in, size_t at, std::string &form)
 {
     unsigned char lead = static_cast<unsigned char>(in[at]);
-    size_t n = lead < 0x80                   ? 1
+    size_t n = lead < 0x80                    ? 1
                : lead >= 0xC2 && lead <= 0xDF ? 2
                : lead >= 0xE0 && lead <= 0xEF ? 3
                : lead >= 0xF0 && lead <= 0xF4 ? 4
@@ -94,8 +94,7 @@ std::string from_wide(UINT code_page, const std::wstring &in, const std::string 
     std::string out;
     size_t at = 0;
     while (at < in.size()) {
-        bool pair = IS_HIGH_SURROGATE(in[at]) && at + 1 < in.size() &&
-                    IS_LOW_SURROGATE(in[at + 1]);
+        bool pair = IS_HIGH_SURROGATE(in[at]) && at + 1 < in.size() && IS_LOW_SURROGATE(in[at + 1]);
         int n = pair ? 2 : 1;
         unsigned char bytes[8];
         int made = 0;
@@ -103,11 +102,11 @@ std::string from_wide(UINT code_page, const std::wstring &in, const std::string 
             BOOL used_default = FALSE;
             char *dest = reinterpret_cast<char *>(bytes);
             if (code_page == CP_UTF8)
-                made = WideCharToMultiByte(code_page, WC_ERR_INVALID_CHARS, in.data() + at, n,
-                                           dest, sizeof bytes, nullptr, nullptr);
+                made = WideCharToMultiByte(code_page, WC_ERR_INVALID_CHARS, in.data() + at, n, dest,
+                                           sizeof bytes, nullptr, nullptr);
             else
-                made = WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, in.data() + at, n,
-                                           dest, sizeof bytes, nullptr, &used_default);
+                made = WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, in.data() + at, n, dest,
+                                           sizeof bytes, nullptr, &used_default);
             if (used_default)
                 made = 0;
         }
@@ -139,8 +138,8 @@ std::string system_reason(DWORD code)
     FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
                    text, sizeof text, nullptr);
     std::string reason = text;
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                               reason.back() == ' '))
+    while (!reason.empty() &&
+           (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
         reason.pop_back();
     return reason.empty() ? "error " + std::to_string(code) : reason;
 }
@@ -156,7 +155,7 @@ std::string folder_of(const std::string &path)
 [[maybe_unused]] const int binary_output =
     _setmode(_fileno(stdout), _O_BINARY) + _setmode(_fileno(stderr), _O_BINARY);
 
-}  // namespace
+}   // namespace
 
 std::wstring euc_to_wide(const std::string &euc)
 {
@@ -181,8 +180,8 @@ std::string wide_to_utf8(const std::wstring &wide)
 void *load_library(const std::string &path, std::string &error)
 {
     // The add-in's own directory is searched for the libraries it imports.
-    HMODULE library = LoadLibraryExW(path_wide(path).c_str(), nullptr,
-                                     LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE library =
+        LoadLibraryExW(path_wide(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!library) {
         DWORD code = GetLastError();
         error = path + ": cannot load (error " + std::to_string(code) + ") " + system_reason(code);
@@ -217,8 +216,9 @@ bool inspect_output(const std::string &path, OutputTarget &target, std::string &
         if (code == ERROR_FILE_NOT_FOUND)
             return true;
         // a device name (NUL, CON) has no attributes: it opens as a stream
-        HANDLE h = CreateFileW(path_wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ |
-                               FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE h =
+            CreateFileW(path_wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             error = system_reason(code);
             return false;
@@ -232,8 +232,8 @@ bool inspect_output(const std::string &path, OutputTarget &target, std::string &
         target.kind = OutputTarget::Stream;
         return true;
     }
-    target.kind = attributes & FILE_ATTRIBUTE_DIRECTORY ? OutputTarget::Folder
-                                                        : OutputTarget::Regular;
+    target.kind =
+        attributes & FILE_ATTRIBUTE_DIRECTORY ? OutputTarget::Folder : OutputTarget::Regular;
     if (target.kind == OutputTarget::Folder)
         return true;
     // a file the user could not open for writing is not replaced either (a read-only one)
@@ -248,14 +248,14 @@ bool inspect_output(const std::string &path, OutputTarget &target, std::string &
     return true;
 }
 
-std::FILE *create_temporary(const OutputTarget &target, std::string &temporary,
-                            std::string &error)
+std::FILE *create_temporary(const OutputTarget &target, std::string &temporary, std::string &error)
 {
     // the new file's attributes are the folder's defaults
     const std::string &file = target.file;
     size_t slash = file.find_last_of("/\\");
-    std::string base = folder_of(file) + "/." + file.substr(slash == std::string::npos ? 0 : slash + 1) +
-                       "." + std::to_string(GetCurrentProcessId());
+    std::string base = folder_of(file) + "/." +
+                       file.substr(slash == std::string::npos ? 0 : slash + 1) + "." +
+                       std::to_string(GetCurrentProcessId());
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         LARGE_INTEGER now;

@@ -3,11 +3,11 @@
 #define STANDIN_PROGRESS_H
 
 #ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
+#  include <io.h>
+#  define isatty _isatty
+#  define fileno _fileno
 #else
-#include <unistd.h>
+#  include <unistd.h>
 #endif
 
 #include <algorithm>

@@ -73,8 +73,7 @@ struct Resolver {
         if (f.kind != FeatureKind::Component)
             return true;
         for (const Constraint &c : f.constraints) {
-            if (!lookup(f.model, c.component_csys, FeatureKind::Csys, true, d, n,
-                        "component csys"))
+            if (!lookup(f.model, c.component_csys, FeatureKind::Csys, true, d, n, "component csys"))
                 return false;
             deps.push_back(d);
             std::size_t m = n.model;
@@ -277,8 +276,10 @@ bool reach_is_finite(const ModelState &state, std::string &error)
             if (!ready)
                 continue;
             if (!std::isfinite(farthest)) {
-                error = "models[" + std::to_string(m) + "]: a position composed through the "
-                        "sub-assemblies of " + state.models[m].name + " is not finite";
+                error = "models[" + std::to_string(m) +
+                        "]: a position composed through the "
+                        "sub-assemblies of " +
+                        state.models[m].name + " is not finite";
                 return false;
             }
             reach[m] = farthest;
@@ -288,7 +289,7 @@ bool reach_is_finite(const ModelState &state, std::string &error)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 bool resolve_all(ModelState &state, std::string &error)
 {

@@ -137,7 +137,8 @@ int feature_ref(Names &names, const Model &model, const json &j, FeatureKind kin
     if (ref.size() > 1 && ref[0] == '#') {
         int id = id_of_ref(ref);
         if (!id)
-            refuse(where, "\"" + ref + "\" is not \"#\" and an id of plain digits, 1 to 2147483647");
+            refuse(where,
+                   "\"" + ref + "\" is not \"#\" and an id of plain digits, 1 to 2147483647");
         auto it = model.by_id.find(id);
         if (it != model.by_id.end() && model.features[it->second].kind == kind)
             return id;
@@ -201,7 +202,7 @@ struct Loader {
             return;
         if (!j["moves"].is_array())
             refuse(where + ".moves", "an array is expected");
-        static const char *kinds[] = {"move_x", "move_y", "move_z",
+        static const char *kinds[] = {"move_x",   "move_y",   "move_z",
                                       "rotate_x", "rotate_y", "rotate_z"};
         for (std::size_t k = 0; k < j["moves"].size(); ++k) {
             const json &move = j["moves"][k];
@@ -232,8 +233,9 @@ struct Loader {
             if (!c.contains("component_csys") || !c.contains("assembly_csys"))
                 refuse(at, "\"component_csys\" and \"assembly_csys\" are needed");
             Constraint constraint;
-            constraint.component_csys = feature_ref(names, next.models[f.model], c["component_csys"],
-                                                    FeatureKind::Csys, at + ".component_csys");
+            constraint.component_csys =
+                feature_ref(names, next.models[f.model], c["component_csys"], FeatureKind::Csys,
+                            at + ".component_csys");
             const json &side = c["assembly_csys"];
             std::string side_at = at + ".assembly_csys";
             allow_keys(side, side_at, {"path", "csys"});
@@ -250,8 +252,8 @@ struct Loader {
                     owner = next.models[owner].features[next.models[owner].by_id.at(id)].model;
                 }
             }
-            constraint.assembly_csys.csys =
-                feature_ref(names, next.models[owner], side["csys"], FeatureKind::Csys, side_at + ".csys");
+            constraint.assembly_csys.csys = feature_ref(names, next.models[owner], side["csys"],
+                                                        FeatureKind::Csys, side_at + ".csys");
             f.constraints.push_back(std::move(constraint));
         }
     }
@@ -355,7 +357,8 @@ public:
     }
     bool number_unsigned(number_unsigned_t v) override
     {
-        integer_ = v > static_cast<number_unsigned_t>(LLONG_MAX) ? LLONG_MAX : static_cast<long long>(v);
+        integer_ =
+            v > static_cast<number_unsigned_t>(LLONG_MAX) ? LLONG_MAX : static_cast<long long>(v);
         return number(static_cast<double>(v), Scalar::Integer);
     }
     bool number_float(number_float_t v, const string_t &) override
@@ -409,10 +412,10 @@ private:
     struct Frame {
         explicit Frame(Kind k) : kind(k) {}
         Kind kind;
-        std::string key;      // an object's key being read
+        std::string key;         // an object's key being read
         std::size_t index = 0;   // an array's next element
-        unsigned seen = 0;    // an object's keys given so far (bit per known key; "resolved" last)
-        int bit = 0;          // the key being read, as a bit number
+        unsigned seen = 0;   // an object's keys given so far (bit per known key; "resolved" last)
+        int bit = 0;         // the key being read, as a bit number
         // Axis: the numbers so far, and the first element that is not a number
         Vec3 *axis = nullptr;
         long bad = -1;
@@ -458,16 +461,21 @@ private:
     {
         static const char *const scene[] = {"current", "models", nullptr};
         static const char *const model[] = {"name", "type", "features", "box", nullptr};
-        static const char *const feature[] = {"type", "id", "name", "status", "position",
-                                              "offset", "model", "constraints", nullptr};
+        static const char *const feature[] = {
+            "type", "id", "name", "status", "position", "offset", "model", "constraints", nullptr};
         static const char *const position[] = {"origin", "x_axis", "y_axis", nullptr};
         static const char *const none[] = {nullptr};
         switch (kind) {
-        case Kind::Scene: return scene;
-        case Kind::Model: return model;
-        case Kind::Feature: return feature;
-        case Kind::Position: return position;
-        default: return none;
+        case Kind::Scene:
+            return scene;
+        case Kind::Model:
+            return model;
+        case Kind::Feature:
+            return feature;
+        case Kind::Position:
+            return position;
+        default:
+            return none;
         }
     }
 
@@ -482,7 +490,8 @@ private:
         std::string where;
         for (std::size_t i = 2; i < n; ++i) {
             const Frame &parent = frames_[i - 1];
-            if (parent.kind == Kind::Models || parent.kind == Kind::Features || parent.kind == Kind::Axis)
+            if (parent.kind == Kind::Models || parent.kind == Kind::Features ||
+                parent.kind == Kind::Axis)
                 where += "[" + std::to_string(parent.index) + "]";
             else
                 where += (where.empty() ? "" : ".") + parent.key;
@@ -740,11 +749,20 @@ private:
         if (top.kind == Kind::Document) {
             json value;
             switch (kind) {
-            case Scalar::Null: break;
-            case Scalar::Boolean: value = true; break;
-            case Scalar::Integer: value = integer_; break;
-            case Scalar::Float: value = v; break;
-            case Scalar::String: value = std::move(*string_); break;
+            case Scalar::Null:
+                break;
+            case Scalar::Boolean:
+                value = true;
+                break;
+            case Scalar::Integer:
+                value = integer_;
+                break;
+            case Scalar::Float:
+                value = v;
+                break;
+            case Scalar::String:
+                value = std::move(*string_);
+                break;
             }
             add_to_document(top, std::move(value));
             return true;
@@ -848,8 +866,8 @@ private:
             if (it != next_.by_name.end())
                 f.model = it->second;
             else
-                model_refs_.push_back({next_.models.size() - 1, model().features.size() - 1,
-                                       std::move(*s)});
+                model_refs_.push_back(
+                    {next_.models.size() - 1, model().features.size() - 1, std::move(*s)});
             break;
         }
         default:
@@ -881,7 +899,8 @@ private:
         auto forbid = [&](std::initializer_list<int> keys) {
             for (int k : keys)
                 if (has(k))
-                    refuse(at(), "a " + type + " feature has no \"" + keys_of(Kind::Feature)[k] + "\"");
+                    refuse(at(),
+                           "a " + type + " feature has no \"" + keys_of(Kind::Feature)[k] + "\"");
         };
         if (type == "csys") {
             forbid({FModel, FConstraints});
@@ -948,7 +967,7 @@ private:
     }
 };
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -1029,15 +1048,15 @@ bool load_file(ModelState &models, const std::string &path, std::string &error)
     return loaded;
 }
 
-}  // namespace
+}   // namespace
 
 void give_csys_item(ModelState &state, Model &model, Feature &f)
 {
     give_item(state, model, f, model.features.size());
 }
 
-bool load_scene_text(ModelState &models, const std::string &json_text,
-                     const std::string &file_name, std::string &error)
+bool load_scene_text(ModelState &models, const std::string &json_text, const std::string &file_name,
+                     std::string &error)
 {
     std::istringstream again;
     auto rewind = [&]() -> std::istream & {

@@ -26,7 +26,10 @@ public:
         scalars_.clear();
     }
     // Containers and values under parent (-1: the root); key is a plain key in an object.
-    int open(int parent, const char *key, bool array) { return add(parent, key, array ? Array : Object, 0, 0); }
+    int open(int parent, const char *key, bool array)
+    {
+        return add(parent, key, array ? Array : Object, 0, 0);
+    }
     void number(int parent, const char *key, double v)
     {
         std::string text;
@@ -175,7 +178,8 @@ std::string ref_of(Names &names, const Model &model, int id)
 std::string path_ref(Names &names, const ModelState &state, const Model &owner, int id)
 {
     std::size_t placed = owner.features[owner.by_id.at(id)].model;
-    return names.component(owner, placed) == id ? state.models[placed].name : "#" + std::to_string(id);
+    return names.component(owner, placed) == id ? state.models[placed].name
+                                                : "#" + std::to_string(id);
 }
 
 void feature_text(FeatureText &t, Names &names, const ModelState &state, const Model &model,
@@ -184,7 +188,10 @@ void feature_text(FeatureText &t, Names &names, const ModelState &state, const M
     static const char *moves[] = {"move_x", "move_y", "move_z", "rotate_x", "rotate_y", "rotate_z"};
     t.clear();
     int root = t.open(-1, nullptr, false);
-    t.string(root, "type", f.kind == FeatureKind::Csys ? "csys" : f.kind == FeatureKind::Component ? "component" : "other");
+    t.string(root, "type",
+             f.kind == FeatureKind::Csys        ? "csys"
+             : f.kind == FeatureKind::Component ? "component"
+                                                : "other");
     t.integer(root, "id", f.id);
     if (f.has_name)
         t.string(root, "name", f.name);
@@ -209,7 +216,8 @@ void feature_text(FeatureText &t, Names &names, const ModelState &state, const M
             for (const Constraint &c : f.constraints) {
                 int one = t.open(list, nullptr, false);
                 t.string(one, "type", "csys");
-                t.string(one, "component_csys", ref_of(names, state.models[f.model], c.component_csys));
+                t.string(one, "component_csys",
+                         ref_of(names, state.models[f.model], c.component_csys));
                 int side = t.open(one, "assembly_csys", false);
                 int path = t.open(side, "path", true);
                 const Model *owner = &model;
@@ -232,7 +240,8 @@ std::string quoted(const std::string &s)
 
 // The models in the scene format, handed to write piece by piece: a line or one feature at a
 // time. False as soon as write answers false.
-template <class Write> bool write_models(const ModelState &state, Write write, Progress *progress)
+template <class Write>
+bool write_models(const ModelState &state, Write write, Progress *progress)
 {
     Names names(state);
     std::size_t total = 0, done = 0;
@@ -276,28 +285,34 @@ template <class Write> bool write_models(const ModelState &state, Write write, P
     return write(out);
 }
 
-}  // namespace
+}   // namespace
 
 bool write_scene(const ModelState &models, std::FILE *out)
 {
     Progress progress("saving", "the scene");
-    return write_models(models, [out](const std::string &text) {
-        return std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    }, &progress);
+    return write_models(
+        models,
+        [out](const std::string &text) {
+            return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+        },
+        &progress);
 }
 
 std::string scene_text(const ModelState &models)
 {
     std::string text;
-    write_models(models, [&text](const std::string &piece) {
-        text += piece;
-        return true;
-    }, nullptr);
+    write_models(
+        models,
+        [&text](const std::string &piece) {
+            text += piece;
+            return true;
+        },
+        nullptr);
     return text;
 }
 
 bool save_scene(const ModelState &models, const std::string &path, std::string &error)
 {
-    return write_output(path, [&models](std::FILE *out) { return write_scene(models, out); },
-                        error);
+    return write_output(
+        path, [&models](std::FILE *out) { return write_scene(models, out); }, error);
 }

@@ -13,9 +13,11 @@ std::string shown_input(const std::string &text, std::size_t most)
         if (c < 0x20 || c == 0x7F || c1) {
             static const char digits[] = "0123456789ABCDEF";
             unsigned code = c1 ? static_cast<unsigned char>(text[++at]) : c;
-            shown += c == '\t' ? std::string("\\t") : c == '\n' ? std::string("\\n")
+            shown += c == '\t'   ? std::string("\\t")
+                     : c == '\n' ? std::string("\\n")
                      : c == '\r' ? std::string("\\r")
-                     : std::string(c1 ? "\\u00" : "\\x") + digits[code >> 4] + digits[code & 15];
+                                 : std::string(c1 ? "\\u00" : "\\x") + digits[code >> 4] +
+                                       digits[code & 15];
         } else {
             shown += text[at];
         }

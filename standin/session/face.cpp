@@ -10,7 +10,7 @@ namespace {
 
 std::vector<Model> loaded;   // the models as loaded, when the runner asked to keep them
 
-}  // namespace
+}   // namespace
 
 void begin_session(const SessionOptions &options)
 {
@@ -142,7 +142,8 @@ OccurrenceChange change_since_load(const Model &top, const Occurrence &o)
 
 bool created_since_load(const Model &model, int id)
 {
-    return created_since(loaded, static_cast<std::size_t>(&model - session().models.models.data()), id);
+    return created_since(loaded, static_cast<std::size_t>(&model - session().models.models.data()),
+                         id);
 }
 
 // The names a loaded scene gives the layout part and its base csys: the add-in's defaults.

@@ -161,9 +161,8 @@ void tree(const std::string &name)
     }
     say(model->name + " (" + type_name(*model) + "), positions in its frame:");
     std::vector<Occurrence> walked;
-    std::uint64_t left =
-        walk_occurrences(session().models, *model, {},
-                         [&](const Occurrence &o) { walked.push_back(o); });
+    std::uint64_t left = walk_occurrences(session().models, *model, {},
+                                          [&](const Occurrence &o) { walked.push_back(o); });
     std::size_t next = 0;
     bool cut = false;   // the walk stopped before this feature: features from here are counted
     std::vector<const Model *> owners = {model};   // the assembly at each depth, from 1
@@ -212,8 +211,9 @@ void where(const std::string &path)
         return;
     }
     say(path + ": " + c.model->name + " (" + type_name(*c.model) + "), " +
-        component_state(*c.owner, *c.feature) + (c.suppressed && !c.feature->suppressed ? ", in a suppressed one" : "") +
-        ", in " + top->name + "'s frame:");
+        component_state(*c.owner, *c.feature) +
+        (c.suppressed && !c.feature->suppressed ? ", in a suppressed one" : "") + ", in " +
+        top->name + "'s frame:");
     say("  origin " + triple(c.position.origin()));
     const char *axes[] = {"x axis ", "y axis ", "z axis "};
     for (int i = 0; i < 3; ++i)
@@ -229,7 +229,8 @@ bool starts_with(const std::string &word, const std::string &prefix)
     return upper_ascii(word.substr(0, prefix.size())) == upper_ascii(prefix);
 }
 
-void add_matching(std::vector<std::string> &words, const std::string &word, const std::string &prefix)
+void add_matching(std::vector<std::string> &words, const std::string &word,
+                  const std::string &prefix)
 {
     if (starts_with(word, prefix))
         words.push_back(word);
@@ -327,8 +328,8 @@ const ActForm forms[] = {
      "at a pick, at the terminal: what the add-in takes; all: every component", nullptr, picks},
     {"models", Waiting::Command, true, "models", "the models in session", nullptr, models},
     {"tree", Waiting::Command, true, "tree [MODEL]",
-     "a model's features, positions and states (the current model when left out)",
-     complete_model, tree},
+     "a model's features, positions and states (the current model when left out)", complete_model,
+     tree},
     {"where", Waiting::Command, true, "where PATH",
      "a component's position: origin, axes, and the turns and moves the add-in reports",
      complete_any_path, where},
@@ -343,7 +344,7 @@ const ActForm *form_of(const std::string &verb)
     return nullptr;
 }
 
-}  // namespace
+}   // namespace
 
 const std::vector<ActForm> &act_forms()
 {
@@ -365,14 +366,19 @@ std::string prompt_text(Waiting what)
     const Model *current = current_model();
     std::string text = current ? current->name : "(no model)";
     switch (what) {
-    case Waiting::Command: break;
+    case Waiting::Command:
+        break;
     case Waiting::Menu: {
         const Menu *menu = processed_menu();
         text += menu ? " " + euc_to_utf8(menu->file.name) : " menu";
         break;
     }
-    case Waiting::Pick: text += " pick"; break;
-    case Waiting::Text: text += " type"; break;
+    case Waiting::Pick:
+        text += " pick";
+        break;
+    case Waiting::Text:
+        text += " type";
+        break;
     }
     return text + "> ";
 }

@@ -22,7 +22,7 @@ struct ActForm {
     const char *form;
     const char *what;
     void (*complete)(const std::string &text, Completion &c);   // null: nothing to complete
-    void (*run)(const std::string &text);                        // a look act's
+    void (*run)(const std::string &text);                       // a look act's
 };
 const std::vector<ActForm> &act_forms();
 // "a menu button (menu BUTTON, leave)"

@@ -24,21 +24,28 @@ extern "C" void note_interrupt(int signal_number)
 const char *signal_name(int signal_number)
 {
     switch (signal_number) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    default: return "SIGHUP";
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    default:
+        return "SIGHUP";
     }
 }
 
-}  // namespace
+}   // namespace
 
 const char *waiting_for(Waiting what)
 {
     switch (what) {
-    case Waiting::Command: return "a menubar command (menubar MENU BUTTON, current MODEL)";
-    case Waiting::Menu: return "a menu button (menu BUTTON, leave)";
-    case Waiting::Pick: return "a pick (pick PATH, pick-quit)";
-    case Waiting::Text: return "a line of text (type TEXT, type, cancel)";
+    case Waiting::Command:
+        return "a menubar command (menubar MENU BUTTON, current MODEL)";
+    case Waiting::Menu:
+        return "a menu button (menu BUTTON, leave)";
+    case Waiting::Pick:
+        return "a pick (pick PATH, pick-quit)";
+    case Waiting::Text:
+        return "a line of text (type TEXT, type, cancel)";
     }
     return "";
 }
@@ -204,11 +211,12 @@ bool cancelled(Waiting what, const std::string &typed, Act &act)
     }
     if (typed.find_first_not_of(" \t") == std::string::npos)
         std::fputs("Ctrl-C cancels the line being typed, a pick or a line input; Ctrl-D or quit "
-                   "ends the session.\n", stderr);
+                   "ends the session.\n",
+                   stderr);
     return false;
 }
 
-}  // namespace
+}   // namespace
 
 bool open_script(const std::string &path, std::string &error)
 {
@@ -262,7 +270,8 @@ bool next_act(Waiting what, Act &act)
         }
         if (fits(what, act.verb))
             return true;
-        refuse_act(act, "the host is waiting for " + std::string(waiting_for(what)) + nearest_act(act.verb));
+        refuse_act(act, "the host is waiting for " + std::string(waiting_for(what)) +
+                            nearest_act(act.verb));
     }
 }
 
@@ -283,9 +292,8 @@ void refuse_act(const Act &act, const std::string &why)
 
 bool has_control_character(const std::string &text)
 {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-    });
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
 bool interrupted()

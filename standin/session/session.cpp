@@ -14,7 +14,7 @@ namespace {
 
 std::string lost_transcript;   // why a transcript line could not be written, the first time
 
-}  // namespace
+}   // namespace
 
 void transcript_line(const std::string &utf8)
 {

@@ -21,7 +21,7 @@
 // 1 as they come, releases of host objects (the four ...Free calls) left out; call `first`
 // answers `status` without doing anything, and with `onwards` so does every later one.
 struct FaultPlan {
-    long first = 0;                 // 0: no call fails
+    long first = 0;   // 0: no call fails
     bool onwards = false;
     int status = -1;                // PRO_TK_GENERAL_ERROR
     long calls = 0;                 // numbered calls so far
@@ -42,18 +42,18 @@ struct HostVariants {
 };
 
 struct Session {
-    std::string text_dir;      // the add-in's text directory (message files, menus/)
-    bool interactive = false;  // acts come from a person at a terminal
-    bool strict = false;       // --strict
-    bool unsaved = false;      // the models changed since they were loaded or last saved
-    ScriptState script;        // session/script.cpp
-    TextState text;            // calls/text.cpp
-    UiState ui;                // calls/ui.cpp
-    ModelState models;         // calls/model.cpp, scene/
-    ElementState elements;     // calls/elements.cpp
-    SelectionState selections; // calls/selection.cpp
-    FaultPlan faults;          // session/session.cpp
-    HostVariants variants;     // session/variants.cpp
+    std::string text_dir;        // the add-in's text directory (message files, menus/)
+    bool interactive = false;    // acts come from a person at a terminal
+    bool strict = false;         // --strict
+    bool unsaved = false;        // the models changed since they were loaded or last saved
+    ScriptState script;          // session/script.cpp
+    TextState text;              // calls/text.cpp
+    UiState ui;                  // calls/ui.cpp
+    ModelState models;           // calls/model.cpp, scene/
+    ElementState elements;       // calls/elements.cpp
+    SelectionState selections;   // calls/selection.cpp
+    FaultPlan faults;            // session/session.cpp
+    HostVariants variants;       // session/variants.cpp
 };
 
 // The one session: the library's own object, made before hostsim's or a test's code runs.
@@ -118,13 +118,13 @@ inline bool call_fails(const char *name, bool release, int &status, const void *
     long number = release ? 0 : ++plan.calls;
     return (plan.first > 0 || plan.logging) && call_watched(name, number, status, site);
 }
-#define TOOLKIT_CALL(name)                                                            \
-    do {                                                                              \
-        constexpr bool release_ = is_release(name);                                   \
-        int injected_status_;                                                         \
-        if (call_fails(name, release_, injected_status_, __builtin_return_address(0))) \
-            return injected_status_;                                                  \
-    } while (0)
+#define TOOLKIT_CALL(name)                                                                         \
+  do {                                                                                             \
+    constexpr bool release_ = is_release(name);                                                    \
+    int injected_status_;                                                                          \
+    if (call_fails(name, release_, injected_status_, __builtin_return_address(0)))                 \
+      return injected_status_;                                                                     \
+  } while (0)
 
 // ---- ledger: host objects the add-in allocated and has not freed ---------------------
 // Says what is alive in a host: line (nothing when all is freed); returns how many.

@@ -22,7 +22,7 @@ const VariantName variant_names[] = {
     {"missing-element", &HostVariants::missing_element},
 };
 
-}  // namespace
+}   // namespace
 
 bool set_host_variants(const std::string &names, std::string &error)
 {

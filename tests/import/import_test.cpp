@@ -42,8 +42,9 @@ protected:
     void SetUp() override
     {
         const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
-        work = (fs::temp_directory_path() / ("import_" + std::string(info->name()) + "_" +
-                                             std::to_string(getpid()))).string();
+        work = (fs::temp_directory_path() /
+                ("import_" + std::string(info->name()) + "_" + std::to_string(getpid())))
+                   .string();
         fs::remove_all(work);
         fs::create_directories(work);
     }
@@ -72,9 +73,10 @@ protected:
 // The importer's standard error without its last line, the summary, which must be there.
 std::string before_summary(const std::string &err)
 {
-    static const std::regex summary("hostsim-import: [^\n]*: [0-9]+ products \\([0-9]+ parts\\), [0-9]+ "
-                                    "occurrences, 0 triangles, ([0-9]+ warnings, )?[0-9]+\\.[0-9]{2} s; "
-                                    "run: hostsim --scene [^\n]*\n$");
+    static const std::regex summary(
+        "hostsim-import: [^\n]*: [0-9]+ products \\([0-9]+ parts\\), [0-9]+ "
+        "occurrences, 0 triangles, ([0-9]+ warnings, )?[0-9]+\\.[0-9]{2} s; "
+        "run: hostsim --scene [^\n]*\n$");
     std::smatch found;
     EXPECT_TRUE(std::regex_search(err, found, summary)) << err;
     return found.empty() ? err : err.substr(0, std::size_t(found.position(0)));
@@ -85,7 +87,8 @@ std::string before_summary(const std::string &err)
 gp_Trsf trsf_of(const json &position)
 {
     auto v = [&](const char *key, int i) { return position[key][i].get<double>(); };
-    gp_Dir x(v("x_axis", 0), v("x_axis", 1), v("x_axis", 2)), y(v("y_axis", 0), v("y_axis", 1), v("y_axis", 2));
+    gp_Dir x(v("x_axis", 0), v("x_axis", 1), v("x_axis", 2)),
+        y(v("y_axis", 0), v("y_axis", 1), v("y_axis", 2));
     gp_Ax3 frame(gp_Pnt(v("origin", 0), v("origin", 1), v("origin", 2)), x.Crossed(y), x);
     gp_Trsf t;
     t.SetTransformation(frame);   // world to frame
@@ -152,7 +155,8 @@ std::vector<Placed> occt_placements(const std::string &path)
     EXPECT_EQ(reader.ReadFile(path.c_str()), IFSelect_RetDone);
     EXPECT_TRUE(reader.Transfer(document));
     std::vector<Placed> out;
-    for (XCAFPrs_DocumentExplorer e(document, XCAFPrs_DocumentExplorerFlags_None); e.More(); e.Next()) {
+    for (XCAFPrs_DocumentExplorer e(document, XCAFPrs_DocumentExplorerFlags_None); e.More();
+         e.Next()) {
         Handle(TDataStd_Name) name;
         std::string product;
         if (e.Current().RefLabel.FindAttribute(TDataStd_Name::GetID(), name))
@@ -214,18 +218,17 @@ TEST_F(ImportTest, As1ModelsComponentsAndNesting)
         {"BOLT", {}},
         {"NUT-BOLT-ASSEMBLY", {"BOLT (bolt_1)", "NUT (nut_3)"}},
         {"L-BRACKET", {}},
-        {"L-BRACKET-ASSEMBLY", {"NUT-BOLT-ASSEMBLY (nut-bolt-assembly_1)",
-                                "NUT-BOLT-ASSEMBLY (nut-bolt-assembly_2)",
-                                "NUT-BOLT-ASSEMBLY (nut-bolt-assembly_3)",
-                                "L-BRACKET (l-bracket_1)"}},
+        {"L-BRACKET-ASSEMBLY",
+         {"NUT-BOLT-ASSEMBLY (nut-bolt-assembly_1)", "NUT-BOLT-ASSEMBLY (nut-bolt-assembly_2)",
+          "NUT-BOLT-ASSEMBLY (nut-bolt-assembly_3)", "L-BRACKET (l-bracket_1)"}},
         {"PLATE", {}},
-        {"AS1", {"LAYOUT", "ROD-ASSEMBLY (rod-assembly_1)",
-                 "L-BRACKET-ASSEMBLY (l-bracket-assembly_1)", "PLATE (plate_1)",
-                 "L-BRACKET-ASSEMBLY (l-bracket-assembly_2)"}},
+        {"AS1",
+         {"LAYOUT", "ROD-ASSEMBLY (rod-assembly_1)", "L-BRACKET-ASSEMBLY (l-bracket-assembly_1)",
+          "PLATE (plate_1)", "L-BRACKET-ASSEMBLY (l-bracket-assembly_2)"}},
     };
     ASSERT_EQ(scene["models"].size(), expected.size());
-    const json identity = {{"origin", {0.0, 0.0, 0.0}}, {"x_axis", {1.0, 0.0, 0.0}},
-                           {"y_axis", {0.0, 1.0, 0.0}}};
+    const json identity = {
+        {"origin", {0.0, 0.0, 0.0}}, {"x_axis", {1.0, 0.0, 0.0}}, {"y_axis", {0.0, 1.0, 0.0}}};
     for (std::size_t m = 0; m < expected.size(); ++m) {
         const json &model = scene["models"][m];
         SCOPED_TRACE(expected[m].first);
@@ -240,8 +243,9 @@ TEST_F(ImportTest, As1ModelsComponentsAndNesting)
         for (const json *c : components_of(model)) {
             EXPECT_FALSE(c->contains("constraints"));   // packaged
             EXPECT_TRUE(c->contains("position"));
-            components.push_back((*c)["model"].get<std::string>() +
-                                 (c->contains("name") ? " (" + (*c)["name"].get<std::string>() + ")" : ""));
+            components.push_back(
+                (*c)["model"].get<std::string>() +
+                (c->contains("name") ? " (" + (*c)["name"].get<std::string>() + ")" : ""));
         }
         EXPECT_EQ(components, expected[m].second);
         EXPECT_EQ(model["features"].size(), components.size() + 1);
@@ -282,7 +286,8 @@ TEST_F(ImportTest, As1RoundTripsAndLoadsInHostsim)
     std::string scene = work + "/as1.json", saved = work + "/saved.json";
     ASSERT_EQ(import(as1, scene).status, 0);
     std::ofstream(work + "/empty.txt");
-    RunResult r = run_hostsim({"--scene", scene, "--script", work + "/empty.txt", "--save", saved}, work);
+    RunResult r =
+        run_hostsim({"--scene", scene, "--script", work + "/empty.txt", "--save", saved}, work);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(read_text(saved), read_text(scene));
@@ -293,7 +298,8 @@ TEST_F(ImportTest, ExampleSceneIsAs1Imported)
 {
     std::string scene = work + "/as1.json";
     ASSERT_EQ(import(as1, scene).status, 0);
-    EXPECT_EQ(read_text(scene), read_text(std::string(SOURCE_DIR) + "/examples/step_assembly/scene.json"));
+    EXPECT_EQ(read_text(scene),
+              read_text(std::string(SOURCE_DIR) + "/examples/step_assembly/scene.json"));
 }
 
 TEST_F(ImportTest, As1PlacingEachFirstLevelComponentMovesNothing)
@@ -310,18 +316,22 @@ TEST_F(ImportTest, As1PlacingEachFirstLevelComponentMovesNothing)
         }
     ASSERT_EQ(ids.size(), 4u);
     std::ofstream(work + "/script.txt") << script << "menu QUIT\n";
-    RunResult r = run_hostsim({"--scene", scene, "--script", work + "/script.txt", "--save", saved}, work);
+    RunResult r =
+        run_hostsim({"--scene", scene, "--script", work + "/script.txt", "--save", saved}, work);
     ASSERT_EQ(r.status, 0) << r.err;
     json after = json::parse(read_text(saved));
     // every first-level component is now constrained to a new csys of the layout part
     for (const json *c : components_of(model_of(after, "AS1")))
         EXPECT_EQ(c->contains("constraints"), (*c)["model"] != "LAYOUT") << c->dump();
     EXPECT_EQ(model_of(after, "LAYOUT")["features"].size(), 1u + ids.size());
-    std::vector<Placed> was = scene_placements(before, "resolved"), is = scene_placements(after, "resolved");
+    std::vector<Placed> was = scene_placements(before, "resolved"),
+                        is = scene_placements(after, "resolved");
     ASSERT_EQ(was.size(), is.size());
     for (std::size_t i = 0; i < was.size(); ++i) {
         SCOPED_TRACE(was[i].model);
-        EXPECT_LE(was[i].world.TranslationPart().Subtracted(is[i].world.TranslationPart()).Modulus(), 1e-9);
+        EXPECT_LE(
+            was[i].world.TranslationPart().Subtracted(is[i].world.TranslationPart()).Modulus(),
+            1e-9);
         EXPECT_LE(distance(was[i].world, is[i].world), 1e-7);
     }
 }
@@ -443,7 +453,8 @@ TEST_F(ImportTest, LengthsInMillimetresWhateverTheFileUnit)
         }
         const json &plate = model_of(scene, "PLATE")["box"];
         for (int i = 0; i < 3; ++i)
-            EXPECT_NEAR(plate["max"][i].get<double>(), plate_mm["max"][i].get<double>() * scale, 1e-6 * scale);
+            EXPECT_NEAR(plate["max"][i].get<double>(), plate_mm["max"][i].get<double>() * scale,
+                        1e-6 * scale);
     }
 }
 
@@ -465,9 +476,11 @@ TEST_F(ImportTest, ProductNamesMadeValidAndUnique)
     EXPECT_EQ(before_summary(r.err),
               "hostsim-import: product \"NUT\" is named NUT_2\n"
               "hostsim-import: product \"#5 ボルト\\tM6\" is named _5 ボルト_M6\n"
-              "hostsim-import: product \"ねじねじねじねじねじねじねじねじ\" is named ねじねじねじねじねじねじねじね\n"
+              "hostsim-import: product \"ねじねじねじねじねじねじねじねじ\" is named "
+              "ねじねじねじねじねじねじねじね\n"
               "hostsim-import: product \"\\x1B[31mred\" is named __31MRED\n"
-              "hostsim-import: product \"" + std::string(120, 'L') + "... (200 bytes in all)\" is named " +
+              "hostsim-import: product \"" +
+                  std::string(120, 'L') + "... (200 bytes in all)\" is named " +
                   std::string(31, 'L') + "\n");
     json scene = json::parse(read_text(out));
     std::vector<std::string> models;
@@ -502,8 +515,9 @@ TEST_F(ImportTest, MalformedFilesAreRefusedAndNothingIsWritten)
          "unexpected end of file"},
         {"text", "Bill of materials\n3 x bolt M6\n",
          ": cannot be read as STEP: StepFile : Undefined Parsing: Line 2: Incorrect syntax"},
-        {"empty", "", ": cannot be read as STEP: StepFile : Undefined Parsing: Line 2: Incorrect "
-                      "syntax: unexpected end of file, expecting STEP"},
+        {"empty", "",
+         ": cannot be read as STEP: StepFile : Undefined Parsing: Line 2: Incorrect "
+         "syntax: unexpected end of file, expecting STEP"},
         {"no_product", no_product, ": holds no product with a shape"},
     };
     for (const Case &c : cases) {
@@ -520,7 +534,8 @@ TEST_F(ImportTest, MalformedFilesAreRefusedAndNothingIsWritten)
     }
     RunResult r = import(work + "/missing.stp", work + "/missing.json");
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "hostsim-import: " + work + "/missing.stp: cannot be read: No such file or directory\n");
+    EXPECT_EQ(r.err, "hostsim-import: " + work +
+                         "/missing.stp: cannot be read: No such file or directory\n");
     std::vector<std::string> left;
     for (const auto &entry : fs::directory_iterator(work))
         left.push_back(entry.path().filename().string());
@@ -532,7 +547,8 @@ TEST_F(ImportTest, MalformedFilesAreRefusedAndNothingIsWritten)
 const std::string s1_folder = std::string(STEP_DATA) + "/s1";
 
 // The importer run from the folder `from`.
-RunResult import_from(const std::string &from, const std::vector<std::string> &args, const std::string &work)
+RunResult import_from(const std::string &from, const std::vector<std::string> &args,
+                      const std::string &work)
 {
     std::string command = "cd " + shell_quoted(from) + " && exec " + shell_quoted(IMPORTER);
     for (const std::string &arg : args)
@@ -590,7 +606,9 @@ TEST_F(ImportTest, S1WholeWhateverTheWorkingFolderAndPath)
         RunResult r = import_from(from, {path, "-o", scene}, work);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(before_summary(r.err), "");
-        EXPECT_NE(r.err.find(": 13 products (8 parts), 16 occurrences, 0 triangles, "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(": 13 products (8 parts), 16 occurrences, 0 triangles, "),
+                  std::string::npos)
+            << r.err;
         expect_s1(json::parse(read_text(scene)));
         fs::remove(scene);
     }
@@ -609,8 +627,9 @@ TEST_F(ImportTest, S1MissingPartFileIsRefusedNamingIt)
     fs::remove(work + "/s1/footback.stp");
     RunResult r = import(top, scene);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "hostsim-import: " + top + ": #57: product \"footback\" names #349 \"footback.stp\": " +
-                         work + "/s1/footback.stp: cannot be read: No such file or directory\n");
+    EXPECT_EQ(r.err, "hostsim-import: " + top +
+                         ": #57: product \"footback\" names #349 \"footback.stp\": " + work +
+                         "/s1/footback.stp: cannot be read: No such file or directory\n");
     EXPECT_FALSE(fs::exists(scene));
 }
 
@@ -619,8 +638,8 @@ TEST_F(ImportTest, PartFilesOfOneNameInTwoFoldersAreNotConfused)
 {
     std::string top = copy_s1(work);
     std::string text = read_text(top);
-    for (const auto &[file, folder] : {std::pair<std::string, std::string>{"headback.stp", "a"},
-                                       {"headfront.stp", "b"}}) {
+    for (const auto &[file, folder] :
+         {std::pair<std::string, std::string>{"headback.stp", "a"}, {"headfront.stp", "b"}}) {
         fs::create_directory(work + "/s1/" + folder);
         fs::rename(work + "/s1/" + file, work + "/s1/" + folder + "/part.stp");
         std::string quoted = "'" + file + "'";
@@ -639,8 +658,10 @@ TEST_F(ImportTest, PartFilesOfOneNameInTwoFoldersAreNotConfused)
     std::ofstream(loop, std::ios::binary) << named;
     RunResult r = import(loop, work + "/loop.json");
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("#21: product \"headback\" names #95 \"loop.stp\", which names this file again"),
-              std::string::npos) << r.err;
+    EXPECT_NE(
+        r.err.find("#21: product \"headback\" names #95 \"loop.stp\", which names this file again"),
+        std::string::npos)
+        << r.err;
 }
 
 // ---- hostile files: each a valid file with one entity changed ---------------------------------
@@ -648,46 +669,78 @@ TEST_F(ImportTest, PartFilesOfOneNameInTwoFoldersAreNotConfused)
 struct Hostile {
     const char *name;
     std::vector<std::pair<std::string, std::string>> edits;   // AS1's text, what it becomes
-    std::string message;   // after "hostsim-import: FILE: "
-    bool lenient;          // --lenient imports it, with the message as a warning
+    std::string message;                                      // after "hostsim-import: FILE: "
+    bool lenient;   // --lenient imports it, with the message as a warning
 };
 
 TEST_F(ImportTest, HostileFilesStopNamingTheEntityAndNothingIsWritten)
 {
     const std::string nut_1 = "#751 = NEXT_ASSEMBLY_USAGE_OCCURRENCE('1','nut_1','',#39,#742,$);";
-    const std::string nut_3 = "#1916 = NEXT_ASSEMBLY_USAGE_OCCURRENCE('6','nut_3','',#1170,#742,$);";
-    const std::string rod_assembly = "#1137 = NEXT_ASSEMBLY_USAGE_OCCURRENCE('4','rod-assembly_1','',#5,#39,$";
+    const std::string nut_3 =
+        "#1916 = NEXT_ASSEMBLY_USAGE_OCCURRENCE('6','nut_3','',#1170,#742,$);";
+    const std::string rod_assembly =
+        "#1137 = NEXT_ASSEMBLY_USAGE_OCCURRENCE('4','rod-assembly_1','',#5,#39,$";
     const std::string origin = "#46 = CARTESIAN_POINT('',(-10.,-7.5,185.));";
     const std::string axis = "#47 = DIRECTION('',(0.E+000,0.E+000,1.));";
     const std::string reference = "#48 = DIRECTION('',(1.,0.E+000,0.E+000));";
     const Hostile cases[] = {
-        {"holds_itself", {{nut_1, "#751 = NEXT_ASSEMBLY_USAGE_OCCURRENCE('1','nut_1','',#39,#39,$);"}},
-         "#751: occurrence \"nut_1\" puts product \"rod-assembly\" (#39) inside itself", false},
-        {"loop_from_the_root", {{nut_3, "#1916 = NEXT_ASSEMBLY_USAGE_OCCURRENCE('6','nut_3','',#1170,#1141,$);"}},
-         "#1916: occurrence \"nut_3\" puts product \"l-bracket-assembly\" (#1141) inside itself", false},
-        {"loop_no_root_reaches", {{rod_assembly, "#1137 = NEXT_ASSEMBLY_USAGE_OCCURRENCE('4','rod-assembly_1','',#39,#39,$"}},
-         "#1137: occurrence \"rod-assembly_1\" puts product \"rod-assembly\" (#39) inside itself", false},
-        {"a_reference_to_nothing", {{"#749 = ITEM_DEFINED_TRANSFORMATION('','',#11,#45);",
-                                     "#749 = ITEM_DEFINED_TRANSFORMATION('','',#11,#99999);"}},
-         "#749: Unresolved Reference, Ent.Id.#749 Param.n0 4 (Id.#99999)", false},
-        {"a_direction_for_a_point", {{"#45 = AXIS2_PLACEMENT_3D('',#46,#47,#48);", "#45 = AXIS2_PLACEMENT_3D('',#47,#47,#48);"}},
-         "#45: Parameter n0.2 (location) : Entity has illegal type", false},
-        {"a_point_of_two", {{origin, "#46 = CARTESIAN_POINT('',(-10.,-7.5));"}},
-         "#46: 2 coordinates where 3 are expected", false},
-        {"a_number_out_of_range", {{origin, "#46 = CARTESIAN_POINT('',(1.E309,-7.5,185.));"}},
-         "#46: a number out of range", false},
-        {"a_placement_lost", {{"#1133 = CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(#1134,#1136);", ""}},
-         "#1137: occurrence \"rod-assembly_1\" of \"rod-assembly\" in \"as1\" has no placement; taken at "
-         "its parent's origin", true},
-        {"an_occurrence_without_its_shape", {{"#750 = PRODUCT_DEFINITION_SHAPE('Placement','Placement of an item',#751\n  );", ""}},
-         "#747: Unresolved Reference, Ent.Id.#747 Param.n0 2 (Id.#750)", false},
-        {"a_point_of_four", {{origin, "#46 = CARTESIAN_POINT('',(-10.,-7.5,185.,1.));"}},
-         "#46: More than 3 coordinates, ignored", true},
-        {"a_zero_axis", {{axis, "#47 = DIRECTION('',(0.,0.,0.));"}}, "#45: a zero axis; (0, 0, 1) taken", true},
-        {"a_zero_reference_direction", {{reference, "#48 = DIRECTION('',(0.,0.,0.));"}},
-         "#45: a zero reference direction; (1, 0, 0) taken", true},
-        {"a_reference_direction_along_the_axis", {{reference, "#48 = DIRECTION('',(0.,0.,2.));"}},
-         "#45: a reference direction along the axis; (1, 0, 0) taken", true},
+        {"holds_itself",
+         {{nut_1, "#751 = NEXT_ASSEMBLY_USAGE_OCCURRENCE('1','nut_1','',#39,#39,$);"}},
+         "#751: occurrence \"nut_1\" puts product \"rod-assembly\" (#39) inside itself",
+         false},
+        {"loop_from_the_root",
+         {{nut_3, "#1916 = NEXT_ASSEMBLY_USAGE_OCCURRENCE('6','nut_3','',#1170,#1141,$);"}},
+         "#1916: occurrence \"nut_3\" puts product \"l-bracket-assembly\" (#1141) inside itself",
+         false},
+        {"loop_no_root_reaches",
+         {{rod_assembly,
+           "#1137 = NEXT_ASSEMBLY_USAGE_OCCURRENCE('4','rod-assembly_1','',#39,#39,$"}},
+         "#1137: occurrence \"rod-assembly_1\" puts product \"rod-assembly\" (#39) inside itself",
+         false},
+        {"a_reference_to_nothing",
+         {{"#749 = ITEM_DEFINED_TRANSFORMATION('','',#11,#45);",
+           "#749 = ITEM_DEFINED_TRANSFORMATION('','',#11,#99999);"}},
+         "#749: Unresolved Reference, Ent.Id.#749 Param.n0 4 (Id.#99999)",
+         false},
+        {"a_direction_for_a_point",
+         {{"#45 = AXIS2_PLACEMENT_3D('',#46,#47,#48);",
+           "#45 = AXIS2_PLACEMENT_3D('',#47,#47,#48);"}},
+         "#45: Parameter n0.2 (location) : Entity has illegal type",
+         false},
+        {"a_point_of_two",
+         {{origin, "#46 = CARTESIAN_POINT('',(-10.,-7.5));"}},
+         "#46: 2 coordinates where 3 are expected",
+         false},
+        {"a_number_out_of_range",
+         {{origin, "#46 = CARTESIAN_POINT('',(1.E309,-7.5,185.));"}},
+         "#46: a number out of range",
+         false},
+        {"a_placement_lost",
+         {{"#1133 = CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(#1134,#1136);", ""}},
+         "#1137: occurrence \"rod-assembly_1\" of \"rod-assembly\" in \"as1\" has no placement; "
+         "taken at "
+         "its parent's origin",
+         true},
+        {"an_occurrence_without_its_shape",
+         {{"#750 = PRODUCT_DEFINITION_SHAPE('Placement','Placement of an item',#751\n  );", ""}},
+         "#747: Unresolved Reference, Ent.Id.#747 Param.n0 2 (Id.#750)",
+         false},
+        {"a_point_of_four",
+         {{origin, "#46 = CARTESIAN_POINT('',(-10.,-7.5,185.,1.));"}},
+         "#46: More than 3 coordinates, ignored",
+         true},
+        {"a_zero_axis",
+         {{axis, "#47 = DIRECTION('',(0.,0.,0.));"}},
+         "#45: a zero axis; (0, 0, 1) taken",
+         true},
+        {"a_zero_reference_direction",
+         {{reference, "#48 = DIRECTION('',(0.,0.,0.));"}},
+         "#45: a zero reference direction; (1, 0, 0) taken",
+         true},
+        {"a_reference_direction_along_the_axis",
+         {{reference, "#48 = DIRECTION('',(0.,0.,2.));"}},
+         "#45: a reference direction along the axis; (1, 0, 0) taken",
+         true},
     };
     const std::string whole = read_text(as1);
     for (const Hostile &c : cases) {
@@ -711,8 +764,10 @@ TEST_F(ImportTest, HostileFilesStopNamingTheEntityAndNothingIsWritten)
             continue;
         }
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(before_summary(r.err), "hostsim-import: warning: " + step + ": " + c.message + "\n");
-        EXPECT_NE(r.err.find(", 27 occurrences, 0 triangles, 1 warnings, "), std::string::npos) << r.err;
+        EXPECT_EQ(before_summary(r.err),
+                  "hostsim-import: warning: " + step + ": " + c.message + "\n");
+        EXPECT_NE(r.err.find(", 27 occurrences, 0 triangles, 1 warnings, "), std::string::npos)
+            << r.err;
         EXPECT_TRUE(fs::exists(out));
     }
 }
@@ -723,10 +778,12 @@ TEST_F(ImportTest, ATransferThatDiesIsToldAndNothingIsWritten)
 {
     std::string text = read_text(as1);
     const std::string nut = "#62 = ADVANCED_BREP_SHAPE_REPRESENTATION('',(#11,#63),#735);";
-    text.replace(text.find(nut), nut.size(), "#62 = ADVANCED_BREP_SHAPE_REPRESENTATION('',(#11,#63,#99992),#735);");
-    text.replace(text.rfind("ENDSEC;"), 0, "#99990 = REPRESENTATION_MAP(#11,#99991);\n"
-                                           "#99991 = SHAPE_REPRESENTATION('',(#11,#99992),#735);\n"
-                                           "#99992 = MAPPED_ITEM('',#99990,#11);\n");
+    text.replace(text.find(nut), nut.size(),
+                 "#62 = ADVANCED_BREP_SHAPE_REPRESENTATION('',(#11,#63,#99992),#735);");
+    text.replace(text.rfind("ENDSEC;"), 0,
+                 "#99990 = REPRESENTATION_MAP(#11,#99991);\n"
+                 "#99991 = SHAPE_REPRESENTATION('',(#11,#99992),#735);\n"
+                 "#99992 = MAPPED_ITEM('',#99990,#11);\n");
     std::string step = work + "/maps_itself.stp", out = work + "/maps_itself.json";
     std::ofstream(step, std::ios::binary) << text;
     RunResult r = import(step, out);
@@ -735,10 +792,13 @@ TEST_F(ImportTest, ATransferThatDiesIsToldAndNothingIsWritten)
     // the last line (under a sanitizer, the child's report comes before it)
     std::size_t before = r.err.size() < 2 ? std::string::npos : r.err.rfind('\n', r.err.size() - 2);
     const std::string last = r.err.substr(before == std::string::npos ? 0 : before + 1);
-    const std::string said = "hostsim-import: " + step + ": #742 (product \"nut\"): OpenCASCADE's reader died there (";
+    const std::string said =
+        "hostsim-import: " + step + ": #742 (product \"nut\"): OpenCASCADE's reader died there (";
     EXPECT_EQ(last.rfind(said, 0), 0u) << r.err;
     EXPECT_GE(last.size(), 19u);
-    EXPECT_EQ(last.substr(last.size() - std::min<std::size_t>(19, last.size())), "); nothing written\n") << r.err;
+    EXPECT_EQ(last.substr(last.size() - std::min<std::size_t>(19, last.size())),
+              "); nothing written\n")
+        << r.err;
     EXPECT_FALSE(fs::exists(out));
 }
 
@@ -747,15 +807,17 @@ TEST_F(ImportTest, ATransferThatDiesIsToldAndNothingIsWritten)
 TEST_F(ImportTest, APlacementRelatingTheParentFirst)
 {
     std::string text = read_text(as1);
-    for (const auto &[was, is] : {std::pair<std::string, std::string>{"#748 = ( REPRESENTATION_RELATIONSHIP('','',#62,#44)",
-                                                                       "#748 = ( REPRESENTATION_RELATIONSHIP('','',#44,#62)"},
+    for (const auto &[was, is] : {std::pair<std::string, std::string>{
+                                      "#748 = ( REPRESENTATION_RELATIONSHIP('','',#62,#44)",
+                                      "#748 = ( REPRESENTATION_RELATIONSHIP('','',#44,#62)"},
                                   {"#749 = ITEM_DEFINED_TRANSFORMATION('','',#11,#45);",
                                    "#749 = ITEM_DEFINED_TRANSFORMATION('','',#45,#11);"}}) {
         ASSERT_NE(text.find(was), std::string::npos) << was;
         text.replace(text.find(was), was.size(), is);
     }
     std::ofstream(work + "/reversed.stp", std::ios::binary) << text;
-    std::vector<Placed> ours = scene_placements(imported(work + "/reversed.stp")), theirs = scene_placements(imported(as1));
+    std::vector<Placed> ours = scene_placements(imported(work + "/reversed.stp")),
+                        theirs = scene_placements(imported(as1));
     ASSERT_EQ(ours.size(), theirs.size());
     for (std::size_t i = 0; i < ours.size(); ++i)
         EXPECT_LE(distance(ours[i].world, theirs[i].world), 1e-12) << ours[i].model;
@@ -808,7 +870,9 @@ TEST_F(ImportTest, GeneratedPlantsAsOpenCascadeReadsThem)
     for (const std::string kind : {"flat 40", "nested 300 7"}) {
         SCOPED_TRACE(kind);
         std::string path = work + "/plant.stp";
-        ASSERT_EQ(std::system((shell_quoted(STEP_GEN) + " " + kind + " >" + shell_quoted(path)).c_str()), 0);
+        ASSERT_EQ(
+            std::system((shell_quoted(STEP_GEN) + " " + kind + " >" + shell_quoted(path)).c_str()),
+            0);
         json scene = imported(path);
         EXPECT_EQ(scene["current"], "PLANT");
         expect_same_placements(scene, path, false);
@@ -826,10 +890,14 @@ TEST_F(ImportTest, EachDistinctPartTransferredOnce)
     for (const auto &[kind, parts] : plants) {
         SCOPED_TRACE(kind);
         std::string path = work + "/plant.stp";
-        ASSERT_EQ(std::system((shell_quoted(STEP_GEN) + " " + kind + " >" + shell_quoted(path)).c_str()), 0);
+        ASSERT_EQ(
+            std::system((shell_quoted(STEP_GEN) + " " + kind + " >" + shell_quoted(path)).c_str()),
+            0);
         std::vector<std::string> transferred;
         ReadOptions options;
-        options.transferring = [&transferred](const std::string &what) { transferred.push_back(what); };
+        options.transferring = [&transferred](const std::string &what) {
+            transferred.push_back(what);
+        };
         StepAssembly step;
         std::string error;
         ASSERT_TRUE(read_step(path, options, step, error)) << error;
@@ -843,14 +911,20 @@ TEST_F(ImportTest, EachDistinctPartTransferredOnce)
 TEST_F(ImportTest, ProgressAtATerminal)
 {
     std::string path = work + "/flat.stp", scene = work + "/flat.json";
-    ASSERT_EQ(std::system((shell_quoted(STEP_GEN) + " flat 20000 >" + shell_quoted(path)).c_str()), 0);
-    RunResult r = run_program("script", {"-qec", shell_quoted(IMPORTER) + " " + shell_quoted(path) + " -o " +
-                                                     shell_quoted(scene), "/dev/null"}, work);
+    ASSERT_EQ(std::system((shell_quoted(STEP_GEN) + " flat 20000 >" + shell_quoted(path)).c_str()),
+              0);
+    RunResult r = run_program(
+        "script",
+        {"-qec", shell_quoted(IMPORTER) + " " + shell_quoted(path) + " -o " + shell_quoted(scene),
+         "/dev/null"},
+        work);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("\rhostsim-import: parsing " + path + " ("), std::string::npos) << r.out;
-    const std::string last = "\r\033[Khostsim-import: " + path + ": 2 products (1 parts), 20000 occurrences, ";
+    const std::string last =
+        "\r\033[Khostsim-import: " + path + ": 2 products (1 parts), 20000 occurrences, ";
     EXPECT_NE(r.out.find(last), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("\r", r.out.find(last) + 1), r.out.size() - 2);   // the terminal's "\r\n" only
+    EXPECT_EQ(r.out.find("\r", r.out.find(last) + 1),
+              r.out.size() - 2);   // the terminal's "\r\n" only
     EXPECT_TRUE(fs::exists(scene));
 }
 
@@ -866,7 +940,8 @@ TEST_F(ImportTest, WhatCannotBeReadOrWrittenIsRefused)
     const Case cases[] = {
         {copy, copy, copy + ": is " + copy + ", which the import reads: choose another output"},
         {copy, link, link + ": is " + copy + ", which the import reads: choose another output"},
-        {work + "/folder.stp", work + "/out.json", work + "/folder.stp: cannot be read: not a file"},
+        {work + "/folder.stp", work + "/out.json",
+         work + "/folder.stp: cannot be read: not a file"},
         {"/dev/zero", work + "/out.json", "/dev/zero: cannot be read: not a file"},
     };
     const std::string kept = read_text(copy);
@@ -880,4 +955,4 @@ TEST_F(ImportTest, WhatCannotBeReadOrWrittenIsRefused)
     EXPECT_FALSE(fs::exists(work + "/out.json"));
 }
 
-}  // namespace
+}   // namespace

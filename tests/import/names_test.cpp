@@ -14,20 +14,33 @@ struct NameCase {
 
 TEST(ImportNames, ValidNames)
 {
-    const std::string a16 = "ああああああああああああああああ";   // 16 characters, 32 bytes in EUC-JP
+    const std::string a16 =
+        "ああああああああああああああああ";   // 16 characters, 32 bytes in EUC-JP
     const NameCase cases[] = {
         {"kept as it is", "l-bracket_1", "l-bracket_1"},
         {"case kept", "Nut", "Nut"},
-        {"control characters", "a\tb\x7f" "c\r", "a_b_c_"},
+        {"control characters",
+         "a\tb\x7f"
+         "c\r",
+         "a_b_c_"},
         {"a NUL inside", std::string("cs\0x", 4), "cs_x"},
-        {"a C1 control", "a\xc2\x85" "b", "a_b"},
+        {"a C1 control",
+         "a\xc2\x85"
+         "b",
+         "a_b"},
         {"leading #", "#12", "_12"},
         {"# further on", "a#12", "a#12"},
         {"the marks of a pick path", "X[2]/A", "X_2__A"},
         {"blanks at either end", " nut ", "_nut_"},
         {"a blank inside kept", "hex nut", "hex nut"},
-        {"no EUC-JP form", "bolt\xf0\x9f\x94\xa9" "M6", "bolt_M6"},
-        {"invalid UTF-8", "x\xff" "y", "x_y"},
+        {"no EUC-JP form",
+         "bolt\xf0\x9f\x94\xa9"
+         "M6",
+         "bolt_M6"},
+        {"invalid UTF-8",
+         "x\xff"
+         "y",
+         "x_y"},
         {"a question mark stays", "what?", "what?"},
         {"31 ASCII bytes", std::string(31, 'a'), std::string(31, 'a')},
         {"cut to 31 bytes", std::string(40, 'b'), std::string(31, 'b')},
@@ -68,4 +81,4 @@ TEST(ImportNames, SecondProductOfANameGetsASuffix)
     EXPECT_EQ(names.claim(kanji, "UNNAMED"), kanji.substr(0, 14 * 3) + "_2");
 }
 
-}  // namespace
+}   // namespace

@@ -127,7 +127,8 @@ const BadInput bad_inputs[] = {
      R"({"models": [{"name": "A", "type": "part", "features": [{"type": "csys", "name": "C",
         "position": {"origin": [0, 0, 0], "x_axis": [1, 0, 0], "y_axis": [1, 0, 0]}}]}]})",
      "", nullptr, saving, "scene.json: models[0].features[0].position"},
-    {"scene_is_a_folder", nullptr, "", nullptr, saving, "scene.json: cannot be read: it is a folder",
+    {"scene_is_a_folder", nullptr, "", nullptr, saving,
+     "scene.json: cannot be read: it is a folder",
      [](const fs::path &work) { make_folder(work / "scene.json"); }},
     {"scene_is_endless_zeros", nullptr, "", nullptr, saving,
      "scene.json: cannot be read: line 1 holds a NUL byte; not a text file",
@@ -138,16 +139,21 @@ const BadInput bad_inputs[] = {
     // a regular file is read in blocks as it is parsed: a number's place counts neither a
     // byte-order mark nor the blocks before, and a NUL byte past the first block says its line
     {"scene_number_overflow_after_a_byte_order_mark",
-     "\xEF\xBB\xBF" R"({"models": [{"name": "A", "type": "part", "features": [{"type": "csys", "name": "C",
+     "\xEF\xBB\xBF"
+     R"({"models": [{"name": "A", "type": "part", "features": [{"type": "csys", "name": "C",
         "position": {"origin": [1e999, 0, 0], "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}}]}]})",
      "", nullptr, saving, "scene.json: invalid JSON at line 2, column 33: number overflow"},
     {"scene_nul_byte_after_many_blocks", nullptr, "", nullptr, saving,
      "scene.json: cannot be read: line 1500002 holds a NUL byte; not a text file",
      [](const fs::path &work) {
-         write_file(work / "scene.json", "{\"models\": [\n" + std::string(1500000, '\n') +
-                                               std::string("]\0}", 3));
+         write_file(work / "scene.json",
+                    "{\"models\": [\n" + std::string(1500000, '\n') + std::string("]\0}", 3));
      }},
-    {"scene_empty_path", nullptr, "", nullptr, {"--scene", "", "--save", "@SAVE@"},
+    {"scene_empty_path",
+     nullptr,
+     "",
+     nullptr,
+     {"--scene", "", "--save", "@SAVE@"},
      "--scene: an empty path names no file"},
     // positions composed down the assembly tree stay finite, as each position does
     {"scene_composed_position_not_finite",
@@ -173,17 +179,20 @@ const BadInput bad_inputs[] = {
      nullptr, saving, "scene.json: models[0].name: a name may not hold a control character"},
     {"scene_name_beginning_with_hash",
      R"({"models": [{"name": "A", "type": "part", "features": [{"type": "csys", "name": "#1"}]}]})",
-     "", nullptr, saving, "scene.json: models[0].features[0].name: a name may not begin with \"#\""},
+     "", nullptr, saving,
+     "scene.json: models[0].features[0].name: a name may not begin with \"#\""},
     // a model name is a step of a pick path: none of its marks, no blank at either end
     {"scene_model_name_with_an_index", R"({"models": [{"name": "X[2]", "type": "part"}]})", "",
      nullptr, saving,
-     "scene.json: models[0].name: a model name may not hold \"/\", \"[\" or \"]\", which pick paths use"},
+     "scene.json: models[0].name: a model name may not hold \"/\", \"[\" or \"]\", which pick "
+     "paths use"},
     {"scene_model_name_with_a_slash", R"({"models": [{"name": "A/B", "type": "part"}]})", "",
      nullptr, saving, "scene.json: models[0].name: a model name may not hold \"/\""},
-    {"scene_model_name_with_a_leading_blank", R"({"models": [{"name": " X", "type": "part"}]})",
-     "", nullptr, saving, "scene.json: models[0].name: a model name may not begin or end with a blank"},
+    {"scene_model_name_with_a_leading_blank", R"({"models": [{"name": " X", "type": "part"}]})", "",
+     nullptr, saving, "scene.json: models[0].name: a model name may not begin or end with a blank"},
     {"scene_model_name_with_a_trailing_blank", R"({"models": [{"name": "X ", "type": "part"}]})",
-     "", nullptr, saving, "scene.json: models[0].name: a model name may not begin or end with a blank"},
+     "", nullptr, saving,
+     "scene.json: models[0].name: a model name may not begin or end with a blank"},
     // duplicate keys, at any depth, named with their place
     {"scene_duplicate_key",
      R"({"models": [], "current": "A", "models": [{"name": "A", "type": "part"}]})", "", nullptr,
@@ -214,7 +223,8 @@ const BadInput bad_inputs[] = {
     {"scene_no_id_left",
      R"({"models": [{"name": "A", "type": "part", "features": [
         {"type": "csys", "name": "C", "id": 2147483647}, {"type": "other"}]}]})",
-     "", nullptr, saving, "scene.json: models[0].features[1]: no feature id is left after 2147483647"},
+     "", nullptr, saving,
+     "scene.json: models[0].features[1]: no feature id is left after 2147483647"},
     // scripts
     {"script_missing", nullptr, "@NONE@", nullptr, saving,
      "cannot read script @WORK@/none/script.txt: No such file or directory"},
@@ -233,7 +243,8 @@ const BadInput bad_inputs[] = {
      }},
     {"script_control_characters_escaped", nullptr,
      "menubar tMenuBar demo\nmenu A\x1b[2J\x7f\tB\xc2\x9b\n", nullptr, saving,
-     "script.txt:2: menu A\\x1B[2J\\x7F\\tB\\u009B: menu demo has no button A\\x1B[2J\\x7F\\tB\\u009B"},
+     "script.txt:2: menu A\\x1B[2J\\x7F\\tB\\u009B: menu demo has no button "
+     "A\\x1B[2J\\x7F\\tB\\u009B"},
     {"script_pick_index_with_a_sign", nullptr,
      "menubar tMenuBar demo\nmenu 拘束配置.\npick BRACKET[+1]\n", nullptr, saving,
      "script.txt:3: pick BRACKET[+1]: no component BRACKET[+1] in TOP"},
@@ -243,13 +254,13 @@ const BadInput bad_inputs[] = {
     {"script_pick_id_out_of_range", nullptr,
      "menubar tMenuBar demo\nmenu 拘束配置.\npick #4294967298\n", nullptr, saving,
      "script.txt:3: pick #4294967298: no component #4294967298 in TOP"},
-    {"script_pick_id_zero", nullptr, "menubar tMenuBar demo\nmenu 拘束配置.\npick #0\n",
-     nullptr, saving, "script.txt:3: pick #0: no component #0 in TOP"},
+    {"script_pick_id_zero", nullptr, "menubar tMenuBar demo\nmenu 拘束配置.\npick #0\n", nullptr,
+     saving, "script.txt:3: pick #0: no component #0 in TOP"},
     {"script_pick_path_too_deep", nullptr, "", nullptr, saving,
      "the pick path is deeper than the host allows (25 components)",
      [](const fs::path &work) {
-         write_file(work / "script.txt", "menubar tMenuBar demo\nmenu 拘束配置.\npick " +
-                                             pick_path_of_depth(26) + "\n");
+         write_file(work / "script.txt",
+                    "menubar tMenuBar demo\nmenu 拘束配置.\npick " + pick_path_of_depth(26) + "\n");
      }},
     // a script and standard input are read a line at a time, and bounded as they are read
     {"script_endless_first_line", nullptr, "", nullptr, saving,
@@ -286,19 +297,19 @@ const BadInput bad_inputs[] = {
     // registration files
     {"registry_missing", nullptr, "", "@NONE@", saving,
      "registration file @WORK@/none/demo.reg: cannot be read: No such file or directory"},
-    {"registry_unknown_entry", nullptr, "", "library @DEMO@\ncolour red\ntext_dir @TEXT@\n",
-     saving, "demo.reg:2: unknown entry colour"},
+    {"registry_unknown_entry", nullptr, "", "library @DEMO@\ncolour red\ntext_dir @TEXT@\n", saving,
+     "demo.reg:2: unknown entry colour"},
     {"registry_without_text_dir", nullptr, "", "library @DEMO@\n", saving,
      "demo.reg: needs a library and a text_dir line"},
-    {"registry_library_not_a_library", nullptr, "", "library scene.json\ntext_dir @TEXT@\n",
-     saving, "cannot load"},
+    {"registry_library_not_a_library", nullptr, "", "library scene.json\ntext_dir @TEXT@\n", saving,
+     "cannot load"},
     {"registry_library_without_entries", nullptr, "", "library @TOOLKIT@\ntext_dir @TEXT@\n",
      saving, "lacks user_initialize_plus or user_terminate_plus"},
     // the text folder, read whole at start-up
     {"text_folder_missing", nullptr, "", "library @DEMO@\ntext_dir @NONE@\n", saving,
      "text folder @WORK@/none: cannot be read: No such file or directory"},
-    {"text_folder_is_a_file", nullptr, "", "library @DEMO@\ntext_dir @WORK@/scene.json\n",
-     saving, "text folder @WORK@/scene.json: cannot be read: not a folder"},
+    {"text_folder_is_a_file", nullptr, "", "library @DEMO@\ntext_dir @WORK@/scene.json\n", saving,
+     "text folder @WORK@/scene.json: cannot be read: not a folder"},
     {"message_file_is_a_dangling_link", nullptr, "", text_registry, saving,
      "text/demo_msg.txt: cannot be read: No such file or directory",
      [](const fs::path &work) {
@@ -310,67 +321,143 @@ const BadInput bad_inputs[] = {
      "text/menus/demo1.mnu: cannot be read: line 2 holds a NUL byte; not a text file",
      [](const fs::path &work) {
          copy_text_folder(work);
-         write_file(work / "text" / "menus" / "demo1.mnu", std::string("menu demo1\nbutton A\0\n", 20));
+         write_file(work / "text" / "menus" / "demo1.mnu",
+                    std::string("menu demo1\nbutton A\0\n", 20));
      }},
     // options
-    {"fault_plan_not_a_number", nullptr, "", nullptr, {"--fail-call", "x", "--save", "@SAVE@"},
+    {"fault_plan_not_a_number",
+     nullptr,
+     "",
+     nullptr,
+     {"--fail-call", "x", "--save", "@SAVE@"},
      "--fail-call x: expected K or K:STATUS"},
-    {"fault_plan_call_zero", nullptr, "", nullptr, {"--fail-from", "0", "--save", "@SAVE@"},
+    {"fault_plan_call_zero",
+     nullptr,
+     "",
+     nullptr,
+     {"--fail-from", "0", "--save", "@SAVE@"},
      "--fail-from 0: expected K or K:STATUS"},
-    {"fault_plan_bad_status", nullptr, "", nullptr, {"--fail-call", "3:-1x", "--save", "@SAVE@"},
+    {"fault_plan_bad_status",
+     nullptr,
+     "",
+     nullptr,
+     {"--fail-call", "3:-1x", "--save", "@SAVE@"},
      "--fail-call 3:-1x: expected K or K:STATUS"},
-    {"fault_plan_status_no_error", nullptr, "", nullptr, {"--fail-call", "3:0", "--save", "@SAVE@"},
+    {"fault_plan_status_no_error",
+     nullptr,
+     "",
+     nullptr,
+     {"--fail-call", "3:0", "--save", "@SAVE@"},
      "--fail-call 3:0: expected K or K:STATUS"},
-    {"host_variant_unknown", nullptr, "", nullptr, {"--host-variant", "long-input,deep", "--save", "@SAVE@"},
+    {"host_variant_unknown",
+     nullptr,
+     "",
+     nullptr,
+     {"--host-variant", "long-input,deep", "--save", "@SAVE@"},
      "unknown host variant \"deep\" (known: csys-offset,name-case,long-input,visit-status,"
      "deep-pick,missing-element)"},
-    {"host_variant_empty_name", nullptr, "", nullptr, {"--host-variant", ",long-input", "--save", "@SAVE@"},
+    {"host_variant_empty_name",
+     nullptr,
+     "",
+     nullptr,
+     {"--host-variant", ",long-input", "--save", "@SAVE@"},
      "unknown host variant \"\""},
     // files written: refused before the session, with the system's reason
-    {"save_into_a_missing_folder", nullptr, "", nullptr, {"--save", "@NONE@/out.json"},
+    {"save_into_a_missing_folder",
+     nullptr,
+     "",
+     nullptr,
+     {"--save", "@NONE@/out.json"},
      "none/out.json: cannot be written: No such file or directory"},
-    {"save_into_a_file", nullptr, "", nullptr, {"--save", "@WORK@/scene.json/out.json"},
+    {"save_into_a_file",
+     nullptr,
+     "",
+     nullptr,
+     {"--save", "@WORK@/scene.json/out.json"},
      "scene.json/out.json: cannot be written: Not a directory"},
-    {"save_to_a_folder", nullptr, "", nullptr, {"--save", "@WORK@"},
+    {"save_to_a_folder",
+     nullptr,
+     "",
+     nullptr,
+     {"--save", "@WORK@"},
      ": cannot be written: it is a folder"},
-    {"save_to_an_empty_path", nullptr, "", nullptr, {"--save", ""},
+    {"save_to_an_empty_path",
+     nullptr,
+     "",
+     nullptr,
+     {"--save", ""},
      "--save: an empty path names no file"},
-    {"save_over_the_scene", nullptr, "", nullptr, {"--save", "@WORK@/./scene.json"},
+    {"save_over_the_scene",
+     nullptr,
+     "",
+     nullptr,
+     {"--save", "@WORK@/./scene.json"},
      "--save @WORK@/./scene.json: names the scene; it is read, never written"},
-    {"save_and_call_log_in_one_file", nullptr, "", nullptr,
+    {"save_and_call_log_in_one_file",
+     nullptr,
+     "",
+     nullptr,
      {"--save", "@SAVE@", "--call-log", "@WORK@/../@BASE@/saved.json"},
      "names the file of --save too"},
-    {"call_log_into_a_file", nullptr, "", nullptr,
+    {"call_log_into_a_file",
+     nullptr,
+     "",
+     nullptr,
      {"--call-log", "@WORK@/scene.json/calls.txt", "--save", "@SAVE@"},
      "--call-log @WORK@/scene.json/calls.txt: cannot be written: Not a directory"},
     // no output replaces a file the session reads, named as it stands or through a link
-    {"save_over_the_script", nullptr, "# the user's acts\n", nullptr, {"--save", "@WORK@/script.txt"},
+    {"save_over_the_script",
+     nullptr,
+     "# the user's acts\n",
+     nullptr,
+     {"--save", "@WORK@/script.txt"},
      "--save @WORK@/script.txt: names the script; it is read, never written"},
-    {"call_log_over_a_link_to_the_script", nullptr, "# the user's acts\n", nullptr,
+    {"call_log_over_a_link_to_the_script",
+     nullptr,
+     "# the user's acts\n",
+     nullptr,
      {"--call-log", "@WORK@/acts.txt", "--save", "@SAVE@"},
      "--call-log @WORK@/acts.txt: names the script; it is read, never written",
      [](const fs::path &work) { fs::create_symlink("script.txt", work / "acts.txt"); }},
-    {"view_over_the_registration_file", nullptr, "", "library @DEMO@\ntext_dir @TEXT@\n",
+    {"view_over_the_registration_file",
+     nullptr,
+     "",
+     "library @DEMO@\ntext_dir @TEXT@\n",
      {"--view", "@WORK@/demo.reg", "--save", "@SAVE@"},
      "--view @WORK@/demo.reg: names the registration file; it is read, never written"},
-    {"save_over_the_addin_library", nullptr, "", "library addin.so\ntext_dir @TEXT@\n",
+    {"save_over_the_addin_library",
+     nullptr,
+     "",
+     "library addin.so\ntext_dir @TEXT@\n",
      {"--save", "@WORK@/addin.so"},
      "--save @WORK@/addin.so: names the add-in library; it is read, never written",
      [](const fs::path &work) { fs::copy_file(DEMO_LIBRARY, work / "addin.so"); }},
-    {"save_over_a_menu_file", nullptr, "", text_registry, {"--save", "@WORK@/text/menus/demo1.mnu"},
-     "--save @WORK@/text/menus/demo1.mnu: names the add-in's text file", copy_text_folder},
+    {"save_over_a_menu_file",
+     nullptr,
+     "",
+     text_registry,
+     {"--save", "@WORK@/text/menus/demo1.mnu"},
+     "--save @WORK@/text/menus/demo1.mnu: names the add-in's text file",
+     copy_text_folder},
     // every kind of output is checked before the session
-    {"save_to_a_socket", nullptr, "", nullptr, {"--save", "@WORK@/socket"},
+    {"save_to_a_socket",
+     nullptr,
+     "",
+     nullptr,
+     {"--save", "@WORK@/socket"},
      "socket: cannot be written: not a file, a pipe or a character device",
      [](const fs::path &work) { make_socket(work / "socket"); }},
 };
 
 std::string filled(std::string text, const fs::path &work)
 {
-    const std::pair<std::string, std::string> marks[] = {
-        {"@DEMO@", DEMO_LIBRARY}, {"@TEXT@", SOURCE_DIR "/text"}, {"@TOOLKIT@", TOOLKIT_LIBRARY},
-        {"@SAVE@", (work / "saved.json").string()}, {"@NONE@", (work / "none").string()},
-        {"@WORK@", work.string()}, {"@BASE@", work.filename().string()}};
+    const std::pair<std::string, std::string> marks[] = {{"@DEMO@", DEMO_LIBRARY},
+                                                         {"@TEXT@", SOURCE_DIR "/text"},
+                                                         {"@TOOLKIT@", TOOLKIT_LIBRARY},
+                                                         {"@SAVE@", (work / "saved.json").string()},
+                                                         {"@NONE@", (work / "none").string()},
+                                                         {"@WORK@", work.string()},
+                                                         {"@BASE@", work.filename().string()}};
     for (const auto &[mark, value] : marks)
         for (size_t at; (at = text.find(mark)) != std::string::npos;)
             text.replace(at, mark.size(), value);
@@ -394,7 +481,7 @@ void PrintTo(const BadInput &bad, std::ostream *out)
 
 class BadInputs : public testing::TestWithParam<BadInput> {};
 
-}  // namespace
+}   // namespace
 
 TEST_P(BadInputs, EndWithTheirMessageAndStatusTwoAndNothingSaved)
 {
@@ -413,7 +500,8 @@ TEST_P(BadInputs, EndWithTheirMessageAndStatusTwoAndNothingSaved)
     };
     // A script of "@STDIN@" is read from standard input: what prepare leaves in script.txt.
     bool on_stdin = std::string(bad.script) == "@STDIN@";
-    std::vector<std::string> args = {"--scene", file("scene.json", bad.scene ? bad.scene : good_scene)};
+    std::vector<std::string> args = {"--scene",
+                                     file("scene.json", bad.scene ? bad.scene : good_scene)};
     std::string script = file("script.txt", on_stdin ? "" : bad.script);
     if (!on_stdin)
         args.insert(args.end(), {"--script", script});

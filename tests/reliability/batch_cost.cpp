@@ -25,9 +25,10 @@ struct Sizes {
     int k;         // packaged components
 };
 
-// The layout part with m csys (its base last, so that the base's search visits them all), and a top assembly holding the layout
-// component, k packaged brackets at distinct places and n_other features that are not placed
-// by the batch: in turn a constrained bracket, a suppressed one and a csys.
+// The layout part with m csys (its base last, so that the base's search visits them all), and a top
+// assembly holding the layout component, k packaged brackets at distinct places and n_other
+// features that are not placed by the batch: in turn a constrained bracket, a suppressed one and a
+// csys.
 json scene(const Sizes &s)
 {
     json layout = {{"name", "LAYOUT"}, {"type", "part"}, {"features", json::array()}};
@@ -39,7 +40,8 @@ json scene(const Sizes &s)
     for (int i = 0; i < s.n_other; ++i) {
         json f = {{"type", "component"}, {"model", "BRACKET"}};
         if (i % 3 == 0)
-            f["constraints"] = {{{"type", "csys"}, {"component_csys", "CS0"},
+            f["constraints"] = {{{"type", "csys"},
+                                 {"component_csys", "CS0"},
                                  {"assembly_csys", {{"path", {"LAYOUT"}}, {"csys", "CS0"}}}}};
         else if (i % 3 == 1)
             f["status"] = "suppressed";
@@ -49,10 +51,12 @@ json scene(const Sizes &s)
     }
     for (int i = 0; i < s.k; ++i)
         top["features"].push_back(
-            {{"type", "component"}, {"model", "BRACKET"},
-             {"position", {{"origin", {i, -i, 0.5 * i}}, {"x_axis", {1, 0, 0}}, {"y_axis", {0, 1, 0}}}}});
-    json bracket = {{"name", "BRACKET"}, {"type", "part"},
-                    {"features", {{{"type", "csys"}, {"name", "CS0"}}}}};
+            {{"type", "component"},
+             {"model", "BRACKET"},
+             {"position",
+              {{"origin", {i, -i, 0.5 * i}}, {"x_axis", {1, 0, 0}}, {"y_axis", {0, 1, 0}}}}});
+    json bracket = {
+        {"name", "BRACKET"}, {"type", "part"}, {"features", {{{"type", "csys"}, {"name", "CS0"}}}}};
     return {{"current", "TOP"}, {"models", {layout, bracket, top}}};
 }
 
@@ -63,9 +67,9 @@ long batch_calls(const Sizes &s, const fs::path &work)
     const std::string script_path = (work / "script.txt").string();
     std::ofstream(scene_path) << scene(s).dump();
     std::ofstream(script_path) << "menubar tMenuBar demo\nmenu 一括配置.\ntype y\nmenu QUIT\n";
-    RunResult run = run_hostsim({"--scene", scene_path, "--script", script_path, "--strict",
-                                 "--count-calls"},
-                                work.string());
+    RunResult run =
+        run_hostsim({"--scene", scene_path, "--script", script_path, "--strict", "--count-calls"},
+                    work.string());
     EXPECT_TRUE(run.exited && run.status == 0) << run.err;
     EXPECT_NE(run.out.find(std::to_string(s.k) + "個の構成部品を配置しました(失敗0個)."),
               std::string::npos)
@@ -84,12 +88,12 @@ TEST(BatchCost, CallsGrowWithNPlusMPlusK)
     fs::path work = fs::path(testing::TempDir()) / ("batch_cost." + std::to_string(getpid()));
     fs::create_directories(work);
     const Sizes table[] = {
-        {30, 30, 10},   {300, 30, 10},    {30, 300, 10},
-        {30, 30, 100},  {300, 300, 100},  {3000, 3000, 1000},
+        {30, 30, 10},  {300, 30, 10},   {30, 300, 10},
+        {30, 30, 100}, {300, 300, 100}, {3000, 3000, 1000},
     };
     for (const Sizes &s : table) {
-        SCOPED_TRACE(testing::Message() << "N " << s.n_other + s.k + 1 << ", M " << s.m << ", K "
-                                        << s.k);
+        SCOPED_TRACE(testing::Message()
+                     << "N " << s.n_other + s.k + 1 << ", M " << s.m << ", K " << s.k);
         const long calls = batch_calls(s, work);
         const double bound = per_unit * (s.n_other + s.k + 1 + s.m + s.k);
         EXPECT_GT(calls, 0);
@@ -97,10 +101,10 @@ TEST(BatchCost, CallsGrowWithNPlusMPlusK)
         RecordProperty("calls_" + std::to_string(s.n_other) + "_" + std::to_string(s.m) + "_" +
                            std::to_string(s.k),
                        int(calls));
-        std::cout << "N " << s.n_other + s.k + 1 << ", M " << s.m << ", K " << s.k << ": "
-                  << calls << " calls (bound " << bound << ")\n";
+        std::cout << "N " << s.n_other + s.k + 1 << ", M " << s.m << ", K " << s.k << ": " << calls
+                  << " calls (bound " << bound << ")\n";
     }
     fs::remove_all(work);
 }
 
-}  // namespace
+}   // namespace

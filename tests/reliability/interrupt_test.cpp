@@ -35,7 +35,7 @@ void PrintTo(const Interrupt &interrupt, std::ostream *out)
 
 class Interrupts : public testing::TestWithParam<Interrupt> {};
 
-}  // namespace
+}   // namespace
 
 TEST_P(Interrupts, EndTheSessionAsTheEndOfTheScriptDoes)
 {
@@ -68,7 +68,8 @@ TEST_P(Interrupts, EndTheSessionAsTheEndOfTheScriptDoes)
     const std::string first_act = "menubar tMenuBar demo\n";
     ASSERT_EQ(write(acts[1], first_act.data(), first_act.size()), ssize_t(first_act.size()));
     // the menu is shown once the act is played; then hostsim waits
-    for (int tries = 0; tries < 200 && read_text(out).find("menu demo:") == std::string::npos; ++tries)
+    for (int tries = 0; tries < 200 && read_text(out).find("menu demo:") == std::string::npos;
+         ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_NE(read_text(out).find("menu demo:"), std::string::npos) << read_text(err);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -20,7 +20,7 @@ uiCmdAccessState always_available(uiCmdAccessMode)
     return ACCESS_AVAILABLE;
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int app_start(int, char *[], const char *, const char *, wchar_t[80])
 {

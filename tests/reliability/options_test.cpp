@@ -44,10 +44,14 @@ TEST(Options, MisspeltOrGivenAValueTheyDoNotTake)
     } cases[] = {
         {{"--scen", "x"}, "hostsim: unknown option --scen; did you mean --scene?\n"},
         {{"-scene", "x"}, "hostsim: unknown option -scene; did you mean --scene?\n"},
-        {{"--SCRIPT=/dev/null", scene}, "hostsim: unknown option --SCRIPT; did you mean --script?\n"},
-        {{scene, "--fail-cal", "3"}, "hostsim: unknown option --fail-cal; did you mean --fail-call?\n"},
-        {{"--scene", scene, "--script", "/dev/null", "--bogus"}, "hostsim: unknown option --bogus\n"},
-        {{scene, "second.json"}, "hostsim: one scene at a time: second.json is one argument too many\n"},
+        {{"--SCRIPT=/dev/null", scene},
+         "hostsim: unknown option --SCRIPT; did you mean --script?\n"},
+        {{scene, "--fail-cal", "3"},
+         "hostsim: unknown option --fail-cal; did you mean --fail-call?\n"},
+        {{"--scene", scene, "--script", "/dev/null", "--bogus"},
+         "hostsim: unknown option --bogus\n"},
+        {{scene, "second.json"},
+         "hostsim: one scene at a time: second.json is one argument too many\n"},
         {{"--scene", scene, "--script", "/dev/null", "--strict=yes"},
          "strict was given a disallowed flag override"},
         {{"--scene", scene, "--script", "/dev/null", "--count-calls=no"},
@@ -85,14 +89,16 @@ TEST(Options, SceneAsTheArgument)
 // git checkout, and the libraries built in.
 TEST(Options, VersionTellsTheProjectTheCommitAndTheLibraries)
 {
-    const std::string commit = fs::exists(SOURCE_DIR "/.git") ? " \\(commit [0-9a-f]{12}(, modified)?\\)" : "";
+    const std::string commit =
+        fs::exists(SOURCE_DIR "/.git") ? " \\(commit [0-9a-f]{12}(, modified)?\\)" : "";
     const std::string version = std::regex_replace(PROJECT_VERSION, std::regex("\\."), "\\.");
     struct {
         const char *program, *name, *libraries;
     } programs[] = {
-        {HOSTSIM, "hostsim", "CLI11 [0-9.]+, nlohmann_json [0-9.]+, libedit [0-9.]+"
+        {HOSTSIM, "hostsim",
+         "CLI11 [0-9.]+, nlohmann_json [0-9.]+, libedit [0-9.]+"
 #ifdef HOSTSIM_VIEW_PAGE
-                             ", three\\.js [0-9.]+ \\(in the 3D page\\)"
+         ", three\\.js [0-9.]+ \\(in the 3D page\\)"
 #endif
         },
 #ifdef IMPORTER
@@ -104,7 +110,8 @@ TEST(Options, VersionTellsTheProjectTheCommitAndTheLibraries)
         RunResult run = run_program(p.program, {"--version"}, work.dir.string());
         EXPECT_EQ(run.status, 0) << p.name;
         EXPECT_EQ(run.err, "") << p.name;
-        std::regex line(std::string(p.name) + " " + version + commit + "; built with " + p.libraries + "\n");
+        std::regex line(std::string(p.name) + " " + version + commit + "; built with " +
+                        p.libraries + "\n");
         EXPECT_TRUE(std::regex_match(run.out, line)) << run.out;
     }
 }
@@ -115,8 +122,8 @@ TEST(Options, ViewWritesThePageOrIsRefusedWhereItIsNotBuilt)
 {
     Work work;
     fs::path page = work.dir / "page.html";
-    RunResult run = run_hostsim({"--scene", scene, "--script", "/dev/null", "--view", page.string()},
-                                work.dir.string());
+    RunResult run = run_hostsim(
+        {"--scene", scene, "--script", "/dev/null", "--view", page.string()}, work.dir.string());
 #ifdef HOSTSIM_VIEW_PAGE
     EXPECT_EQ(run.status, 0) << run.err;
     std::ifstream in(page);
@@ -124,13 +131,14 @@ TEST(Options, ViewWritesThePageOrIsRefusedWhereItIsNotBuilt)
     EXPECT_EQ(written.rfind("<!DOCTYPE html>", 0), 0u) << written.substr(0, 200);
 #else
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("--view " + page.string() +
-                           ": this hostsim is built without the 3D page (cmake -DHOSTSIM_BUILD_VIEW=ON"),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find("--view " + page.string() +
+                     ": this hostsim is built without the 3D page (cmake -DHOSTSIM_BUILD_VIEW=ON"),
+        std::string::npos)
         << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_FALSE(fs::exists(page));
 #endif
 }
 
-}  // namespace
+}   // namespace

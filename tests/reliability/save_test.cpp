@@ -51,8 +51,9 @@ protected:
 
     RunResult save_to(const std::string &target, std::vector<std::string> more = {})
     {
-        std::vector<std::string> args = {"--scene", (work / "scene.json").string(), "--script",
-                                         (work / "script.txt").string(), "--save", target};
+        std::vector<std::string> args = {"--scene",  (work / "scene.json").string(),
+                                         "--script", (work / "script.txt").string(),
+                                         "--save",   target};
         args.insert(args.end(), more.begin(), more.end());
         return run_hostsim(args, (work / "run").string());
     }
@@ -80,7 +81,7 @@ mode_t file_mode(const fs::path &path)
     return status_of(path).st_mode;
 }
 
-}  // namespace
+}   // namespace
 
 TEST_F(Saving, AnExistingFileIsReplacedAndKeepsItsMode)
 {
@@ -91,7 +92,8 @@ TEST_F(Saving, AnExistingFileIsReplacedAndKeepsItsMode)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(read_text(target.string()), reference);
     EXPECT_EQ(file_mode(target) & 07777, 0640u);
-    EXPECT_EQ(names_in(work), (std::set<std::string>{"models.json", "run", "scene.json", "script.txt"}));
+    EXPECT_EQ(names_in(work),
+              (std::set<std::string>{"models.json", "run", "scene.json", "script.txt"}));
 }
 
 TEST_F(Saving, ANewFileGetsTheModeOfEveryNewFile)
@@ -184,7 +186,8 @@ TEST_F(Saving, APathThatCannotBeWrittenIsFoundBeforeTheSession)
         RunResult run = run_hostsim(full, (work / "run").string());
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_NE(run.err.find("plain.txt/"), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find(": cannot be written: Not a directory"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(": cannot be written: Not a directory"), std::string::npos)
+            << run.err;
         EXPECT_EQ(run.out, "") << "the session was played";
         EXPECT_FALSE(fs::exists(work / "models.json"));
     }
@@ -195,7 +198,7 @@ namespace {
 const uid_t nobody = 65534;   // nobody and nogroup
 const gid_t nogroup = 65534;
 
-}  // namespace
+}   // namespace
 
 TEST_F(Saving, AFileTheUserCouldNotOpenForWritingIsRefusedBeforeTheSession)
 {
@@ -232,18 +235,21 @@ TEST_F(Saving, AFileTheUserCouldNotOpenForWritingIsRefusedBeforeTheSession)
         if (root) {
             ASSERT_EQ(chown(target.c_str(), c.owner, c.owner), 0);
         }
-        std::vector<std::string> args = {"--scene", (work / "scene.json").string(), "--script",
-                                         (work / "script.txt").string(), "--save", target.string()};
+        std::vector<std::string> args = {"--scene",  (work / "scene.json").string(),
+                                         "--script", (work / "script.txt").string(),
+                                         "--save",   target.string()};
         RunResult run;
         if (root) {
-            args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", HOSTSIM});
+            args.insert(args.begin(),
+                        {"--reuid=65534", "--regid=65534", "--clear-groups", HOSTSIM});
             run = run_program("/usr/bin/setpriv", args, (work / "run").string());
         } else {
             run = run_hostsim(args, (work / "run").string());
         }
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_NE(run.err.find(target.string() + ": cannot be written: Permission denied"),
-                  std::string::npos) << run.err;
+                  std::string::npos)
+            << run.err;
         EXPECT_EQ(run.out, "") << "the session was played";
         EXPECT_EQ(file_mode(target), S_ISCHR(c.mode) ? c.mode : (S_IFREG | c.mode));
         if (root) {
@@ -302,24 +308,28 @@ TEST_F(Saving, TemporariesOfEndedSavesAreRemovedAndARunningOneIsNeverTouched)
     EXPECT_TRUE(fs::is_symlink(work / linked)) << "a link was taken for a temporary";
     EXPECT_NE(run.err.find("removed " + (work / stale).string() + ", left by process " +
                            std::to_string(ended) + ", which has ended"),
-              std::string::npos) << run.err;
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(run.err.find(running), std::string::npos) << run.err;
 }
 
 TEST_F(Saving, AWriteOverTheFileSizeLimitIsToldAndLeavesNoTemporary)
 {
     // A scene larger than the limit (ulimit -f counts blocks of 512 or 1024 bytes: 2 KiB at most).
-    std::string big = R"({ "current": "TOP", "models": [ { "name": "TOP", "type": "assembly", "features": [)";
+    std::string big =
+        R"({ "current": "TOP", "models": [ { "name": "TOP", "type": "assembly", "features": [)";
     for (int i = 0; i < 200; ++i)
-        big += std::string(i ? "," : "") + R"( { "type": "csys", "name": "CS)" + std::to_string(i) + "\" }";
+        big += std::string(i ? "," : "") + R"( { "type": "csys", "name": "CS)" + std::to_string(i) +
+               "\" }";
     std::ofstream(work / "scene.json") << big << " ] } ] }";
     fs::create_directories(work / "out");
     std::ofstream(work / "out" / "models.json") << "old models";
-    RunResult run = run_program(
-        "/bin/sh",
-        {"-c", "ulimit -f 2 && exec \"$0\" \"$@\"", HOSTSIM, "--scene", (work / "scene.json").string(),
-         "--script", (work / "script.txt").string(), "--save", (work / "out" / "models.json").string()},
-        (work / "run").string());
+    RunResult run =
+        run_program("/bin/sh",
+                    {"-c", "ulimit -f 2 && exec \"$0\" \"$@\"", HOSTSIM, "--scene",
+                     (work / "scene.json").string(), "--script", (work / "script.txt").string(),
+                     "--save", (work / "out" / "models.json").string()},
+                    (work / "run").string());
     EXPECT_TRUE(run.exited) << "killed by signal " << run.status;
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find("models.json: cannot be written: File too large"), std::string::npos)

@@ -31,7 +31,7 @@ const StrictCase cases[] = {
 
 class Strict : public testing::TestWithParam<StrictCase> {};
 
-}  // namespace
+}   // namespace
 
 TEST_P(Strict, ALeakAfterAnActIsToldAndStrictEndsWithStatusThree)
 {
@@ -44,9 +44,9 @@ TEST_P(Strict, ALeakAfterAnActIsToldAndStrictEndsWithStatusThree)
     std::ofstream(work / "script.txt") << "menubar tMenuBar leak\nmenubar tMenuBar leak\n";
     std::ofstream(work / "leaky.reg")
         << "library " << LEAKY_LIBRARY << "\ntext_dir " << SOURCE_DIR << "/text\n";
-    std::vector<std::string> args = {"--scene", (work / "scene.json").string(),
+    std::vector<std::string> args = {"--scene",  (work / "scene.json").string(),
                                      "--script", (work / "script.txt").string(),
-                                     "--addin", (work / "leaky.reg").string()};
+                                     "--addin",  (work / "leaky.reg").string()};
     if (c.strict)
         args.push_back("--strict");
 

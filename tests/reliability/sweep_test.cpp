@@ -50,7 +50,8 @@ const SweepCase sweep_cases[] = {
     {"rounding menu", "tests/sessions/rounding_choices"},
     {"placement: a part placed", "tests/sessions/place_rotated", true},
     {"placement: at the assembly's own orientation", "tests/sessions/place_identity"},
-    {"placement: names set, a sub-assembly placed", "tests/reliability/sessions/names_then_subassembly"},
+    {"placement: names set, a sub-assembly placed",
+     "tests/reliability/sessions/names_then_subassembly"},
     {"placement: a constrained component", "tests/sessions/place_constrained"},
     {"placement: the pick quit", "tests/sessions/place_quit"},
     {"placement: a pick refused, then quit", "tests/sessions/place_subassembly_pick"},
@@ -203,8 +204,7 @@ std::string batch_outcome(const json &model, const json &before, const json &pla
 
     const json &features = model["models"][at.layout]["features"];
     const json &had = before["models"][at.layout]["features"];
-    if (features.size() < had.size() ||
-        !std::equal(had.begin(), had.end(), features.begin()))
+    if (features.size() < had.size() || !std::equal(had.begin(), had.end(), features.begin()))
         return "the layout part's own features changed";
     const std::vector<json> made = new_csys(model, before, at.layout);
     const std::vector<json> clean = new_csys(placed, before, at.layout);
@@ -252,7 +252,8 @@ std::string batch_accounts(const std::string &transcript)
     static const std::regex question(R"(^message: パッケージ状態の構成部品(\d+)個を配置します)");
     static const std::regex unreadable(
         R"(^message: 構成部品(.*\(#\d+\)|#\d+)を読み取れません\(状態-?\d+\)\.$)");
-    static const std::regex summary(R"(^message: (\d+)個の構成部品を配置しました\(失敗(\d+)個\)\.$)");
+    static const std::regex summary(
+        R"(^message: (\d+)個の構成部品を配置しました\(失敗(\d+)個\)\.$)");
     std::istringstream lines(transcript);
     std::string line;
     std::smatch m;
@@ -340,7 +341,7 @@ std::string describe(const json &model)
     return text.size() > 1500 ? text.substr(0, 1500) + "..." : text;
 }
 
-}  // namespace
+}   // namespace
 
 class FaultSweep : public testing::TestWithParam<SweepCase> {};
 
@@ -362,13 +363,16 @@ TEST_P(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
     const std::string saved = (work / "saved.json").string(), log = (work / "calls.txt").string();
     Coverage coverage;
     const fs::path folder = fs::path(SOURCE_DIR) / c.folder;
-    const std::vector<std::string> session = {"--scene", (folder / "scene.json").string(),
+    const std::vector<std::string> session = {"--scene",  (folder / "scene.json").string(),
                                               "--script", (folder / "script.txt").string(),
-                                              "--strict", "--save", saved, "--call-log", log};
+                                              "--strict", "--save",
+                                              saved,      "--call-log",
+                                              log};
 
     // The model before the session: loaded, the add-in started and unloaded, saved.
-    RunResult run = run_swept({"--scene", (folder / "scene.json").string(), "--script",
-                               "/dev/null", "--save", saved}, work.string());
+    RunResult run = run_swept(
+        {"--scene", (folder / "scene.json").string(), "--script", "/dev/null", "--save", saved},
+        work.string());
     ASSERT_TRUE(run.exited && run.status == 0) << run.err;
     const json before = json::parse(read_text(saved));
 
@@ -384,8 +388,8 @@ TEST_P(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
     Outcomes outcomes, components;
     std::vector<Plan> plans = {{"--fail-call", ""}, {"--fail-from", ""}};
     if (c.stop_statuses)
-        plans.insert(plans.end(), {{"--fail-call", ":-3"}, {"--fail-call", ":-5"},
-                                   {"--fail-call", ":-7"}});
+        plans.insert(plans.end(),
+                     {{"--fail-call", ":-3"}, {"--fail-call", ":-5"}, {"--fail-call", ":-7"}});
     long runs = 0;
     for (const Plan &plan : plans)
         for (long k = 1; k <= n; ++k) {
@@ -405,7 +409,8 @@ TEST_P(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
                                     << run.err;
             EXPECT_FALSE(sanitizer_report(run.err)) << where << "\n" << run.err;
             EXPECT_EQ(run.out.find("host: not freed by the add-in"), std::string::npos)
-                << where << "\n" << run.out;
+                << where << "\n"
+                << run.out;
             ASSERT_EQ(run.status, 0) << where << "\n" << run.err;
 
             std::vector<Call> calls = read_call_log(log);
@@ -424,11 +429,13 @@ TEST_P(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
                 });
                 if (wrong.empty() && all_shown)
                     wrong = batch_accounts(run.out);
-                ++(model == before ? outcomes.before
-                                   : model == placed ? outcomes.placed : outcomes.csys_only);
+                ++(model == before   ? outcomes.before
+                   : model == placed ? outcomes.placed
+                                     : outcomes.csys_only);
                 if (!wrong.empty())
                     ADD_FAILURE() << where << ": " << wrong << "\n"
-                                  << describe(model) << "\ntranscript:\n" << run.out;
+                                  << describe(model) << "\ntranscript:\n"
+                                  << run.out;
             } else if (model == before)
                 ++outcomes.before;
             else if (model == placed)
@@ -437,7 +444,8 @@ TEST_P(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
                 ++outcomes.csys_only;
             else
                 ADD_FAILURE() << where << ": a fourth state of the model\n"
-                              << describe(model) << "\ntranscript:\n" << run.out;
+                              << describe(model) << "\ntranscript:\n"
+                              << run.out;
         }
     fs::remove_all(work);
 
@@ -491,8 +499,8 @@ TEST(FaultSweepCoverage, EveryCallSiteOfTheAddinIsReached)
 
     const std::map<std::string, int> sources = call_sites_in_sources();
     ASSERT_FALSE(sources.empty());
-    const std::set<std::string> releases = {"ProElementFree", "ProElempathFree",
-                                            "ProSelectionFree", "ProValueFree"};
+    const std::set<std::string> releases = {"ProElementFree", "ProElempathFree", "ProSelectionFree",
+                                            "ProValueFree"};
     int sites = 0;
     for (const auto &[name, count] : sources) {
         const auto &seen = releases.count(name) ? coverage.reached[name] : coverage.failed[name];

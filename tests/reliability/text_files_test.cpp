@@ -32,7 +32,7 @@ void write_text(const fs::path &path, const std::string &text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(TextFiles, AByteOrderMarkCrLfAndTabsMakeTheSameSession)
 {
@@ -47,7 +47,8 @@ TEST(TextFiles, AByteOrderMarkCrLfAndTabsMakeTheSameSession)
 
     // the edited copies: every text file saved so, the acts' words apart by tabs
     fs::copy(SOURCE_DIR "/text", work / "edited" / "text", fs::copy_options::recursive);
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(work / "edited" / "text"))
+    for (const fs::directory_entry &entry :
+         fs::recursive_directory_iterator(work / "edited" / "text"))
         if (entry.is_regular_file())
             write_text(entry.path(), as_windows_editors_save(read_text(entry.path().string())));
     std::string tabbed = script;

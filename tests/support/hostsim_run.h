@@ -12,8 +12,8 @@
 #include <vector>
 
 struct RunResult {
-    bool exited = false;    // false: killed by a signal (a crash)
-    int status = -1;        // exit status, or the signal
+    bool exited = false;   // false: killed by a signal (a crash)
+    int status = -1;       // exit status, or the signal
     std::string out, err;
 };
 

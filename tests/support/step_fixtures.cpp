@@ -19,7 +19,7 @@ namespace {
 // The writer's statistics and the reader's warnings are left unsaid: only failures are printed.
 void quiet()
 {
-    for (const Handle(Message_Printer) &printer : Message::DefaultMessenger()->Printers())
+    for (const Handle(Message_Printer) & printer : Message::DefaultMessenger()->Printers())
         printer->SetTraceLevel(Message_Fail);
 }
 
@@ -28,14 +28,14 @@ void name_label(const TDF_Label &label, const std::string &name)
     TDataStd_Name::Set(label, TCollection_ExtendedString(name.c_str(), true));   // UTF-8
 }
 
-bool write_document(const Handle(TDocStd_Document) &document, const std::string &path)
+bool write_document(const Handle(TDocStd_Document) & document, const std::string &path)
 {
     STEPCAFControl_Writer writer;
     return writer.Transfer(document, STEPControl_AsIs) &&
            writer.Write(path.c_str()) == IFSelect_RetDone;
 }
 
-}  // namespace
+}   // namespace
 
 StepBuilder::StepBuilder()
 {
@@ -99,7 +99,8 @@ bool write_large_assembly(const std::string &path, int groups, int each)
             step.add(group, parts[i % 5],
                      placement(1, i % 3, 2, 0.1 * i + g, 30.0 * i, 0.5 * g, -0.25 * i),
                      "p" + std::to_string(i));
-        step.add(top, group, placement(0, 0, 1, 0.01 * g, 0, 100.0 * g, 0), "g" + std::to_string(g));
+        step.add(top, group, placement(0, 0, 1, 0.01 * g, 0, 100.0 * g, 0),
+                 "g" + std::to_string(g));
     }
     return step.write(path);
 }
@@ -113,31 +114,37 @@ std::string chain_text(int depth)
         "#1=APPLICATION_CONTEXT('automotive design');\n#2=PRODUCT_CONTEXT('',#1,'mechanical');\n"
         "#3=PRODUCT_DEFINITION_CONTEXT('part definition',#1,'design');\n"
         "#4=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#5))"
-        "REPRESENTATION_CONTEXT('',''));\n#5=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\n"
-        "#6=CARTESIAN_POINT('',(0.,0.,0.));\n#7=DIRECTION('',(0.,0.,1.));\n#8=DIRECTION('',(1.,0.,0.));\n"
+        "REPRESENTATION_CONTEXT('',''));\n#5=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));"
+        "\n"
+        "#6=CARTESIAN_POINT('',(0.,0.,0.));\n#7=DIRECTION('',(0.,0.,1.));\n#8=DIRECTION('',(1.,0.,"
+        "0.));\n"
         "#9=AXIS2_PLACEMENT_3D('',#6,#7,#8);\n#10=CARTESIAN_POINT('',(1.,0.,0.));\n"
         "#11=AXIS2_PLACEMENT_3D('',#10,#7,#8);\n";
-    // product k: #(100 + 20k) to #(105 + 20k); the occurrence of product k + 1 in k: from #(106 + 20k)
+    // product k: #(100 + 20k) to #(105 + 20k); the occurrence of product k + 1 in k: from #(106 +
+    // 20k)
     auto id = [](int k, int offset) { return "#" + std::to_string(100 + 20 * k + offset); };
     for (int k = 0; k <= depth; ++k) {
         const std::string name = "'p" + std::to_string(k) + "'";
-        text += id(k, 0) + "=PRODUCT(" + name + "," + name + ",'',(#2));\n" +
-                id(k, 1) + "=PRODUCT_DEFINITION_FORMATION('',''," + id(k, 0) + ");\n" +
-                id(k, 2) + "=PRODUCT_DEFINITION('design',''," + id(k, 1) + ",#3);\n" +
-                id(k, 3) + "=PRODUCT_DEFINITION_SHAPE('',''," + id(k, 2) + ");\n" +
-                id(k, 4) + "=SHAPE_REPRESENTATION('',(#9,#11),#4);\n" +
-                id(k, 5) + "=SHAPE_DEFINITION_REPRESENTATION(" + id(k, 3) + "," + id(k, 4) + ");\n";
+        text += id(k, 0) + "=PRODUCT(" + name + "," + name + ",'',(#2));\n" + id(k, 1) +
+                "=PRODUCT_DEFINITION_FORMATION('',''," + id(k, 0) + ");\n" + id(k, 2) +
+                "=PRODUCT_DEFINITION('design',''," + id(k, 1) + ",#3);\n" + id(k, 3) +
+                "=PRODUCT_DEFINITION_SHAPE('',''," + id(k, 2) + ");\n" + id(k, 4) +
+                "=SHAPE_REPRESENTATION('',(#9,#11),#4);\n" + id(k, 5) +
+                "=SHAPE_DEFINITION_REPRESENTATION(" + id(k, 3) + "," + id(k, 4) + ");\n";
         if (k == depth)
             break;
         const std::string o = "'o" + std::to_string(k + 1) + "'";
-        text += id(k, 6) + "=NEXT_ASSEMBLY_USAGE_OCCURRENCE(" + o + "," + o + ",''," + id(k, 2) + "," +
-                id(k + 1, 2) + ",$);\n" +
-                id(k, 7) + "=PRODUCT_DEFINITION_SHAPE('',''," + id(k, 6) + ");\n" +
-                id(k, 8) + "=(REPRESENTATION_RELATIONSHIP('',''," + id(k + 1, 4) + "," + id(k, 4) + ")"
-                "REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(" + id(k, 9) + ")"
+        text += id(k, 6) + "=NEXT_ASSEMBLY_USAGE_OCCURRENCE(" + o + "," + o + ",''," + id(k, 2) +
+                "," + id(k + 1, 2) + ",$);\n" + id(k, 7) + "=PRODUCT_DEFINITION_SHAPE('',''," +
+                id(k, 6) + ");\n" + id(k, 8) + "=(REPRESENTATION_RELATIONSHIP('',''," +
+                id(k + 1, 4) + "," + id(k, 4) +
+                ")"
+                "REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(" +
+                id(k, 9) +
+                ")"
                 "SHAPE_REPRESENTATION_RELATIONSHIP());\n" +
-                id(k, 9) + "=ITEM_DEFINED_TRANSFORMATION('','',#9,#11);\n" +
-                id(k, 10) + "=CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(" + id(k, 8) + "," + id(k, 7) + ");\n";
+                id(k, 9) + "=ITEM_DEFINED_TRANSFORMATION('','',#9,#11);\n" + id(k, 10) +
+                "=CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(" + id(k, 8) + "," + id(k, 7) + ");\n";
     }
     return text + "ENDSEC;\nEND-ISO-10303-21;\n";
 }

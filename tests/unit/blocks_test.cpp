@@ -92,4 +92,4 @@ TEST(Blocks, AMoveTakesEverythingAndLeavesItEmpty)
     expect_numbered(from, 0);
 }
 
-}  // namespace
+}   // namespace

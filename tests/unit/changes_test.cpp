@@ -27,23 +27,27 @@ std::string position(double x, double turn_degrees)
 {
     double a = turn_degrees * 3.14159265358979323846 / 180;
     char text[256];
-    std::snprintf(text, sizeof text,
-                  R"({"origin": [%.17g, 0, 0], "x_axis": [%.17g, %.17g, 0], "y_axis": [%.17g, %.17g, 0]})", x,
-                  std::cos(a), std::sin(a), -std::sin(a), std::cos(a));
+    std::snprintf(
+        text, sizeof text,
+        R"({"origin": [%.17g, 0, 0], "x_axis": [%.17g, %.17g, 0], "y_axis": [%.17g, %.17g, 0]})", x,
+        std::cos(a), std::sin(a), -std::sin(a), std::cos(a));
     return text;
 }
 
 ModelState scene(const Layout &l)
 {
-    std::string p = l.constrained
-                        ? R"("constraints": [{"type": "csys", "component_csys": "CS0", "assembly_csys": {"csys": "CS0"}}])"
-                        : R"("position": )" + position(l.p_x, l.p_turn);
+    std::string p =
+        l.constrained
+            ? R"("constraints": [{"type": "csys", "component_csys": "CS0", "assembly_csys": {"csys": "CS0"}}])"
+            : R"("position": )" + position(l.p_x, l.p_turn);
     std::string json = R"({"current": "TOP", "models": [
       {"name": "P", "type": "part", "features": [{"type": "csys", "name": "CS0"}]},
       {"name": "SUB", "type": "assembly", "features": [
-        {"type": "csys", "name": "CS0"}, {"type": "component", "model": "P", )" + p + R"(}]},
+        {"type": "csys", "name": "CS0"}, {"type": "component", "model": "P", )" +
+                       p + R"(}]},
       {"name": "TOP", "type": "assembly", "features": [
-        {"type": "component", "model": "SUB", "position": )" + position(l.sub_x, 0) + "}" +
+        {"type": "component", "model": "SUB", "position": )" +
+                       position(l.sub_x, 0) + "}" +
                        (l.extra ? R"(, {"type": "component", "model": "P"})" : "") + "]}]}";
     ModelState state;
     std::string error;
@@ -52,7 +56,8 @@ ModelState scene(const Layout &l)
 }
 
 // Each occurrence of TOP in `now` with its change since `before`, in walk order.
-std::vector<std::pair<std::string, OccurrenceChange>> changes(const ModelState &before, const ModelState &now)
+std::vector<std::pair<std::string, OccurrenceChange>> changes(const ModelState &before,
+                                                              const ModelState &now)
 {
     std::vector<std::pair<std::string, OccurrenceChange>> out;
     const Model &top = now.models[now.current];
@@ -139,4 +144,4 @@ TEST(Changes, WhatDidNotExistAtLoad)
     EXPECT_FALSE(created_since({}, top, now.models[top].features[1].id));
 }
 
-}  // namespace
+}   // namespace

@@ -48,21 +48,24 @@ TEST(Decimal, SceneIdReferences)
     struct {
         const char *ref;
         bool ok;
-    } cases[] = {{"#1", true}, {"#01", false}, {"#0", false}, {"#+1", false}, {"#2147483648", false}};
+    } cases[] = {
+        {"#1", true}, {"#01", false}, {"#0", false}, {"#+1", false}, {"#2147483648", false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.ref);
         std::string json = std::string(R"({"models": [{"name": "P", "type": "part", "features": [
             {"type": "csys", "name": "CS0"},
-            {"type": "csys", "name": "CS1", "offset": {"from": ")") + c.ref + R"(", "moves": [{"move_x": 1}]}}]}]})";
+            {"type": "csys", "name": "CS1", "offset": {"from": ")") +
+                           c.ref + R"(", "moves": [{"move_x": 1}]}}]}]})";
         ModelState state;
         std::string error;
         EXPECT_EQ(load_scene_text(state, json, "ids.json", error), c.ok) << error;
         if (!c.ok) {
-            EXPECT_NE(error.find(std::string("\"") + c.ref + "\" is not \"#\" and an id of plain digits"),
-                      std::string::npos)
+            EXPECT_NE(
+                error.find(std::string("\"") + c.ref + "\" is not \"#\" and an id of plain digits"),
+                std::string::npos)
                 << error;
         }
     }
 }
 
-}  // namespace
+}   // namespace

@@ -39,7 +39,8 @@ ProElempath path_of_ids(std::vector<int> ids)
         items.push_back({PRO_ELEM_PATH_ITEM_TYPE_ID, id});
     ProElempath path = nullptr;
     EXPECT_EQ(ProElempathAlloc(&path), PRO_TK_NO_ERROR);
-    EXPECT_EQ(ProElempathDataSet(path, items.data(), static_cast<int>(items.size())), PRO_TK_NO_ERROR);
+    EXPECT_EQ(ProElempathDataSet(path, items.data(), static_cast<int>(items.size())),
+              PRO_TK_NO_ERROR);
     return path;
 }
 
@@ -85,7 +86,8 @@ TEST_F(Elements, BuildAndReadByPath)
     give(b1, int_data(40));
     give(b2, int_data(41));
     give(c1, int_data(50));
-    for (auto [parent, child] : {std::pair{root, a}, {root, b}, {root, c}, {b, b1}, {b, b2}, {c, c1}})
+    for (auto [parent, child] :
+         {std::pair{root, a}, {root, b}, {root, c}, {b, b1}, {b, b2}, {c, c1}})
         ASSERT_EQ(ProElemtreeElementAdd(parent, nullptr, child), PRO_TK_NO_ERROR);
 
     EXPECT_EQ(int_at(root, {2}), 20);
@@ -93,9 +95,9 @@ TEST_F(Elements, BuildAndReadByPath)
     ProError status = PRO_TK_NO_ERROR;
     EXPECT_EQ(int_at(root, {3, 5}, &status), -1);   // only the first 3 is followed
     EXPECT_EQ(status, PRO_TK_E_NOT_FOUND);
-    EXPECT_EQ(int_at(root, {4}, &status), -1);      // not a child of the root
+    EXPECT_EQ(int_at(root, {4}, &status), -1);   // not a child of the root
     EXPECT_EQ(status, PRO_TK_E_NOT_FOUND);
-    EXPECT_EQ(int_at(b, {4}), 40);                  // any element can be the start
+    EXPECT_EQ(int_at(b, {4}), 40);   // any element can be the start
 
     // freeing a child takes it out of its tree: the second 4 is found then
     ASSERT_EQ(ProElementFree(&b1), PRO_TK_NO_ERROR);
@@ -115,7 +117,7 @@ TEST_F(Elements, TreeShapeIsGuarded)
     EXPECT_EQ(ProElemtreeElementAdd(child, nullptr, root), PRO_TK_BAD_CONTEXT);    // a cycle
     EXPECT_EQ(ProElemtreeElementAdd(root, nullptr, root), PRO_TK_BAD_CONTEXT);
     ProElempath path = path_of_ids({2});
-    EXPECT_EQ(ProElemtreeElementAdd(root, path, other), PRO_TK_BAD_INPUTS);        // path must be null
+    EXPECT_EQ(ProElemtreeElementAdd(root, path, other), PRO_TK_BAD_INPUTS);   // path must be null
     ProElempathItem bad{2, 5};
     EXPECT_EQ(ProElempathDataSet(path, &bad, 1), PRO_TK_BAD_INPUTS);
     std::vector<ProElempathItem> eleven(11, {PRO_ELEM_PATH_ITEM_TYPE_ID, 2});
@@ -155,7 +157,7 @@ TEST_F(Elements, ValuesCopyTransformsAndBelongToTheirElement)
     ASSERT_EQ(ProElementValueSet(e, v), PRO_TK_NO_ERROR);
     EXPECT_EQ(ProElementValueSet(f, v), PRO_TK_BAD_CONTEXT);   // already e's
     EXPECT_EQ(ProValueFree(v), PRO_TK_BAD_CONTEXT);            // e frees it
-    give(e, int_data(3));                                       // the old value is freed
+    give(e, int_data(3));                                      // the old value is freed
     EXPECT_EQ(ProValueDataGet(v, &out), PRO_TK_BAD_INPUTS);
     ProValue held = nullptr;
     EXPECT_EQ(ProElementValueGet(f, &held), PRO_TK_E_NOT_FOUND);
@@ -182,7 +184,8 @@ TEST_F(Elements, LedgerReportsWhatIsLeftAndRefusesDoubleAndForeignFrees)
     std::string out = transcript_of([&] { n = report_alive_objects(); });
     EXPECT_EQ(n, before + 4);
     if (before == 0) {   // as under ctest, which runs each test in a process of its own
-        EXPECT_EQ(out, "host: not freed by the add-in: 1 element tree, 1 value, 1 element path, 1 selection\n");
+        EXPECT_EQ(out, "host: not freed by the add-in: 1 element tree, 1 value, 1 element path, 1 "
+                       "selection\n");
     }
 
     ProElement tree_copy = tree;
@@ -211,4 +214,4 @@ TEST_F(Elements, LedgerReportsWhatIsLeftAndRefusesDoubleAndForeignFrees)
     EXPECT_EQ(alive(), before);
 }
 
-}  // namespace
+}   // namespace

@@ -83,7 +83,8 @@ Node &at(Node &root, std::vector<int> ids)
 {
     Node *n = &root;
     for (int id : ids) {
-        auto it = std::find_if(n->kids.begin(), n->kids.end(), [id](const Node &k) { return k.id == id; });
+        auto it = std::find_if(n->kids.begin(), n->kids.end(),
+                               [id](const Node &k) { return k.id == id; });
         EXPECT_NE(it, n->kids.end()) << "no element " << id;
         n = &*it;
     }
@@ -95,7 +96,8 @@ void remove(Node &root, std::vector<int> ids)
     int last = ids.back();
     ids.pop_back();
     auto &kids = at(root, ids).kids;
-    kids.erase(std::find_if(kids.begin(), kids.end(), [last](const Node &k) { return k.id == last; }));
+    kids.erase(
+        std::find_if(kids.begin(), kids.end(), [last](const Node &k) { return k.id == last; }));
 }
 
 ProSelection select(const ProAsmcomppath *path, ProModelitem item)
@@ -180,16 +182,19 @@ Node offset_tree(ProSelection base, double rx, double ry, double rz, double x, d
 {
     std::vector<Node> moves;
     int kinds[6] = {PRO_CSYS_ROTATE_X, PRO_CSYS_ROTATE_Y, PRO_CSYS_ROTATE_Z,
-                    PRO_CSYS_MOVE_X, PRO_CSYS_MOVE_Y, PRO_CSYS_MOVE_Z};
+                    PRO_CSYS_MOVE_X,   PRO_CSYS_MOVE_Y,   PRO_CSYS_MOVE_Z};
     double values[6] = {rx, ry, rz, x, y, z};
     for (int i = 0; i < 6; ++i)
-        moves.push_back({PRO_E_CSYS_MOVE, none(), {{PRO_E_CSYS_MOVE_KIND, int_value(kinds[i]), {}},
-                                                   {PRO_E_CSYS_MOVE_VALUE, double_value(values[i]), {}}}});
-    return {PRO_E_FEATURE_TREE, none(), {
-        {PRO_E_FEATURE_TYPE, int_value(PRO_FEAT_CSYS), {}},
-        {PRO_E_CSYS_METHOD, int_value(PRO_CSYS_METHOD_OFFSET), {}},
-        {PRO_E_CSYS_REFS, none(), {{PRO_E_CSYS_REF, selection_value(base), {}}}},
-        {PRO_E_CSYS_MOVES, none(), moves}}};
+        moves.push_back({PRO_E_CSYS_MOVE,
+                         none(),
+                         {{PRO_E_CSYS_MOVE_KIND, int_value(kinds[i]), {}},
+                          {PRO_E_CSYS_MOVE_VALUE, double_value(values[i]), {}}}});
+    return {PRO_E_FEATURE_TREE,
+            none(),
+            {{PRO_E_FEATURE_TYPE, int_value(PRO_FEAT_CSYS), {}},
+             {PRO_E_CSYS_METHOD, int_value(PRO_CSYS_METHOD_OFFSET), {}},
+             {PRO_E_CSYS_REFS, none(), {{PRO_E_CSYS_REF, selection_value(base), {}}}},
+             {PRO_E_CSYS_MOVES, none(), moves}}};
 }
 
 struct Created {
@@ -199,7 +204,8 @@ struct Created {
     std::string transcript;
 };
 
-Created create(const Node &tree, ProSelection target, std::vector<ProFeatureCreateOptions> options = {})
+Created create(const Node &tree, ProSelection target,
+               std::vector<ProFeatureCreateOptions> options = {})
 {
     Created c{};
     c.feature = {-1, -1, nullptr};
@@ -230,8 +236,12 @@ TEST_F(FeatureTrees, CreateACsysFromTheOffsetTree)
     Transform cs2, cs0;
     ASSERT_TRUE(csys_position("LAYOUT", "CS2", cs2));
     ASSERT_TRUE(csys_position("LAYOUT", "CS0", cs0));
-    Transform expected = compose(from_moves({{MoveKind::RotateX, 30}, {MoveKind::RotateY, -45}, {MoveKind::RotateZ, 90},
-                                             {MoveKind::MoveX, 10}, {MoveKind::MoveY, 20}, {MoveKind::MoveZ, 30}}),
+    Transform expected = compose(from_moves({{MoveKind::RotateX, 30},
+                                             {MoveKind::RotateY, -45},
+                                             {MoveKind::RotateZ, 90},
+                                             {MoveKind::MoveX, 10},
+                                             {MoveKind::MoveY, 20},
+                                             {MoveKind::MoveZ, 30}}),
                                  cs0);
     expect_near(cs2, expected, 0);
     EXPECT_EQ(cs2.origin(), (Vec3{11, 22, 33}));
@@ -241,7 +251,9 @@ TEST_F(FeatureTrees, CreateACsysFromTheOffsetTree)
     ASSERT_EQ(ProFeatureElemtreeCreate(&c.feature, &tree), PRO_TK_NO_ERROR);
     ProErrorlist errors{};
     ProFeature again{};
-    std::string out = transcript_of([&] { EXPECT_EQ(ProFeatureCreate(target, tree, nullptr, 0, &again, &errors), PRO_TK_NO_ERROR); });
+    std::string out = transcript_of([&] {
+        EXPECT_EQ(ProFeatureCreate(target, tree, nullptr, 0, &again, &errors), PRO_TK_NO_ERROR);
+    });
     EXPECT_EQ(out, "host: created csys CS3 (#4) in LAYOUT\n");
     Transform cs3;
     ASSERT_TRUE(csys_position("LAYOUT", "CS3", cs3));
@@ -306,18 +318,29 @@ double nan_value = std::numeric_limits<double>::quiet_NaN();
 INSTANTIATE_TEST_SUITE_P(
     Features, RefusedCreation,
     testing::Values(
-        BadCreate{"missing_base_ref", [](Node &t, ProSelection &) { remove(t, {790, 801}); },
+        BadCreate{"missing_base_ref",
+                  [](Node &t, ProSelection &) {
+                      remove(t, {790, 801});
+                  },
                   PRO_TK_E_NOT_FOUND, 801},
-        BadCreate{"missing_moves", [](Node &t, ProSelection &) { remove(t, {803}); }, PRO_TK_E_NOT_FOUND, 803},
-        BadCreate{"missing_feature_type", [](Node &t, ProSelection &) { remove(t, {387}); }, PRO_TK_E_NOT_FOUND, 387},
+        BadCreate{"missing_moves", [](Node &t, ProSelection &) { remove(t, {803}); },
+                  PRO_TK_E_NOT_FOUND, 803},
+        BadCreate{"missing_feature_type", [](Node &t, ProSelection &) { remove(t, {387}); },
+                  PRO_TK_E_NOT_FOUND, 387},
         BadCreate{"move_value_of_wrong_type",
-                  [](Node &t, ProSelection &) { at(t, {803, 805, 807}).value = int_value(30); },
+                  [](Node &t, ProSelection &) {
+                      at(t, {803, 805, 807}).value = int_value(30);
+                  },
                   PRO_TK_INVALID_TYPE, 807},
         BadCreate{"move_value_nan",
-                  [](Node &t, ProSelection &) { at(t, {803, 805, 807}).value = double_value(nan_value); },
+                  [](Node &t, ProSelection &) {
+                      at(t, {803, 805, 807}).value = double_value(nan_value);
+                  },
                   PRO_TK_BAD_INPUTS, 807},
         BadCreate{"move_value_infinite",
-                  [](Node &t, ProSelection &) { t.kids[3].kids[4].kids[1].value = double_value(-INFINITY); },
+                  [](Node &t, ProSelection &) {
+                      t.kids[3].kids[4].kids[1].value = double_value(-INFINITY);
+                  },
                   PRO_TK_BAD_INPUTS, 807},
         BadCreate{"position_overflows",
                   [](Node &t, ProSelection &) {
@@ -326,22 +349,34 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   PRO_TK_INVALID_MATRIX, 803},
         BadCreate{"unknown_move_kind",
-                  [](Node &t, ProSelection &) { at(t, {803, 805, 806}).value = int_value(6); },
+                  [](Node &t, ProSelection &) {
+                      at(t, {803, 805, 806}).value = int_value(6);
+                  },
                   PRO_TK_BAD_INPUTS, 806},
-        BadCreate{"move_without_value", [](Node &t, ProSelection &) { remove(t, {803, 805, 807}); },
+        BadCreate{"move_without_value",
+                  [](Node &t, ProSelection &) {
+                      remove(t, {803, 805, 807});
+                  },
                   PRO_TK_E_NOT_FOUND, 807},
-        BadCreate{"not_a_csys_feature",
-                  [](Node &t, ProSelection &) { at(t, {387}).value = int_value(PRO_FEAT_COMPONENT); },
-                  PRO_TK_BAD_INPUTS, 387},
-        BadCreate{"not_an_offset", [](Node &t, ProSelection &) { at(t, {789}).value = int_value(3); },
+        BadCreate{
+            "not_a_csys_feature",
+            [](Node &t, ProSelection &) { at(t, {387}).value = int_value(PRO_FEAT_COMPONENT); },
+            PRO_TK_BAD_INPUTS, 387},
+        BadCreate{"not_an_offset",
+                  [](Node &t, ProSelection &) { at(t, {789}).value = int_value(3); },
                   PRO_TK_BAD_INPUTS, 789},
         BadCreate{"stray_element",
-                  [](Node &t, ProSelection &) { t.kids.push_back({PRO_E_COMP_INIT_POS, none(), {}}); },
+                  [](Node &t, ProSelection &) {
+                      t.kids.push_back({PRO_E_COMP_INIT_POS, none(), {}});
+                  },
                   PRO_TK_BAD_INPUTS, PRO_E_COMP_INIT_POS},
-        BadCreate{"element_twice",
-                  [](Node &t, ProSelection &) { t.kids.push_back(t.kids[1]); }, PRO_TK_BAD_INPUTS, 789},
+        BadCreate{"element_twice", [](Node &t, ProSelection &) { t.kids.push_back(t.kids[1]); },
+                  PRO_TK_BAD_INPUTS, 789},
         BadCreate{"base_of_another_model",
-                  [](Node &t, ProSelection &) { at(t, {790, 801}).value = selection_value(select_for_case(nullptr, csys_item("BRACKET", 1))); },
+                  [](Node &t, ProSelection &) {
+                      at(t, {790, 801}).value =
+                          selection_value(select_for_case(nullptr, csys_item("BRACKET", 1)));
+                  },
                   PRO_TK_BAD_INPUTS, 801},
         BadCreate{"base_freed_before",
                   [](Node &t, ProSelection &) {
@@ -351,7 +386,10 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   PRO_TK_BAD_INPUTS, 801},
         BadCreate{"base_not_a_csys_item",
-                  [](Node &t, ProSelection &) { at(t, {790, 801}).value = selection_value(select_for_case(nullptr, feature("LAYOUT", 1))); },
+                  [](Node &t, ProSelection &) {
+                      at(t, {790, 801}).value =
+                          selection_value(select_for_case(nullptr, feature("LAYOUT", 1)));
+                  },
                   PRO_TK_BAD_INPUTS, 801},
         BadCreate{"target_freed_before",
                   [](Node &, ProSelection &target) {
@@ -361,7 +399,9 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   PRO_TK_BAD_INPUTS, 0},
         BadCreate{"target_is_a_csys_not_a_model",
-                  [](Node &, ProSelection &target) { target = select_for_case(nullptr, csys_item("LAYOUT", 1)); },
+                  [](Node &, ProSelection &target) {
+                      target = select_for_case(nullptr, csys_item("LAYOUT", 1));
+                  },
                   PRO_TK_BAD_INPUTS, 0}),
     [](const testing::TestParamInfo<BadCreate> &info) { return std::string(info.param.name); });
 
@@ -369,15 +409,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 Node constraint_tree(ProMdl model, ProSelection component_side, ProSelection assembly_side)
 {
-    return {PRO_E_FEATURE_TREE, none(), {
-        {PRO_E_FEATURE_TYPE, int_value(PRO_FEAT_COMPONENT), {}},
-        {PRO_E_COMP_MODEL, pointer_value(model), {}},
-        {PRO_E_COMP_CONSTRAINTS, none(), {
-            {PRO_E_COMP_CONSTRAINT, none(), {
-                {PRO_E_COMP_CONSTR_TYPE, int_value(PRO_CONSTRAINT_CSYS), {}},
-                {PRO_E_COMP_CONSTR_COMP_REF, selection_value(component_side), {}},
-                {PRO_E_COMP_CONSTR_ASM_REF, selection_value(assembly_side), {}}}}}},
-        {PRO_E_COMP_INIT_POS, transform_value(nullptr), {}}}};
+    return {PRO_E_FEATURE_TREE,
+            none(),
+            {{PRO_E_FEATURE_TYPE, int_value(PRO_FEAT_COMPONENT), {}},
+             {PRO_E_COMP_MODEL, pointer_value(model), {}},
+             {PRO_E_COMP_CONSTRAINTS,
+              none(),
+              {{PRO_E_COMP_CONSTRAINT,
+                none(),
+                {{PRO_E_COMP_CONSTR_TYPE, int_value(PRO_CONSTRAINT_CSYS), {}},
+                 {PRO_E_COMP_CONSTR_COMP_REF, selection_value(component_side), {}},
+                 {PRO_E_COMP_CONSTR_ASM_REF, selection_value(assembly_side), {}}}}}},
+             {PRO_E_COMP_INIT_POS, transform_value(nullptr), {}}}};
 }
 
 struct Redefined {
@@ -386,14 +429,14 @@ struct Redefined {
     std::string transcript;
 };
 
-Redefined redefine(ProFeature component, const Node &tree, std::vector<ProFeatureCreateOptions> options,
-                   ProAsmcomppath *path = nullptr)
+Redefined redefine(ProFeature component, const Node &tree,
+                   std::vector<ProFeatureCreateOptions> options, ProAsmcomppath *path = nullptr)
 {
     Redefined r{};
     ProElement t = build(tree);
     r.transcript = transcript_of([&] {
-        r.status = ProFeatureRedefine(path, &component, t, options.data(), static_cast<int>(options.size()),
-                                      &r.errors);
+        r.status = ProFeatureRedefine(path, &component, t, options.data(),
+                                      static_cast<int>(options.size()), &r.errors);
     });
     EXPECT_EQ(ProElementFree(&t), PRO_TK_NO_ERROR);
     return r;
@@ -408,7 +451,8 @@ TEST_F(FeatureTrees, RedefineFromTheConstraintTree)
     ProAsmcomppath to_layout = comp_path("TOP", {2});
     ProSelection target = select(&to_layout, csys_item("LAYOUT", 2));
     Transform before = position_of("TOP", 3), follower_before = position_of("TOP", 6);
-    Redefined r = redefine(feature("TOP", 3), constraint_tree(mdl("BRACKET"), own, target), keep_missing);
+    Redefined r =
+        redefine(feature("TOP", 3), constraint_tree(mdl("BRACKET"), own, target), keep_missing);
     ASSERT_EQ(r.status, PRO_TK_NO_ERROR);
     EXPECT_EQ(r.errors.count, 0);
     // LAYOUT's CS1 in TOP: turned 90 degrees about z, at (1 + 50, 2, 3) + (0, 0, 100); BRACKET's
@@ -416,8 +460,8 @@ TEST_F(FeatureTrees, RedefineFromTheConstraintTree)
     Transform expected = frame({51, 2, 99}, {0, 1, 0}, {-1, 0, 0});
     expect_near(position_of("TOP", 3), expected);
     double moved = origin_distance(before, expected);
-    EXPECT_EQ(r.transcript, "host: redefined component TOP #3 (BRACKET): moved " + format_number(moved) +
-                                ", turned 0.000000 degrees\n");
+    EXPECT_EQ(r.transcript, "host: redefined component TOP #3 (BRACKET): moved " +
+                                format_number(moved) + ", turned 0.000000 degrees\n");
     // what was placed through it follows it
     Transform follower = position_of("TOP", 6);
     expect_near(follower, expected);   // same csys on both sides: coincident
@@ -428,8 +472,12 @@ TEST_F(FeatureTrees, RedefineFromTheConstraintTree)
     ProFeature f = feature("TOP", 3);
     ASSERT_EQ(ProFeatureElemtreeCreate(&f, &tree), PRO_TK_NO_ERROR);
     ProErrorlist errors{};
-    std::string out = transcript_of([&] { EXPECT_EQ(ProFeatureRedefine(nullptr, &f, tree, nullptr, 0, &errors), PRO_TK_NO_ERROR); });
-    EXPECT_EQ(out, "host: redefined component TOP #3 (BRACKET): moved 0.000000, turned 0.000000 degrees\n");
+    std::string out = transcript_of([&] {
+        EXPECT_EQ(ProFeatureRedefine(nullptr, &f, tree, nullptr, 0, &errors), PRO_TK_NO_ERROR);
+    });
+    EXPECT_EQ(
+        out,
+        "host: redefined component TOP #3 (BRACKET): moved 0.000000, turned 0.000000 degrees\n");
     EXPECT_EQ(ProElementFree(&tree), PRO_TK_NO_ERROR);
     ProSelectionFree(&own);
     ProSelectionFree(&target);
@@ -479,9 +527,11 @@ TEST_F(FeatureTrees, RedefinitionLeavesWhatAWholeLoadGives)
                       Move{"TOP", 2, "BOLT", true}, Move{"TOP", 4, "BOLT", false}}) {
         SCOPED_TRACE(std::string(move.owner) + " #" + std::to_string(move.id));
         Transform follower = position_of("TOP", 3), bystander = position_of("TOP", 4);
-        Node tree{PRO_E_FEATURE_TREE, none(), {{PRO_E_FEATURE_TYPE, int_value(PRO_FEAT_COMPONENT), {}},
-                                               {PRO_E_COMP_MODEL, pointer_value(mdl(move.model)), {}},
-                                               {PRO_E_COMP_INIT_POS, transform_value(m), {}}}};
+        Node tree{PRO_E_FEATURE_TREE,
+                  none(),
+                  {{PRO_E_FEATURE_TYPE, int_value(PRO_FEAT_COMPONENT), {}},
+                   {PRO_E_COMP_MODEL, pointer_value(mdl(move.model)), {}},
+                   {PRO_E_COMP_INIT_POS, transform_value(m), {}}}};
         ASSERT_EQ(redefine(feature(move.owner, move.id), tree, {}).status, PRO_TK_NO_ERROR);
         EXPECT_EQ(position_of("TOP", 3) != follower, move.moves_followers);
         if (move.id != 4) {
@@ -511,9 +561,11 @@ TEST_F(FeatureTrees, RedefinitionWhoseFollowerOverflowsChangesNothing)
     // 1.5e308 takes #2 along, and #3 past what a double holds
     Transform leader = position_of("TOP", 1), follower = position_of("TOP", 2);
     double far[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1.5e308, 0, 0, 1}};
-    Node tree{PRO_E_FEATURE_TREE, none(), {{PRO_E_FEATURE_TYPE, int_value(PRO_FEAT_COMPONENT), {}},
-                                           {PRO_E_COMP_MODEL, pointer_value(mdl("BOLT")), {}},
-                                           {PRO_E_COMP_INIT_POS, transform_value(far), {}}}};
+    Node tree{PRO_E_FEATURE_TREE,
+              none(),
+              {{PRO_E_FEATURE_TYPE, int_value(PRO_FEAT_COMPONENT), {}},
+               {PRO_E_COMP_MODEL, pointer_value(mdl("BOLT")), {}},
+               {PRO_E_COMP_INIT_POS, transform_value(far), {}}}};
     Redefined r = redefine(feature("TOP", 1), tree, {});
     EXPECT_NE(r.status, PRO_TK_NO_ERROR);
     EXPECT_EQ(position_of("TOP", 1), leader);
@@ -526,17 +578,23 @@ TEST_F(FeatureTrees, RedefinitionWhoseFollowerOverflowsChangesNothing)
 // how far it went.
 TEST_F(FeatureTrees, RedefinePackagedAtANewPosition)
 {
-    double m[4][4] = {{1, 0, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 0}, {123.5, -40, 11, 1}};   // 90 about x
-    Node tree{PRO_E_FEATURE_TREE, none(), {{PRO_E_FEATURE_TYPE, int_value(PRO_FEAT_COMPONENT), {}},
-                                           {PRO_E_COMP_MODEL, pointer_value(mdl("BRACKET")), {}},
-                                           {PRO_E_COMP_INIT_POS, transform_value(m), {}}}};
+    double m[4][4] = {
+        {1, 0, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 0}, {123.5, -40, 11, 1}};   // 90 about x
+    Node tree{PRO_E_FEATURE_TREE,
+              none(),
+              {{PRO_E_FEATURE_TYPE, int_value(PRO_FEAT_COMPONENT), {}},
+               {PRO_E_COMP_MODEL, pointer_value(mdl("BRACKET")), {}},
+               {PRO_E_COMP_INIT_POS, transform_value(m), {}}}};
     Redefined r = redefine(feature("TOP", 3), tree, {});
     ASSERT_EQ(r.status, PRO_TK_NO_ERROR);
-    EXPECT_EQ(r.transcript, "host: redefined component TOP #3 (BRACKET): moved 5.000000, turned 120.000000 degrees\n");
+    EXPECT_EQ(
+        r.transcript,
+        "host: redefined component TOP #3 (BRACKET): moved 5.000000, turned 120.000000 degrees\n");
     expect_near(position_of("TOP", 3), frame({123.5, -40, 11}, {1, 0, 0}, {0, 0, 1}));
 
     // a constrained component loses its constraints the same way, unless they are kept
-    Node keep{PRO_E_FEATURE_TREE, none(), {{PRO_E_FEATURE_TYPE, int_value(PRO_FEAT_COMPONENT), {}}}};
+    Node keep{
+        PRO_E_FEATURE_TREE, none(), {{PRO_E_FEATURE_TYPE, int_value(PRO_FEAT_COMPONENT), {}}}};
     Transform placed = position_of("TOP", 6);
     ASSERT_EQ(redefine(feature("TOP", 6), keep, keep_missing).status, PRO_TK_NO_ERROR);
     EXPECT_EQ(find_feature(*find_model("TOP"), 6)->constraints.size(), 1u);
@@ -588,19 +646,36 @@ double not_finite[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {NAN, 0, 0,
 INSTANTIATE_TEST_SUITE_P(
     Features, RefusedRedefinition,
     testing::Values(
-        BadRedefine{"another_model", [](Node &t) { at(t, {612}).value = pointer_value(mdl("LAYOUT")); },
+        BadRedefine{"another_model",
+                    [](Node &t) { at(t, {612}).value = pointer_value(mdl("LAYOUT")); },
                     PRO_TK_BAD_INPUTS, 612},
         BadRedefine{"model_not_a_handle", [](Node &t) { at(t, {612}).value = pointer_value(&t); },
                     PRO_TK_BAD_INPUTS, 612},
-        BadRedefine{"model_missing_without_keep", [](Node &t) { remove(t, {612}); }, PRO_TK_E_NOT_FOUND, 612, 3, {}},
-        BadRedefine{"feature_type_missing", [](Node &t) { remove(t, {387}); }, PRO_TK_E_NOT_FOUND, 387},
+        BadRedefine{"model_missing_without_keep",
+                    [](Node &t) { remove(t, {612}); },
+                    PRO_TK_E_NOT_FOUND,
+                    612,
+                    3,
+                    {}},
+        BadRedefine{"feature_type_missing", [](Node &t) { remove(t, {387}); }, PRO_TK_E_NOT_FOUND,
+                    387},
         BadRedefine{"model_of_wrong_type", [](Node &t) { at(t, {612}).value = int_value(1); },
                     PRO_TK_INVALID_TYPE, 612},
-        BadRedefine{"not_a_csys_constraint", [](Node &t) { at(t, {605, 606, 607}).value = int_value(5); },
+        BadRedefine{"not_a_csys_constraint",
+                    [](Node &t) {
+                        at(t, {605, 606, 607}).value = int_value(5);
+                    },
                     PRO_TK_BAD_INPUTS, 607},
-        BadRedefine{"constraint_without_kind", [](Node &t) { remove(t, {605, 606, 607}); }, PRO_TK_E_NOT_FOUND, 607},
+        BadRedefine{"constraint_without_kind",
+                    [](Node &t) {
+                        remove(t, {605, 606, 607});
+                    },
+                    PRO_TK_E_NOT_FOUND, 607},
         BadRedefine{"component_side_of_another_model",
-                    [](Node &t) { at(t, {605, 606, 608}).value = selection_value(select_for_case(nullptr, csys_item("LAYOUT", 1))); },
+                    [](Node &t) {
+                        at(t, {605, 606, 608}).value =
+                            selection_value(select_for_case(nullptr, csys_item("LAYOUT", 1)));
+                    },
                     PRO_TK_BAD_INPUTS, 608},
         BadRedefine{"component_side_freed",
                     [](Node &t) {
@@ -610,25 +685,43 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     PRO_TK_BAD_INPUTS, 608},
         BadRedefine{"assembly_side_through_the_component_itself",
-                    [](Node &t) { set_asm_ref(t, "TOP", {3}, csys_item("BRACKET", 1)); }, PRO_TK_BAD_CONTEXT, 609},
+                    [](Node &t) { set_asm_ref(t, "TOP", {3}, csys_item("BRACKET", 1)); },
+                    PRO_TK_BAD_CONTEXT, 609},
         BadRedefine{"assembly_side_placed_through_the_component",   // #6 hangs on #3
-                    [](Node &t) { set_asm_ref(t, "TOP", {6}, csys_item("BRACKET", 1)); }, PRO_TK_BAD_CONTEXT, 605},
+                    [](Node &t) { set_asm_ref(t, "TOP", {6}, csys_item("BRACKET", 1)); },
+                    PRO_TK_BAD_CONTEXT, 605},
         BadRedefine{"assembly_side_through_a_suppressed_component",
-                    [](Node &t) { set_asm_ref(t, "TOP", {4}, csys_item("BRACKET", 1)); }, PRO_TK_BAD_INPUTS, 609},
-        BadRedefine{"assembly_side_from_another_assembly",
-                    [](Node &t) { set_asm_ref(t, "SUB", {1}, csys_item("BOLT", 1)); }, PRO_TK_BAD_INPUTS, 609},
-        BadRedefine{"assembly_side_item_not_at_the_path_end",
-                    [](Node &t) { set_asm_ref(t, "TOP", {2}, csys_item("BOLT", 1)); }, PRO_TK_BAD_INPUTS, 609},
-        BadRedefine{"assembly_side_without_path_in_a_part",   // a csys of LAYOUT, but not reached from TOP
-                    [](Node &t) { at(t, {605, 606, 609}).value = selection_value(select_for_case(nullptr, csys_item("LAYOUT", 2))); },
+                    [](Node &t) { set_asm_ref(t, "TOP", {4}, csys_item("BRACKET", 1)); },
                     PRO_TK_BAD_INPUTS, 609},
+        BadRedefine{"assembly_side_from_another_assembly",
+                    [](Node &t) { set_asm_ref(t, "SUB", {1}, csys_item("BOLT", 1)); },
+                    PRO_TK_BAD_INPUTS, 609},
+        BadRedefine{"assembly_side_item_not_at_the_path_end",
+                    [](Node &t) { set_asm_ref(t, "TOP", {2}, csys_item("BOLT", 1)); },
+                    PRO_TK_BAD_INPUTS, 609},
+        BadRedefine{
+            "assembly_side_without_path_in_a_part",   // a csys of LAYOUT, but not reached from TOP
+            [](Node &t) {
+                at(t, {605, 606, 609}).value =
+                    selection_value(select_for_case(nullptr, csys_item("LAYOUT", 2)));
+            },
+            PRO_TK_BAD_INPUTS, 609},
         BadRedefine{"skewed_position",
-                    [](Node &t) { remove(t, {605}); at(t, {611}).value = transform_value(skewed); },
+                    [](Node &t) {
+                        remove(t, {605});
+                        at(t, {611}).value = transform_value(skewed);
+                    },
                     PRO_TK_INVALID_MATRIX, 611},
         BadRedefine{"position_not_finite",
-                    [](Node &t) { remove(t, {605}); at(t, {611}).value = transform_value(not_finite); },
+                    [](Node &t) {
+                        remove(t, {605});
+                        at(t, {611}).value = transform_value(not_finite);
+                    },
                     PRO_TK_INVALID_MATRIX, 611},
-        BadRedefine{"stray_element", [](Node &t) { t.kids.push_back({PRO_E_CSYS_METHOD, int_value(4), {}}); },
+        BadRedefine{"stray_element",
+                    [](Node &t) {
+                        t.kids.push_back({PRO_E_CSYS_METHOD, int_value(4), {}});
+                    },
                     PRO_TK_BAD_INPUTS, PRO_E_CSYS_METHOD},
         BadRedefine{"not_a_component", [](Node &) {}, PRO_TK_BAD_INPUTS, 0, 1},
         BadRedefine{"unknown_option", [](Node &) {}, PRO_TK_BAD_INPUTS, 0, 3, {1}}),
@@ -715,4 +808,4 @@ TEST_F(FeatureTrees, TreeRequestsAreChecked)
     EXPECT_EQ(tree, nullptr);
 }
 
-}  // namespace
+}   // namespace

@@ -39,6 +39,6 @@ inline Frame turned(double a, double b, double c, double x = 0, double y = 0, do
     return f;
 }
 
-}  // namespace frames
+}   // namespace frames
 
 #endif

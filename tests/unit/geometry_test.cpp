@@ -31,24 +31,29 @@ TEST_P(OffsetMoves, ApplyInOrderAboutTheFixedAxes)
 
 INSTANTIATE_TEST_SUITE_P(
     Geometry, OffsetMoves,
-    testing::Values(
-        MovesCase{"none", {}, Transform{}},
-        MovesCase{"turn_about_x_right_handed", {{MoveKind::RotateX, 90}},
-                  make({0, 0, 0}, {1, 0, 0}, {0, 0, 1})},
-        MovesCase{"turn_about_z_right_handed", {{MoveKind::RotateZ, 90}},
-                  make({0, 0, 0}, {0, 1, 0}, {-1, 0, 0})},
-        // a move after a turn goes along the fixed x axis, not the turned one
-        MovesCase{"turn_then_move", {{MoveKind::RotateZ, 90}, {MoveKind::MoveX, 10}},
-                  make({10, 0, 0}, {0, 1, 0}, {-1, 0, 0})},
-        // a turn after a move carries the origin about the fixed z axis
-        MovesCase{"move_then_turn", {{MoveKind::MoveX, 10}, {MoveKind::RotateZ, 90}},
-                  make({0, 10, 0}, {0, 1, 0}, {-1, 0, 0})},
-        // the second turn is about the fixed y axis: x goes to -z (about the turned y, which
-        // lies along z after the first turn, it would go to +y)
-        MovesCase{"two_turns_fixed_axes", {{MoveKind::RotateX, 90}, {MoveKind::RotateY, 90}},
-                  make({0, 0, 0}, {0, 0, -1}, {1, 0, 0})},
-        MovesCase{"moves_add_up", {{MoveKind::MoveY, 2}, {MoveKind::MoveZ, -3}, {MoveKind::MoveY, 0.5}},
-                  make({0, 2.5, -3}, {1, 0, 0}, {0, 1, 0})}),
+    testing::Values(MovesCase{"none", {}, Transform{}},
+                    MovesCase{"turn_about_x_right_handed",
+                              {{MoveKind::RotateX, 90}},
+                              make({0, 0, 0}, {1, 0, 0}, {0, 0, 1})},
+                    MovesCase{"turn_about_z_right_handed",
+                              {{MoveKind::RotateZ, 90}},
+                              make({0, 0, 0}, {0, 1, 0}, {-1, 0, 0})},
+                    // a move after a turn goes along the fixed x axis, not the turned one
+                    MovesCase{"turn_then_move",
+                              {{MoveKind::RotateZ, 90}, {MoveKind::MoveX, 10}},
+                              make({10, 0, 0}, {0, 1, 0}, {-1, 0, 0})},
+                    // a turn after a move carries the origin about the fixed z axis
+                    MovesCase{"move_then_turn",
+                              {{MoveKind::MoveX, 10}, {MoveKind::RotateZ, 90}},
+                              make({0, 10, 0}, {0, 1, 0}, {-1, 0, 0})},
+                    // the second turn is about the fixed y axis: x goes to -z (about the turned y,
+                    // which lies along z after the first turn, it would go to +y)
+                    MovesCase{"two_turns_fixed_axes",
+                              {{MoveKind::RotateX, 90}, {MoveKind::RotateY, 90}},
+                              make({0, 0, 0}, {0, 0, -1}, {1, 0, 0})},
+                    MovesCase{"moves_add_up",
+                              {{MoveKind::MoveY, 2}, {MoveKind::MoveZ, -3}, {MoveKind::MoveY, 0.5}},
+                              make({0, 2.5, -3}, {1, 0, 0}, {0, 1, 0})}),
     [](const testing::TestParamInfo<MovesCase> &info) { return std::string(info.param.name); });
 
 // The add-in reads angles back from the x axis, the z axis's z and the y axis's z: those must
@@ -56,8 +61,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Geometry, ThreeTurnsGiveTheFormTheAddinDecomposes)
 {
     for (auto [a, b, c] : {std::array<double, 3>{30, -40, 125}, {-170, 10, -5}, {0.5, 89, 45}}) {
-        Transform t = from_moves({{MoveKind::RotateX, a}, {MoveKind::RotateY, b}, {MoveKind::RotateZ, c},
-                                  {MoveKind::MoveX, 1}, {MoveKind::MoveY, 2}, {MoveKind::MoveZ, 3}});
+        Transform t = from_moves({{MoveKind::RotateX, a},
+                                  {MoveKind::RotateY, b},
+                                  {MoveKind::RotateZ, c},
+                                  {MoveKind::MoveX, 1},
+                                  {MoveKind::MoveY, 2},
+                                  {MoveKind::MoveZ, 3}});
         double ra = a * pi / 180, rb = b * pi / 180, rc = c * pi / 180;
         EXPECT_NEAR(t.rows[0][0], std::cos(rb) * std::cos(rc), 1e-12);
         EXPECT_NEAR(t.rows[0][1], std::cos(rb) * std::sin(rc), 1e-12);
@@ -104,11 +113,12 @@ TEST(Geometry, RigidChecks)
 TEST(Geometry, DistanceAndTurnBetweenTwoPlacements)
 {
     Transform a = make({1, 1, 1}, {1, 0, 0}, {0, 1, 0});
-    Transform b = compose(from_moves({{MoveKind::RotateY, -30}}), make({4, 5, 1}, {1, 0, 0}, {0, 1, 0}));
+    Transform b =
+        compose(from_moves({{MoveKind::RotateY, -30}}), make({4, 5, 1}, {1, 0, 0}, {0, 1, 0}));
     EXPECT_NEAR(origin_distance(a, b), 5, 1e-12);
     EXPECT_NEAR(turn_angle(a, b), 30, 1e-9);
     EXPECT_NEAR(turn_angle(a, compose(from_moves({{MoveKind::RotateZ, 180}}), a)), 180, 1e-9);
     EXPECT_EQ(turn_angle(a, a), 0);
 }
 
-}  // namespace
+}   // namespace

@@ -19,7 +19,7 @@ std::string file_holding(const std::string &name, const std::string &text)
     return path;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(Input, AFileOverTheCapIsRefusedAndOneAtItIsRead)
 {
@@ -28,7 +28,8 @@ TEST(Input, AFileOverTheCapIsRefusedAndOneAtItIsRead)
     EXPECT_TRUE(read_input(path, 200000, content, error)) << error;
     EXPECT_EQ(content.size(), 200000u);
     EXPECT_FALSE(read_input(path, 199999, content, error));
-    EXPECT_EQ(error, path + ": cannot be read: it holds more than 199999 bytes, the most it may hold");
+    EXPECT_EQ(error,
+              path + ": cannot be read: it holds more than 199999 bytes, the most it may hold");
     EXPECT_GE(scene_size_cap, std::size_t(1) << 30);   // a million-component scene fits
     std::remove(path.c_str());
 }

@@ -25,11 +25,34 @@ std::string ours(double v)
 
 TEST(JsonNumber, EdgesOfEachNotationReadAsTheLibraryWritesThem)
 {
-    const double values[] = {0.0,     -0.0,    1.0,      -1.0,   0.5,     10.0,   123.456,
-                             1e-4,    1.5e-4,  9.99e-5,  1e-5,   0.001,   1e14,   1e15,
-                             1e16,    1.5e15,  123456789012345.0, 1234567890123456.0,
-                             1e100,   -2.5e-300, DBL_MAX, DBL_MIN, DBL_TRUE_MIN,
-                             0.1 + 0.2, 1.0 / 3.0, 299.99999999999994, 45.0, -90.0};
+    const double values[] = {0.0,
+                             -0.0,
+                             1.0,
+                             -1.0,
+                             0.5,
+                             10.0,
+                             123.456,
+                             1e-4,
+                             1.5e-4,
+                             9.99e-5,
+                             1e-5,
+                             0.001,
+                             1e14,
+                             1e15,
+                             1e16,
+                             1.5e15,
+                             123456789012345.0,
+                             1234567890123456.0,
+                             1e100,
+                             -2.5e-300,
+                             DBL_MAX,
+                             DBL_MIN,
+                             DBL_TRUE_MIN,
+                             0.1 + 0.2,
+                             1.0 / 3.0,
+                             299.99999999999994,
+                             45.0,
+                             -90.0};
     for (double v : values)
         EXPECT_EQ(ours(v), nlohmann::json(v).dump()) << "for " << v;
 }
@@ -54,4 +77,4 @@ TEST(JsonNumber, RandomDoublesOfEveryMagnitudeReadAsTheLibraryWritesThem)
     EXPECT_EQ(differing, 0);
 }
 
-}  // namespace
+}   // namespace

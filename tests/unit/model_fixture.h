@@ -48,16 +48,18 @@ inline void expect_near(const Transform &actual, const Transform &expected, doub
 {
     for (int i = 0; i < 4; ++i)
         for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(actual.rows[i][k], expected.rows[i][k], tolerance) << "row " << i << " column " << k;
+            EXPECT_NEAR(actual.rows[i][k], expected.rows[i][k], tolerance)
+                << "row " << i << " column " << k;
 }
 
 // The placement's fixture scene: TOP, current, holds LAYOUT (#1) at its origin and a packaged
 // BRACKET at each of `brackets` (#2, #3, ...; JSON positions, an empty one at TOP's origin).
 // Each part's features are given as a JSON array; by default just its base csys CS0 at its
 // origin.
-inline std::string placement_scene(const std::vector<std::string> &brackets,
-                                   const std::string &layout_features = R"([{"type": "csys", "name": "CS0"}])",
-                                   const std::string &bracket_features = R"([{"type": "csys", "name": "CS0"}])")
+inline std::string
+placement_scene(const std::vector<std::string> &brackets,
+                const std::string &layout_features = R"([{"type": "csys", "name": "CS0"}])",
+                const std::string &bracket_features = R"([{"type": "csys", "name": "CS0"}])")
 {
     std::string components;
     for (const std::string &bracket : brackets)
@@ -65,17 +67,20 @@ inline std::string placement_scene(const std::vector<std::string> &brackets,
         {"type": "component", "model": "BRACKET")" +
                       (bracket.empty() ? "" : ", \"position\": " + bracket) + "}";
     return R"({"current": "TOP", "models": [
-    {"name": "LAYOUT", "type": "part", "features": )" + layout_features + R"(},
-    {"name": "BRACKET", "type": "part", "features": )" + bracket_features + R"(},
+    {"name": "LAYOUT", "type": "part", "features": )" +
+           layout_features + R"(},
+    {"name": "BRACKET", "type": "part", "features": )" +
+           bracket_features + R"(},
     {"name": "TOP", "type": "assembly", "features": [
         {"type": "component", "model": "LAYOUT"})" +
            components + "]}]}";
 }
 
 // The same with one BRACKET (#2).
-inline std::string placement_scene(const std::string &bracket = "",
-                                   const std::string &layout_features = R"([{"type": "csys", "name": "CS0"}])",
-                                   const std::string &bracket_features = R"([{"type": "csys", "name": "CS0"}])")
+inline std::string
+placement_scene(const std::string &bracket = "",
+                const std::string &layout_features = R"([{"type": "csys", "name": "CS0"}])",
+                const std::string &bracket_features = R"([{"type": "csys", "name": "CS0"}])")
 {
     return placement_scene(std::vector<std::string>{bracket}, layout_features, bracket_features);
 }

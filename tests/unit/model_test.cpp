@@ -61,10 +61,11 @@ TEST_F(ModelCalls, FeatureTypesStatusesAndNames)
         ProError name_status;
         const wchar_t *name;
     };
-    for (const Case &c : {Case{"TOP", 1, PRO_FEAT_CSYS, PRO_FEAT_ACTIVE, PRO_TK_NO_ERROR, L"ASM_CS"},
-                          Case{"TOP", 3, PRO_FEAT_COMPONENT, PRO_FEAT_ACTIVE, PRO_TK_E_NOT_FOUND, L""},
-                          Case{"TOP", 4, PRO_FEAT_COMPONENT, PRO_FEAT_SUPPRESSED, PRO_TK_E_NOT_FOUND, L""},
-                          Case{"BRACKET", 2, other_feature_type, PRO_FEAT_ACTIVE, PRO_TK_NO_ERROR, L"EXTRUDE1"}}) {
+    for (const Case &c :
+         {Case{"TOP", 1, PRO_FEAT_CSYS, PRO_FEAT_ACTIVE, PRO_TK_NO_ERROR, L"ASM_CS"},
+          Case{"TOP", 3, PRO_FEAT_COMPONENT, PRO_FEAT_ACTIVE, PRO_TK_E_NOT_FOUND, L""},
+          Case{"TOP", 4, PRO_FEAT_COMPONENT, PRO_FEAT_SUPPRESSED, PRO_TK_E_NOT_FOUND, L""},
+          Case{"BRACKET", 2, other_feature_type, PRO_FEAT_ACTIVE, PRO_TK_NO_ERROR, L"EXTRUDE1"}}) {
         SCOPED_TRACE(std::string(c.model) + " #" + std::to_string(c.id));
         ProFeature f = feature(c.model, c.id);
         ProFeattype type = 0;
@@ -129,13 +130,13 @@ TEST_F(ModelCalls, ComponentPaths)
 // ---- the visit protocol ----------------------------------------------------------------------
 
 struct Visit {
-    std::vector<int> skip;        // ids the filter answers PRO_TK_CONTINUE for
-    int stop_at = 0;              // id whose action answers stop
+    std::vector<int> skip;   // ids the filter answers PRO_TK_CONTINUE for
+    int stop_at = 0;         // id whose action answers stop
     ProError stop = PRO_TK_NO_ERROR;
     ProError filter_answer = PRO_TK_NO_ERROR;   // the filter's answer for items it takes
-    std::vector<int> seen;        // ids the action saw
-    std::vector<ProError> statuses;   // the status each action call got
-    ProMdl owner = nullptr;       // for the csys visit
+    std::vector<int> seen;                      // ids the action saw
+    std::vector<ProError> statuses;             // the status each action call got
+    ProMdl owner = nullptr;                     // for the csys visit
 };
 
 bool skipped(const Visit &v, int id)
@@ -209,11 +210,13 @@ TEST_P(VisitProtocol, FeatureAndCsysVisits)
     v.stop = c.stop;
     v.filter_answer = c.filter_answer;
     v.owner = mdl("P");
-    EXPECT_EQ(ProSolidFeatVisit(mdl("P"), feature_action, c.with_filter ? feature_filter : nullptr, &v),
-              c.expected_return);
+    EXPECT_EQ(
+        ProSolidFeatVisit(mdl("P"), feature_action, c.with_filter ? feature_filter : nullptr, &v),
+        c.expected_return);
     EXPECT_EQ(v.seen, c.features_seen);
     // the action gets the filter's answer as its status (PRO_TK_NO_ERROR without a filter)
-    EXPECT_EQ(v.statuses, std::vector<ProError>(v.seen.size(), c.with_filter ? c.filter_answer : PRO_TK_NO_ERROR));
+    EXPECT_EQ(v.statuses, std::vector<ProError>(v.seen.size(),
+                                                c.with_filter ? c.filter_answer : PRO_TK_NO_ERROR));
 
     Visit w = v;
     w.seen.clear();
@@ -225,22 +228,70 @@ TEST_P(VisitProtocol, FeatureAndCsysVisits)
 
 INSTANTIATE_TEST_SUITE_P(
     Model, VisitProtocol,
-    testing::Values(
-        VisitCase{"all_without_filter", false, {}, 0, PRO_TK_NO_ERROR, PRO_TK_NO_ERROR, PRO_TK_NO_ERROR,
-                  {1, 2, 3, 4, 5}, {1, 3, 5}},
-        VisitCase{"filter_skips", true, {1, 3}, 0, PRO_TK_NO_ERROR, PRO_TK_NO_ERROR, PRO_TK_NO_ERROR,
-                  {2, 4, 5}, {5}},
-        VisitCase{"stop_found_is_returned", true, {}, 3, PRO_TK_E_FOUND, PRO_TK_NO_ERROR, PRO_TK_E_FOUND,
-                  {1, 2, 3}, {1, 3}},
-        VisitCase{"stop_user_abort_is_returned", false, {}, 1, PRO_TK_USER_ABORT, PRO_TK_NO_ERROR,
-                  PRO_TK_USER_ABORT, {1}, {1}},
-        VisitCase{"any_stop_status_is_returned", true, {}, 5, PRO_TK_GENERAL_ERROR, PRO_TK_NO_ERROR,
-                  PRO_TK_GENERAL_ERROR, {1, 2, 3, 4, 5}, {1, 3, 5}},
-        VisitCase{"a_skipped_item_cannot_stop", true, {3}, 3, PRO_TK_E_FOUND, PRO_TK_NO_ERROR,
-                  PRO_TK_NO_ERROR, {1, 2, 4, 5}, {1, 5}},
-        // a filter's failure status is not a skip: the action runs and gets it
-        VisitCase{"filter_failure_reaches_the_action", true, {}, 0, PRO_TK_NO_ERROR, PRO_TK_E_NOT_FOUND,
-                  PRO_TK_NO_ERROR, {1, 2, 3, 4, 5}, {1, 3, 5}}),
+    testing::Values(VisitCase{"all_without_filter",
+                              false,
+                              {},
+                              0,
+                              PRO_TK_NO_ERROR,
+                              PRO_TK_NO_ERROR,
+                              PRO_TK_NO_ERROR,
+                              {1, 2, 3, 4, 5},
+                              {1, 3, 5}},
+                    VisitCase{"filter_skips",
+                              true,
+                              {1, 3},
+                              0,
+                              PRO_TK_NO_ERROR,
+                              PRO_TK_NO_ERROR,
+                              PRO_TK_NO_ERROR,
+                              {2, 4, 5},
+                              {5}},
+                    VisitCase{"stop_found_is_returned",
+                              true,
+                              {},
+                              3,
+                              PRO_TK_E_FOUND,
+                              PRO_TK_NO_ERROR,
+                              PRO_TK_E_FOUND,
+                              {1, 2, 3},
+                              {1, 3}},
+                    VisitCase{"stop_user_abort_is_returned",
+                              false,
+                              {},
+                              1,
+                              PRO_TK_USER_ABORT,
+                              PRO_TK_NO_ERROR,
+                              PRO_TK_USER_ABORT,
+                              {1},
+                              {1}},
+                    VisitCase{"any_stop_status_is_returned",
+                              true,
+                              {},
+                              5,
+                              PRO_TK_GENERAL_ERROR,
+                              PRO_TK_NO_ERROR,
+                              PRO_TK_GENERAL_ERROR,
+                              {1, 2, 3, 4, 5},
+                              {1, 3, 5}},
+                    VisitCase{"a_skipped_item_cannot_stop",
+                              true,
+                              {3},
+                              3,
+                              PRO_TK_E_FOUND,
+                              PRO_TK_NO_ERROR,
+                              PRO_TK_NO_ERROR,
+                              {1, 2, 4, 5},
+                              {1, 5}},
+                    // a filter's failure status is not a skip: the action runs and gets it
+                    VisitCase{"filter_failure_reaches_the_action",
+                              true,
+                              {},
+                              0,
+                              PRO_TK_NO_ERROR,
+                              PRO_TK_E_NOT_FOUND,
+                              PRO_TK_NO_ERROR,
+                              {1, 2, 3, 4, 5},
+                              {1, 3, 5}}),
     [](const testing::TestParamInfo<VisitCase> &info) { return std::string(info.param.name); });
 
 ProError take_item(ProGeomitem *item, ProError, ProAppData data)
@@ -264,10 +315,14 @@ TEST(ModelVisits, GeometryOfAFeature)
     EXPECT_EQ(items[0].type, PRO_CSYS);
     EXPECT_EQ(items[0].id, csys_item("P", 3).id);
     EXPECT_EQ(items[0].owner, mdl("P"));
-    EXPECT_EQ(ProFeatureGeomitemVisit(&csys, PRO_CSYS, take_item, skip_item, &items), PRO_TK_NO_ERROR);
-    EXPECT_EQ(ProFeatureGeomitemVisit(&csys, PRO_FEATURE, take_item, nullptr, &items), PRO_TK_NO_ERROR);
-    EXPECT_EQ(ProFeatureGeomitemVisit(&other, PRO_CSYS, take_item, nullptr, &items), PRO_TK_NO_ERROR);
-    EXPECT_EQ(ProFeatureGeomitemVisit(&suppressed, PRO_CSYS, take_item, nullptr, &items), PRO_TK_NO_ERROR);
+    EXPECT_EQ(ProFeatureGeomitemVisit(&csys, PRO_CSYS, take_item, skip_item, &items),
+              PRO_TK_NO_ERROR);
+    EXPECT_EQ(ProFeatureGeomitemVisit(&csys, PRO_FEATURE, take_item, nullptr, &items),
+              PRO_TK_NO_ERROR);
+    EXPECT_EQ(ProFeatureGeomitemVisit(&other, PRO_CSYS, take_item, nullptr, &items),
+              PRO_TK_NO_ERROR);
+    EXPECT_EQ(ProFeatureGeomitemVisit(&suppressed, PRO_CSYS, take_item, nullptr, &items),
+              PRO_TK_NO_ERROR);
     EXPECT_EQ(items.size(), 1u);
 }
 
@@ -320,7 +375,8 @@ TEST(ModelHandles, StaleForeignAndNullHandlesAreRefused)
         EXPECT_EQ(ProModelitemNameGet(&f, name), PRO_TK_BAD_INPUTS);
         EXPECT_EQ(ProSolidFeatVisit(bad, feature_action, nullptr, nullptr), PRO_TK_BAD_INPUTS);
         EXPECT_EQ(ProSolidCsysVisit(bad, csys_action, nullptr, nullptr), PRO_TK_BAD_INPUTS);
-        EXPECT_EQ(ProFeatureGeomitemVisit(&f, PRO_CSYS, take_item, nullptr, nullptr), PRO_TK_BAD_INPUTS);
+        EXPECT_EQ(ProFeatureGeomitemVisit(&f, PRO_CSYS, take_item, nullptr, nullptr),
+                  PRO_TK_BAD_INPUTS);
         EXPECT_EQ(ProTreetoolRefresh(bad), PRO_TK_BAD_INPUTS);
     }
     EXPECT_EQ(ProValueFree(value), PRO_TK_NO_ERROR);
@@ -329,8 +385,9 @@ TEST(ModelHandles, StaleForeignAndNullHandlesAreRefused)
 TEST(ModelTree, RefreshSaysWhichModel)
 {
     load(example_scene());
-    std::string out = transcript_of([] { EXPECT_EQ(ProTreetoolRefresh(mdl("TOP")), PRO_TK_NO_ERROR); });
+    std::string out =
+        transcript_of([] { EXPECT_EQ(ProTreetoolRefresh(mdl("TOP")), PRO_TK_NO_ERROR); });
     EXPECT_EQ(out, "host: model tree of TOP refreshed\n");
 }
 
-}  // namespace
+}   // namespace

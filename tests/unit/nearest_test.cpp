@@ -14,13 +14,13 @@ TEST(Nearest, EditDistanceCountsCharactersAndIgnoresAsciiCase)
     } cases[] = {
         {"", "", 0},
         {"", "pick", 4},
-        {"pick", "PICK", 0},                   // ASCII case ignored
-        {"pik", "pick", 1},                    // a letter left out
-        {"pcik", "pick", 2},                   // two letters swapped: two edits
+        {"pick", "PICK", 0},   // ASCII case ignored
+        {"pik", "pick", 1},    // a letter left out
+        {"pcik", "pick", 2},   // two letters swapped: two edits
         {"--scen", "--scene", 1},
-        {"拘束配置", "拘束配置.", 1},           // a Japanese name without its final dot
-        {"拘束配置.", "一括配置.", 2},          // two characters, six bytes, apart
-        {"ｓｃｅｎｅ", "scene", 5},             // full-width letters are other characters
+        {"拘束配置", "拘束配置.", 1},    // a Japanese name without its final dot
+        {"拘束配置.", "一括配置.", 2},   // two characters, six bytes, apart
+        {"ｓｃｅｎｅ", "scene", 5},      // full-width letters are other characters
         {"kitten", "sitting", 3},
     };
     for (const auto &c : cases) {
@@ -31,7 +31,8 @@ TEST(Nearest, EditDistanceCountsCharactersAndIgnoresAsciiCase)
 
 TEST(Nearest, OffersTheNearestWithinTwoEditsAndShorterThanTheWord)
 {
-    const std::vector<std::string> buttons = {"名前設定.", "四捨五入.", "拘束配置.", "一括配置.", "QUIT"};
+    const std::vector<std::string> buttons = {"名前設定.", "四捨五入.", "拘束配置.", "一括配置.",
+                                              "QUIT"};
     const std::vector<std::string> models = {"A1", "A2", "B", "MOTOR", "ROTOR"};
     struct {
         const char *typed;
@@ -39,14 +40,14 @@ TEST(Nearest, OffersTheNearestWithinTwoEditsAndShorterThanTheWord)
         std::vector<std::string> nearest;
     } cases[] = {
         {"拘束配置", buttons, {"拘束配置."}},
-        {"quit", buttons, {"QUIT"}},                 // differs in case alone
-        {"QUIT", buttons, {}},                       // a name as it stands: nothing to offer
-        {"配置", buttons, {}},                       // three edits from every button
-        {"MOTER", models, {"MOTOR"}},                // one edit beats ROTOR's two
+        {"quit", buttons, {"QUIT"}},    // differs in case alone
+        {"QUIT", buttons, {}},          // a name as it stands: nothing to offer
+        {"配置", buttons, {}},          // three edits from every button
+        {"MOTER", models, {"MOTOR"}},   // one edit beats ROTOR's two
         {"MOTTOR", models, {"MOTOR"}},
-        {"XOTOR", models, {"MOTOR", "ROTOR"}},       // ties, in the names' order
-        {"A3", models, {"A1", "A2"}},                // a two-letter word: one edit at most
-        {"C", models, {}},                           // a single letter offers nothing
+        {"XOTOR", models, {"MOTOR", "ROTOR"}},   // ties, in the names' order
+        {"A3", models, {"A1", "A2"}},            // a two-letter word: one edit at most
+        {"C", models, {}},                       // a single letter offers nothing
         {"", models, {}},
     };
     for (const auto &c : cases)
@@ -61,4 +62,4 @@ TEST(Nearest, DidYouMeanNamesAtMostThree)
     EXPECT_EQ(did_you_mean("--verbose", {"--view", "--save"}), "");
 }
 
-}  // namespace
+}   // namespace

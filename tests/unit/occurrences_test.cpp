@@ -27,8 +27,8 @@ Listed walk(const std::string &top, OccurrenceBounds bounds = {})
 // The scene the scene generator writes (scene_gen --nested LEVELS COPIES).
 void load_nested(int levels, int copies)
 {
-    std::string command = std::string(SCENE_GEN " --nested ") +
-                          std::to_string(levels) + " " + std::to_string(copies);
+    std::string command =
+        std::string(SCENE_GEN " --nested ") + std::to_string(levels) + " " + std::to_string(copies);
     std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
     ASSERT_TRUE(pipe);
     std::string json;
@@ -61,8 +61,8 @@ TEST(Occurrences, PathsMarkersAndPositionsInTheTopFrame)
         std::uint64_t inside;
         std::vector<int> ids;
     } expected[] = {
-        {"P", 1, false, false, 0, {2}},        {"#3", 1, true, true, 0, {3}},
-        {"P[2]", 1, false, true, 0, {4}},      {"SUB", 1, false, true, 0, {5}},
+        {"P", 1, false, false, 0, {2}},       {"#3", 1, true, true, 0, {3}},
+        {"P[2]", 1, false, true, 0, {4}},     {"SUB", 1, false, true, 0, {5}},
         {"SUB/P", 2, false, true, 0, {5, 2}},
     };
     for (size_t i = 0; i < l.visited.size(); ++i) {
@@ -141,4 +141,4 @@ TEST(Occurrences, CountsAreWrittenWithThousandsSeparators)
     EXPECT_EQ(format_count(too_many), "more than 18,446,744,073,709,551,614");
 }
 
-}  // namespace
+}   // namespace

@@ -39,11 +39,12 @@ ProValueData value_of_element(ProElement element)
 }
 
 const int known_ids[] = {
-    PRO_E_COMP_CONSTRAINTS, PRO_E_COMP_CONSTRAINT, PRO_E_COMP_CONSTR_TYPE,
+    PRO_E_COMP_CONSTRAINTS,     PRO_E_COMP_CONSTRAINT,     PRO_E_COMP_CONSTR_TYPE,
     PRO_E_COMP_CONSTR_COMP_REF, PRO_E_COMP_CONSTR_ASM_REF, PRO_E_COMP_INIT_POS,
-    PRO_E_COMP_MODEL, PRO_E_FEATURE_TREE, PRO_E_FEATURE_TYPE, PRO_E_CSYS_METHOD,
-    PRO_E_CSYS_REFS, PRO_E_CSYS_REF, PRO_E_CSYS_MOVES, PRO_E_CSYS_MOVE,
-    PRO_E_CSYS_MOVE_KIND, PRO_E_CSYS_MOVE_VALUE};
+    PRO_E_COMP_MODEL,           PRO_E_FEATURE_TREE,        PRO_E_FEATURE_TYPE,
+    PRO_E_CSYS_METHOD,          PRO_E_CSYS_REFS,           PRO_E_CSYS_REF,
+    PRO_E_CSYS_MOVES,           PRO_E_CSYS_MOVE,           PRO_E_CSYS_MOVE_KIND,
+    PRO_E_CSYS_MOVE_VALUE};
 
 // Takes the children of ids out one by one, in the order expected, then checks that no
 // element of any known id is left under it: the children are exactly those, in that order.
@@ -94,8 +95,7 @@ TEST_F(PlacementBuilder, CsysTemplateBuildsTheOffsetTree)
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(value_of_element(tree).type, -1);
     EXPECT_EQ(value_of_element(element_at(tree, {PRO_E_FEATURE_TYPE})).v.i, PRO_FEAT_CSYS);
-    EXPECT_EQ(value_of_element(element_at(tree, {PRO_E_CSYS_METHOD})).v.i,
-              PRO_CSYS_METHOD_OFFSET);
+    EXPECT_EQ(value_of_element(element_at(tree, {PRO_E_CSYS_METHOD})).v.i, PRO_CSYS_METHOD_OFFSET);
     EXPECT_EQ(value_of_element(element_at(tree, {PRO_E_CSYS_REFS})).type, -1);
     ProValueData ref = value_of_element(element_at(tree, {PRO_E_CSYS_REFS, PRO_E_CSYS_REF}));
     EXPECT_EQ(ref.type, PRO_VALUE_TYPE_SELECTION);
@@ -154,13 +154,13 @@ TEST_F(PlacementBuilder, ComponentTemplateBuildsTheConstraintTree)
     for (const auto &ref : refs)
         EXPECT_EQ(value_of_element(element_at(tree, ref)).type, PRO_VALUE_TYPE_SELECTION);
 
-    expect_children(tree, constraint,
-                    {PRO_E_COMP_CONSTR_TYPE, PRO_E_COMP_CONSTR_COMP_REF,
-                     PRO_E_COMP_CONSTR_ASM_REF});
+    expect_children(
+        tree, constraint,
+        {PRO_E_COMP_CONSTR_TYPE, PRO_E_COMP_CONSTR_COMP_REF, PRO_E_COMP_CONSTR_ASM_REF});
     expect_children(tree, {PRO_E_COMP_CONSTRAINTS}, {PRO_E_COMP_CONSTRAINT});
-    expect_children(tree, {},
-                    {PRO_E_FEATURE_TYPE, PRO_E_COMP_MODEL, PRO_E_COMP_CONSTRAINTS,
-                     PRO_E_COMP_INIT_POS});
+    expect_children(
+        tree, {},
+        {PRO_E_FEATURE_TYPE, PRO_E_COMP_MODEL, PRO_E_COMP_CONSTRAINTS, PRO_E_COMP_INIT_POS});
     EXPECT_EQ(ProElementFree(&tree), PRO_TK_NO_ERROR);
 }
 
@@ -182,7 +182,7 @@ TEST_F(PlacementBuilder, BuildStoppedOnTheThirdRowFreesWhatItMade)
 
 struct RoundingCase {
     double step;
-    PlacementValues in;    // x, y, z, rx, ry, rz
+    PlacementValues in;   // x, y, z, rx, ry, rz
     PlacementValues out;
 };
 
@@ -194,7 +194,8 @@ TEST_F(PlacementBuilder, CreatedValuesAreRoundedByTheStep)
         {10.0, {12.345, -2.5, 0.04, 0.06, -0.04, -89.96}, {12.3, -2.5, 0.0, 0.1, 0.0, -90.0}},
         {1.0, {-2.5, -2.6, 2.5, 0.49, -0.5, 179.5}, {-2.0, -3.0, 3.0, 0.0, 0.0, 180.0}},
         {100.0, {1.23456, -1.23456, 0.006, 45.678, 0, 0}, {1.23, -1.23, 0.01, 45.68, 0, 0}},
-        {0.1, {12.345, -2.5, -2.6, -89.96, 1e-9, 0.123456789},
+        {0.1,
+         {12.345, -2.5, -2.6, -89.96, 1e-9, 0.123456789},
          {12.345, -2.5, -2.6, -89.96, 1e-9, 0.123456789}},
     };
     double saved_step = rounding_step;
@@ -212,11 +213,11 @@ TEST_F(PlacementBuilder, CreatedValuesAreRoundedByTheStep)
         ProFeature feature = {};
         EXPECT_NE(create_offset_csys(nullptr, &in, &feature), PRO_TK_NO_ERROR);
         EXPECT_EQ(csys_offset_template[CSYS_BASE_CELL].value.v.r, nullptr);
-        for (int row : {CSYS_RX_CELL, CSYS_RY_CELL, CSYS_RZ_CELL, CSYS_X_CELL, CSYS_Y_CELL,
-                        CSYS_Z_CELL})
+        for (int row :
+             {CSYS_RX_CELL, CSYS_RY_CELL, CSYS_RZ_CELL, CSYS_X_CELL, CSYS_Y_CELL, CSYS_Z_CELL})
             EXPECT_EQ(csys_offset_template[row].value.v.d, 0.0) << "row " << row;
     }
     rounding_step = saved_step;
 }
 
-}  // namespace
+}   // namespace

@@ -33,9 +33,9 @@ TEST(PlacementDecompose, ClampUnitKeepsValuesInsideAndCutsOutside)
 
 struct AngleCase {
     const char *what;
-    double a, b, c;                    // turns about x, y, z that make the frame
-    int regular;                       // 1: the angles are shown
-    double rx, ry, rz;                 // expected angles
+    double a, b, c;      // turns about x, y, z that make the frame
+    int regular;         // 1: the angles are shown
+    double rx, ry, rz;   // expected angles
 };
 
 TEST(PlacementDecompose, AnglesOfTurnedFrames)
@@ -72,12 +72,21 @@ const double near_quarter = 90 - 1.01e-4 * 180 / pi;
 
 TEST(PlacementDecompose, AnglesRebuildTheFrame)
 {
-    const double turns[][3] = {
-        {10, 20, 30},         {-170, 89.9, 45},       {179.9, -89.9, -179.9},
-        {90, 90, 0},          {-90, -90, 90},         {0, 90, 180},
-        {45, -90, -45},       {180, 180, 0},          {1e-6, 1e-6, 1e-6},
-        {0, near_quarter, 0}, {0, -near_quarter, 0},  {180, near_quarter, 180},
-        {90, near_quarter, -90}, {30, -near_quarter, -150}, {-1e-3, near_quarter, 1e-3}};
+    const double turns[][3] = {{10, 20, 30},
+                               {-170, 89.9, 45},
+                               {179.9, -89.9, -179.9},
+                               {90, 90, 0},
+                               {-90, -90, 90},
+                               {0, 90, 180},
+                               {45, -90, -45},
+                               {180, 180, 0},
+                               {1e-6, 1e-6, 1e-6},
+                               {0, near_quarter, 0},
+                               {0, -near_quarter, 0},
+                               {180, near_quarter, 180},
+                               {90, near_quarter, -90},
+                               {30, -near_quarter, -150},
+                               {-1e-3, near_quarter, 1e-3}};
     for (const auto &turn : turns) {
         SCOPED_TRACE(testing::Message() << turn[0] << " " << turn[1] << " " << turn[2]);
         Frame f = turned(turn[0], turn[1], turn[2], -5, 7.5, 1e3);
@@ -95,7 +104,7 @@ TEST(PlacementDecompose, ComponentsPastUnitGiveNoNaN)
     struct {
         const char *what;
         Frame frame;
-        int row, column;      // the component set to +-above
+        int row, column;   // the component set to +-above
         double value;
         int regular;
         double rx, ry, rz;
@@ -139,4 +148,4 @@ TEST(PlacementDecompose, FramesJustBelowTheThresholdStrayAtMostOneTenThousandth)
             }
 }
 
-}  // namespace
+}   // namespace

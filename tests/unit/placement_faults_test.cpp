@@ -18,8 +18,8 @@
 
 namespace {
 
-const std::string scene = placement_scene(
-    R"({"origin": [1, 2, 3], "x_axis": [0, 1, 0], "y_axis": [0, 0, 1]})");
+const std::string scene =
+    placement_scene(R"({"origin": [1, 2, 3], "x_axis": [0, 1, 0], "y_axis": [0, 0, 1]})");
 
 struct PlacementFaults : testing::Test {
     // One pick, in a file of this test process's own (tests may run side by side).
@@ -121,8 +121,7 @@ TEST_F(PlacementFaults, SelectionThatCannotBeAllocatedEndsTheConstraint)
         EXPECT_NE(transcript.find("message: パッケージ構成部品を座標CS0へ配置失敗しました."),
                   std::string::npos)
             << transcript;
-        EXPECT_EQ(transcript.find("message: ", transcript.find("message: ") + 1),
-                  std::string::npos)
+        EXPECT_EQ(transcript.find("message: ", transcript.find("message: ") + 1), std::string::npos)
             << "one message only: " << transcript;
     }
 }
@@ -239,4 +238,4 @@ TEST_F(PlacementFaults, ComponentOfUnreadableTypeIsNotTakenForTheLayout)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -287,7 +287,8 @@ TEST_F(PlacementFixed, RoundingShiftAgreesWithTheHost)
             Shift shift = place(f, script);
             ASSERT_EQ(shift.status, PRO_TK_NO_ERROR);
             auto host = numbers_after(shift.transcript, ": moved ", ", turned ");
-            auto told = numbers_after(shift.transcript, "message: 四捨五入による移動: 距離", " 回転");
+            auto told =
+                numbers_after(shift.transcript, "message: 四捨五入による移動: 距離", " 回転");
             worst_distance = std::max(worst_distance, std::fabs(host.first - told.first));
             worst_angle = std::max(worst_angle, std::fabs(host.second - told.second));
             largest_angle = std::max(largest_angle, told.second);
@@ -302,4 +303,4 @@ TEST_F(PlacementFixed, RoundingShiftAgreesWithTheHost)
     EXPECT_EQ(off.transcript.find("四捨五入による移動"), std::string::npos) << off.transcript;
 }
 
-}  // namespace
+}   // namespace

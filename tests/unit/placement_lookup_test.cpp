@@ -32,7 +32,8 @@ struct PlacementLookup : testing::Test {
         std::string error;
         // BRACKET's csys: two of the base name differing in case, one suppressed, one wide.
         ASSERT_TRUE(load_scene_text(
-            placement_scene("", R"([{"type": "csys", "name": "CS0"}, {"type": "csys", "name": "NEW"}])",
+            placement_scene("",
+                            R"([{"type": "csys", "name": "CS0"}, {"type": "csys", "name": "NEW"}])",
                             R"([{"type": "other", "name": "EXTRUDE1"},
                                 {"type": "csys", "name": "cs0", "position": {"origin": [1, 0, 0],
                                  "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}},
@@ -68,9 +69,9 @@ TEST_F(PlacementLookup, CsysFoundByNameIgnoringAsciiCaseFirstInOrder)
         ProError status;
         const char *found;   // the name of the one found, in the host's narrow text
     } cases[] = {
-        {L"CS0", PRO_TK_NO_ERROR, "cs0"},       // first of the two, whatever its case
+        {L"CS0", PRO_TK_NO_ERROR, "cs0"},   // first of the two, whatever its case
         {L"Cs0", PRO_TK_NO_ERROR, "cs0"},
-        {L"座標A", PRO_TK_NO_ERROR, nullptr},  // Japanese unchanged, ASCII without case
+        {L"座標A", PRO_TK_NO_ERROR, nullptr},       // Japanese unchanged, ASCII without case
         {L"HIDDEN", PRO_TK_E_NOT_FOUND, nullptr},   // a suppressed one has no geometry
         {L"EXTRUDE1", PRO_TK_E_NOT_FOUND, nullptr},
         {L"CS", PRO_TK_E_NOT_FOUND, nullptr},
@@ -117,11 +118,11 @@ TEST(PlacementNames, CompareIgnoringAsciiCaseOnly)
         const wchar_t *a, *b;
         bool equal;
     } cases[] = {
-        {L"CS0", L"cs0", true},       {L"LAYOUT", L"Layout", true},
-        {L"CS0", L"CS1", false},      {L"CS0", L"CS00", false},
-        {L"", L"", true},             {L"座標a", L"座標A", true},
-        {L"座標", L"坐標", false},    {L"Ａ", L"ａ", false},   // full-width letters keep case
-        {L"A_B", L"a_b", true},       {L"[", L"{", false},
+        {L"CS0", L"cs0", true},    {L"LAYOUT", L"Layout", true},
+        {L"CS0", L"CS1", false},   {L"CS0", L"CS00", false},
+        {L"", L"", true},          {L"座標a", L"座標A", true},
+        {L"座標", L"坐標", false}, {L"Ａ", L"ａ", false},   // full-width letters keep case
+        {L"A_B", L"a_b", true},    {L"[", L"{", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << &c - cases);
@@ -177,12 +178,21 @@ TEST(PlacementReading, InitialPositionAndConstraintsOfATree)
     session().text_dir = TEXT_DIR;
     const TreeCase cases[] = {
         {"no initial position", {root}, PRO_TK_E_NOT_FOUND, {}, -1},
-        {"initial position without a value", {root, position({-1, {.i = 0}})},
-         PRO_TK_BAD_INPUTS, {}, -1},
+        {"initial position without a value",
+         {root, position({-1, {.i = 0}})},
+         PRO_TK_BAD_INPUTS,
+         {},
+         -1},
         {"initial position that is not a transform",
-         {root, position({PRO_VALUE_TYPE_INT, {.i = 7}})}, PRO_TK_INVALID_TYPE, {}, -1},
-        {"null transform", {root, position({PRO_VALUE_TYPE_TRANSFORM, {.t = nullptr}})},
-         PRO_TK_GENERAL_ERROR, {"座標の取得に失敗しました."}, -1},
+         {root, position({PRO_VALUE_TYPE_INT, {.i = 7}})},
+         PRO_TK_INVALID_TYPE,
+         {},
+         -1},
+        {"null transform",
+         {root, position({PRO_VALUE_TYPE_TRANSFORM, {.t = nullptr}})},
+         PRO_TK_GENERAL_ERROR,
+         {"座標の取得に失敗しました."},
+         -1},
         {"packaged at identity",
          {root, position({PRO_VALUE_TYPE_TRANSFORM, {.t = identity_at_123}})},
          PRO_TK_NO_ERROR,
@@ -215,4 +225,4 @@ TEST(PlacementReading, InitialPositionAndConstraintsOfATree)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -51,4 +51,4 @@ TEST(SceneRoundTrip, EveryCheckedInSceneAndSavedModelSavesToTheSameTextTwice)
     EXPECT_GE(saved_models, 15);
 }
 
-}  // namespace
+}   // namespace

@@ -32,8 +32,10 @@ TEST_P(BrokenScenes, AreRefusedNamingFileAndPlaceAndChangeNothing)
     EXPECT_EQ(scene_text(), before);
 }
 
-#define PART(name, features) "{\"name\": \"" name "\", \"type\": \"part\", \"features\": [" features "]}"
-#define ASM(name, features) "{\"name\": \"" name "\", \"type\": \"assembly\", \"features\": [" features "]}"
+#define PART(name, features)                                                                       \
+  "{\"name\": \"" name "\", \"type\": \"part\", \"features\": [" features "]}"
+#define ASM(name, features)                                                                        \
+  "{\"name\": \"" name "\", \"type\": \"assembly\", \"features\": [" features "]}"
 #define SCENE(models) "{\"models\": [" models "]}"
 #define CS0 "{\"type\": \"csys\", \"name\": \"CS0\"}"
 
@@ -43,12 +45,16 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenScene{"bad_json", "{\"models\": [\n  {\"name\": \"A\",, }\n]}",
                     "broken.json: invalid JSON at line 2, column 16: syntax error while parsing "
                     "object key - unexpected ','; expected string literal"},
-        BrokenScene{"number_too_big", SCENE(PART("A", "{\"type\": \"csys\", \"name\": \"CS0\",\n"
-                                                     "\"position\": {\"origin\": [1e400, 0, 0], "
-                                                     "\"x_axis\": [1, 0, 0], \"y_axis\": [0, 1, 0]}}")),
-                    "broken.json: invalid JSON at line 2, column 25: number overflow parsing '1e400'"},
-        BrokenScene{"no_models", "{\"current\": \"A\"}", "broken.json: the scene: \"models\" is missing"},
-        BrokenScene{"unknown_key", SCENE(PART("A", "{\"type\": \"csys\", \"name\": \"CS0\", \"postion\": {}}")),
+        BrokenScene{
+            "number_too_big",
+            SCENE(PART("A", "{\"type\": \"csys\", \"name\": \"CS0\",\n"
+                            "\"position\": {\"origin\": [1e400, 0, 0], "
+                            "\"x_axis\": [1, 0, 0], \"y_axis\": [0, 1, 0]}}")),
+            "broken.json: invalid JSON at line 2, column 25: number overflow parsing '1e400'"},
+        BrokenScene{"no_models", "{\"current\": \"A\"}",
+                    "broken.json: the scene: \"models\" is missing"},
+        BrokenScene{"unknown_key",
+                    SCENE(PART("A", "{\"type\": \"csys\", \"name\": \"CS0\", \"postion\": {}}")),
                     "broken.json: models[0].features[0]: unknown key \"postion\""},
         BrokenScene{"bad_model_type", SCENE("{\"name\": \"A\", \"type\": \"drawing\"}"),
                     "broken.json: models[0].type: \"part\" or \"assembly\" is expected"},
@@ -56,81 +62,115 @@ INSTANTIATE_TEST_SUITE_P(
                     "broken.json: models[0].name: a name of 1 to 31 characters is expected"},
         BrokenScene{"duplicate_model_name", SCENE(PART("A", "") "," PART("a", "")),
                     "broken.json: models[1].name: a second model named A"},
-        BrokenScene{"duplicate_feature_id",
-                    SCENE(PART("A", "{\"type\": \"other\", \"id\": 3}, {\"type\": \"other\", \"id\": 3}")),
-                    "broken.json: models[0].features[1].id: a second feature with id 3"},
+        BrokenScene{
+            "duplicate_feature_id",
+            SCENE(PART("A", "{\"type\": \"other\", \"id\": 3}, {\"type\": \"other\", \"id\": 3}")),
+            "broken.json: models[0].features[1].id: a second feature with id 3"},
         BrokenScene{"id_not_positive", SCENE(PART("A", "{\"type\": \"other\", \"id\": 0}")),
                     "broken.json: models[0].features[0].id: a positive whole number is expected"},
-        BrokenScene{"unknown_component_model", SCENE(ASM("TOP", "{\"type\": \"component\", \"model\": \"NONE\"}")),
+        BrokenScene{"unknown_component_model",
+                    SCENE(ASM("TOP", "{\"type\": \"component\", \"model\": \"NONE\"}")),
                     "broken.json: models[0].features[0].model: unknown model \"NONE\""},
-        BrokenScene{"component_in_a_part", SCENE(PART("A", "") "," PART("B", "{\"type\": \"component\", \"model\": \"A\"}")),
-                    "broken.json: models[1].features[0]: a part holds no components"},
+        BrokenScene{
+            "component_in_a_part",
+            SCENE(PART("A", "") "," PART("B", "{\"type\": \"component\", \"model\": \"A\"}")),
+            "broken.json: models[1].features[0]: a part holds no components"},
         BrokenScene{"assembly_holds_itself",
-                    SCENE(ASM("TOP", "{\"type\": \"component\", \"model\": \"SUB\"}") ","
-                          ASM("SUB", "{\"type\": \"component\", \"model\": \"TOP\"}")),
+                    SCENE(ASM("TOP", "{\"type\": \"component\", \"model\": \"SUB\"}") "," ASM(
+                        "SUB", "{\"type\": \"component\", \"model\": \"TOP\"}")),
                     "broken.json: models[1]: SUB contains itself through TOP"},
-        BrokenScene{"axes_not_at_right_angles",
-                    SCENE(PART("A", "{\"type\": \"csys\", \"name\": \"CS0\", \"position\": {\"origin\": [0, 0, 0], "
-                                    "\"x_axis\": [1, 0, 0], \"y_axis\": [0.001, 1, 0]}}")),
-                    "broken.json: models[0].features[0].position: the axes are not unit length and at "
-                    "right angles"},
-        BrokenScene{"axis_not_unit",
-                    SCENE(PART("A", "{\"type\": \"csys\", \"name\": \"CS0\", \"position\": {\"origin\": [0, 0, 0], "
-                                    "\"x_axis\": [2, 0, 0], \"y_axis\": [0, 1, 0]}}")),
-                    "broken.json: models[0].features[0].position: the axes are not unit length and at "
-                    "right angles"},
-        BrokenScene{"origin_not_a_number",
-                    SCENE(PART("A", "{\"type\": \"csys\", \"name\": \"CS0\", \"position\": {\"origin\": [0, \"1\", 0], "
-                                    "\"x_axis\": [1, 0, 0], \"y_axis\": [0, 1, 0]}}")),
-                    "broken.json: models[0].features[0].position.origin[1]: a number is expected"},
-        BrokenScene{"offset_from_unknown_csys",
-                    SCENE(PART("A", "{\"type\": \"csys\", \"name\": \"CS1\", \"offset\": {\"from\": \"CS9\"}}")),
-                    "broken.json: models[0].features[0].offset.from: no coordinate system \"CS9\" in A"},
-        BrokenScene{"unknown_move",
-                    SCENE(PART("A", CS0 ", {\"type\": \"csys\", \"name\": \"CS1\", \"offset\": {\"from\": \"CS0\", "
-                                    "\"moves\": [{\"move_x\": 1}, {\"turn_x\": 5}]}}")),
-                    "broken.json: models[0].features[1].offset.moves[1]: unknown move \"turn_x\""},
-        BrokenScene{"offset_cycle",
-                    SCENE(PART("A", "{\"type\": \"csys\", \"name\": \"CS1\", \"offset\": {\"from\": \"CS2\"}},"
-                                    "{\"type\": \"csys\", \"name\": \"CS2\", \"offset\": {\"from\": \"CS1\"}}")),
-                    "broken.json: models[0].features[1]: offset forms a cycle"},
-        BrokenScene{"constraint_to_unknown_csys",
-                    SCENE(PART("P", CS0) "," ASM("TOP", CS0 ", {\"type\": \"component\", \"model\": \"P\", "
-                                  "\"constraints\": [{\"type\": \"csys\", \"component_csys\": \"CS0\", "
-                                  "\"assembly_csys\": {\"path\": [], \"csys\": \"CS7\"}}]}")),
-                    "broken.json: models[1].features[1].constraints[0].assembly_csys.csys: no coordinate "
-                    "system \"CS7\" in TOP"},
-        BrokenScene{"constraint_path_names_no_component",
-                    SCENE(PART("P", CS0) "," ASM("TOP", "{\"type\": \"component\", \"model\": \"P\", "
-                                  "\"constraints\": [{\"type\": \"csys\", \"component_csys\": \"CS0\", "
-                                  "\"assembly_csys\": {\"path\": [\"Q\"], \"csys\": \"CS0\"}}]}")),
-                    "broken.json: models[1].features[0].constraints[0].assembly_csys.path[0]: no active "
-                    "component \"Q\" in TOP"},
+        BrokenScene{
+            "axes_not_at_right_angles",
+            SCENE(PART(
+                "A",
+                "{\"type\": \"csys\", \"name\": \"CS0\", \"position\": {\"origin\": [0, 0, 0], "
+                "\"x_axis\": [1, 0, 0], \"y_axis\": [0.001, 1, 0]}}")),
+            "broken.json: models[0].features[0].position: the axes are not unit length and at "
+            "right angles"},
+        BrokenScene{
+            "axis_not_unit",
+            SCENE(PART(
+                "A",
+                "{\"type\": \"csys\", \"name\": \"CS0\", \"position\": {\"origin\": [0, 0, 0], "
+                "\"x_axis\": [2, 0, 0], \"y_axis\": [0, 1, 0]}}")),
+            "broken.json: models[0].features[0].position: the axes are not unit length and at "
+            "right angles"},
+        BrokenScene{
+            "origin_not_a_number",
+            SCENE(PART(
+                "A",
+                "{\"type\": \"csys\", \"name\": \"CS0\", \"position\": {\"origin\": [0, \"1\", 0], "
+                "\"x_axis\": [1, 0, 0], \"y_axis\": [0, 1, 0]}}")),
+            "broken.json: models[0].features[0].position.origin[1]: a number is expected"},
+        BrokenScene{
+            "offset_from_unknown_csys",
+            SCENE(PART("A",
+                       "{\"type\": \"csys\", \"name\": \"CS1\", \"offset\": {\"from\": \"CS9\"}}")),
+            "broken.json: models[0].features[0].offset.from: no coordinate system \"CS9\" in A"},
+        BrokenScene{
+            "unknown_move",
+            SCENE(PART("A", CS0
+                       ", {\"type\": \"csys\", \"name\": \"CS1\", \"offset\": {\"from\": \"CS0\", "
+                       "\"moves\": [{\"move_x\": 1}, {\"turn_x\": 5}]}}")),
+            "broken.json: models[0].features[1].offset.moves[1]: unknown move \"turn_x\""},
+        BrokenScene{
+            "offset_cycle",
+            SCENE(PART("A",
+                       "{\"type\": \"csys\", \"name\": \"CS1\", \"offset\": {\"from\": \"CS2\"}},"
+                       "{\"type\": \"csys\", \"name\": \"CS2\", \"offset\": {\"from\": \"CS1\"}}")),
+            "broken.json: models[0].features[1]: offset forms a cycle"},
+        BrokenScene{
+            "constraint_to_unknown_csys",
+            SCENE(PART("P", CS0) "," ASM(
+                "TOP", CS0 ", {\"type\": \"component\", \"model\": \"P\", "
+                           "\"constraints\": [{\"type\": \"csys\", \"component_csys\": \"CS0\", "
+                           "\"assembly_csys\": {\"path\": [], \"csys\": \"CS7\"}}]}")),
+            "broken.json: models[1].features[1].constraints[0].assembly_csys.csys: no coordinate "
+            "system \"CS7\" in TOP"},
+        BrokenScene{
+            "constraint_path_names_no_component",
+            SCENE(PART("P", CS0) "," ASM(
+                "TOP", "{\"type\": \"component\", \"model\": \"P\", "
+                       "\"constraints\": [{\"type\": \"csys\", \"component_csys\": \"CS0\", "
+                       "\"assembly_csys\": {\"path\": [\"Q\"], \"csys\": \"CS0\"}}]}")),
+            "broken.json: models[1].features[0].constraints[0].assembly_csys.path[0]: no active "
+            "component \"Q\" in TOP"},
         BrokenScene{"constraint_cycle",
-                    SCENE(PART("P", CS0) "," PART("Q", CS0) ","
-                          ASM("TOP", "{\"type\": \"component\", \"model\": \"P\", \"constraints\": [{\"type\": \"csys\", "
-                                     "\"component_csys\": \"CS0\", \"assembly_csys\": {\"path\": [\"Q\"], \"csys\": \"CS0\"}}]},"
-                                     "{\"type\": \"component\", \"model\": \"Q\", \"constraints\": [{\"type\": \"csys\", "
-                                     "\"component_csys\": \"CS0\", \"assembly_csys\": {\"path\": [\"P\"], \"csys\": \"CS0\"}}]}")),
+                    SCENE(PART("P", CS0) "," PART("Q", CS0) "," ASM(
+                        "TOP", "{\"type\": \"component\", \"model\": \"P\", \"constraints\": "
+                               "[{\"type\": \"csys\", "
+                               "\"component_csys\": \"CS0\", \"assembly_csys\": {\"path\": "
+                               "[\"Q\"], \"csys\": \"CS0\"}}]},"
+                               "{\"type\": \"component\", \"model\": \"Q\", \"constraints\": "
+                               "[{\"type\": \"csys\", "
+                               "\"component_csys\": \"CS0\", \"assembly_csys\": {\"path\": "
+                               "[\"P\"], \"csys\": \"CS0\"}}]}")),
                     "broken.json: models[2].features[1]: constraint forms a cycle"},
-        BrokenScene{"constraint_through_itself",
-                    SCENE(PART("P", CS0) "," ASM("TOP", "{\"type\": \"component\", \"model\": \"P\", "
-                                  "\"constraints\": [{\"type\": \"csys\", \"component_csys\": \"CS0\", "
-                                  "\"assembly_csys\": {\"path\": [\"#1\"], \"csys\": \"CS0\"}}]}")),
-                    "broken.json: models[1].features[0]: constraint forms a cycle"},
+        BrokenScene{
+            "constraint_through_itself",
+            SCENE(PART("P", CS0) "," ASM(
+                "TOP", "{\"type\": \"component\", \"model\": \"P\", "
+                       "\"constraints\": [{\"type\": \"csys\", \"component_csys\": \"CS0\", "
+                       "\"assembly_csys\": {\"path\": [\"#1\"], \"csys\": \"CS0\"}}]}")),
+            "broken.json: models[1].features[0]: constraint forms a cycle"},
         BrokenScene{"box_min_above_max",
-                    SCENE("{\"name\": \"A\", \"type\": \"part\", \"box\": {\"min\": [0, 2, 0], \"max\": [1, 1, 1]}}"),
+                    SCENE("{\"name\": \"A\", \"type\": \"part\", \"box\": {\"min\": [0, 2, 0], "
+                          "\"max\": [1, 1, 1]}}"),
                     "broken.json: models[0].box: min is above max (the box of A)"},
         BrokenScene{"box_corner_not_three_numbers",
-                    SCENE("{\"name\": \"A\", \"type\": \"part\", \"box\": {\"min\": [0, 0], \"max\": [1, 1, 1]}}"),
+                    SCENE("{\"name\": \"A\", \"type\": \"part\", \"box\": {\"min\": [0, 0], "
+                          "\"max\": [1, 1, 1]}}"),
                     "broken.json: models[0].box.min: three numbers are expected (the box of A)"},
         BrokenScene{"box_corner_not_a_number",
-                    SCENE("{\"name\": \"A\", \"type\": \"part\", \"box\": {\"min\": [0, 0, 0], \"max\": [1, \"1\", 1]}}"),
+                    SCENE("{\"name\": \"A\", \"type\": \"part\", \"box\": {\"min\": [0, 0, 0], "
+                          "\"max\": [1, \"1\", 1]}}"),
                     "broken.json: models[0].box.max[1]: a number is expected (the box of A)"},
-        BrokenScene{"box_without_max", SCENE("{\"name\": \"A\", \"type\": \"part\", \"box\": {\"min\": [0, 0, 0]}}"),
+        BrokenScene{"box_without_max",
+                    SCENE("{\"name\": \"A\", \"type\": \"part\", \"box\": {\"min\": [0, 0, 0]}}"),
                     "broken.json: models[0].box: \"min\" and \"max\" are needed (the box of A)"},
         BrokenScene{"box_unknown_key",
-                    SCENE("{\"name\": \"A\", \"type\": \"part\", \"box\": {\"min\": [0, 0, 0], \"max\": [1, 1, 1], \"mid\": 0}}"),
+                    SCENE("{\"name\": \"A\", \"type\": \"part\", \"box\": {\"min\": [0, 0, 0], "
+                          "\"max\": [1, 1, 1], \"mid\": 0}}"),
                     "broken.json: models[0].box: unknown key \"mid\" (the box of A)"},
         BrokenScene{"unknown_current", "{\"current\": \"NONE\", \"models\": [" PART("A", "") "]}",
                     "broken.json: current: unknown model \"NONE\""}),
@@ -146,8 +186,9 @@ TEST(Scene, UnreadableFileIsRefused)
 // Ids given or numbered in order around the given ones; names kept; model names upper-cased.
 TEST(Scene, IdsNamesAndDefaults)
 {
-    load(SCENE(PART("layout", "{\"type\": \"other\"}, {\"type\": \"csys\", \"name\": \"cs0\", \"id\": 1},"
-                              "{\"type\": \"other\", \"name\": \"EXTRUDE1\", \"status\": \"suppressed\"}")));
+    load(SCENE(PART("layout",
+                    "{\"type\": \"other\"}, {\"type\": \"csys\", \"name\": \"cs0\", \"id\": 1},"
+                    "{\"type\": \"other\", \"name\": \"EXTRUDE1\", \"status\": \"suppressed\"}")));
     Model *m = find_model("LAYOUT");
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->name, "LAYOUT");
@@ -190,9 +231,11 @@ TEST(Scene, ConstraintThroughATwoLevelPath)
 // offset that comes later in the features.
 TEST(Scene, OffsetFromALaterCsys)
 {
-    load(SCENE(PART("A", "{\"type\": \"csys\", \"name\": \"CS2\", \"offset\": {\"from\": \"CS1\", \"moves\": [{\"move_z\": 1}]}},"
-                         "{\"type\": \"csys\", \"name\": \"CS1\", \"offset\": {\"from\": \"CS0\", \"moves\": "
-                         "[{\"rotate_x\": 90}, {\"move_y\": 2}]}}," CS0)));
+    load(SCENE(PART(
+        "A", "{\"type\": \"csys\", \"name\": \"CS2\", \"offset\": {\"from\": \"CS1\", \"moves\": "
+             "[{\"move_z\": 1}]}},"
+             "{\"type\": \"csys\", \"name\": \"CS1\", \"offset\": {\"from\": \"CS0\", \"moves\": "
+             "[{\"rotate_x\": 90}, {\"move_y\": 2}]}}," CS0)));
     Transform cs2;
     ASSERT_TRUE(csys_position("A", "CS2", cs2));
     // CS1: y turned onto z, origin (0, 2, 0); CS2: one along CS1's z, which is -y
@@ -239,10 +282,13 @@ TEST(Scene, RoundTrip)
 {
     int scenes = 0;
     for (const char *dir : {"examples", "tests/sessions"})
-        for (const auto &entry : std::filesystem::recursive_directory_iterator(std::string(TEXT_DIR) + "/../" + dir))
-            if (entry.path().filename() == "scene.json" || entry.path().filename() == "expected.saved.json") {
+        for (const auto &entry :
+             std::filesystem::recursive_directory_iterator(std::string(TEXT_DIR) + "/../" + dir))
+            if (entry.path().filename() == "scene.json" ||
+                entry.path().filename() == "expected.saved.json") {
                 std::string error, json = read_file(entry.path().string());
-                if (load_scene_text(json, entry.path().string(), error)) {   // some cases hold broken scenes
+                if (load_scene_text(json, entry.path().string(),
+                                    error)) {   // some cases hold broken scenes
                     expect_round_trip(json, entry.path().string());
                     ++scenes;
                 }
@@ -263,7 +309,8 @@ TEST(Scene, RoundTrip)
                       "duplicates");
     Transform t;
     ASSERT_TRUE(component_position("TOP", 9, t));
-    EXPECT_NEAR(t.origin()[0], 5, 1e-12);   // its CS0 #2 onto #8's CS0 #2: same offset, so #8's place
+    EXPECT_NEAR(t.origin()[0], 5,
+                1e-12);   // its CS0 #2 onto #8's CS0 #2: same offset, so #8's place
 }
 
 // A model's bounding box is read, kept, written after the type and read back the same; a model
@@ -283,7 +330,8 @@ TEST(Scene, BoxesAreKeptBySave)
     std::string saved = scene_text();
     EXPECT_NE(saved.find("\"type\": \"part\",\n      \"box\": {\"min\": [-1.5, 0.0, 1e-300], "
                          "\"max\": [0.1, 0.0, 25000000000.0]},\n      \"features\": []"),
-              std::string::npos) << saved;
+              std::string::npos)
+        << saved;
     EXPECT_EQ(saved.find("box", saved.find("\"Q\"")), std::string::npos);
     expect_round_trip(json, "boxes");
 }
@@ -322,15 +370,19 @@ ProError count_feature(ProFeature *, ProError, ProAppData data)
 // features and save it.
 double load_visit_save(int n)
 {
-    std::string json = "{\"current\": \"TOP\", \"models\": [" PART("LAYOUT", CS0) "," PART("P", CS0)
-                       ", {\"name\": \"TOP\", \"type\": \"assembly\", \"features\": [";
+    std::string json = "{\"current\": \"TOP\", \"models\": [" PART("LAYOUT", CS0) "," PART(
+        "P", CS0) ", {\"name\": \"TOP\", \"type\": \"assembly\", \"features\": [";
     for (int i = 0; i < n; ++i)
-        json += i % 2 ? "{\"type\": \"component\", \"model\": \"P\", \"constraints\": [{\"type\": \"csys\", "
-                        "\"component_csys\": \"CS0\", \"assembly_csys\": {\"path\": [\"LAYOUT\"], \"csys\": \"CS0\"}}]},"
-                      : "{\"type\": \"component\", \"model\": \"P\", \"position\": {\"origin\": [1, 2, 3], "
+        json += i % 2 ? "{\"type\": \"component\", \"model\": \"P\", \"constraints\": [{\"type\": "
+                        "\"csys\", "
+                        "\"component_csys\": \"CS0\", \"assembly_csys\": {\"path\": [\"LAYOUT\"], "
+                        "\"csys\": \"CS0\"}}]},"
+                      : "{\"type\": \"component\", \"model\": \"P\", \"position\": {\"origin\": "
+                        "[1, 2, 3], "
                         "\"x_axis\": [1, 0, 0], \"y_axis\": [0, 1, 0]}},";
-    json += "{\"type\": \"component\", \"model\": \"LAYOUT\", \"position\": {\"origin\": [7, 0, 0], "
-            "\"x_axis\": [1, 0, 0], \"y_axis\": [0, 1, 0]}}]}]}";
+    json +=
+        "{\"type\": \"component\", \"model\": \"LAYOUT\", \"position\": {\"origin\": [7, 0, 0], "
+        "\"x_axis\": [1, 0, 0], \"y_axis\": [0, 1, 0]}}]}]}";
     std::clock_t start = std::clock();
     load(json);
     int visited = 0;
@@ -352,7 +404,8 @@ TEST(SceneAtScale, HundredThousandComponentsStayLinear)
 {
     double quarter = load_visit_save(25000), full = load_visit_save(100000);
     EXPECT_LT(full, 120.0);
-    EXPECT_LT(full, 8 * std::max(quarter, 0.05)) << "25,000: " << quarter << " s, 100,000: " << full << " s";
+    EXPECT_LT(full, 8 * std::max(quarter, 0.05))
+        << "25,000: " << quarter << " s, 100,000: " << full << " s";
 }
 
-}  // namespace
+}   // namespace

@@ -12,8 +12,11 @@ TEST(UpperName, OnlyAsciiLettersChange)
     const char *const cases[][2] = {
         {"cs0", "CS0"},
         {"Layout_2", "LAYOUT_2"},
-        {"\xC7\xDB\xC3\xD6" "csys", "\xC7\xDB\xC3\xD6" "CSYS"},   // 配置csys
-        {"\xE1\xE2\x8E\xE1", "\xE1\xE2\x8E\xE1"},                 // a | 0x80 stays as it is
+        {"\xC7\xDB\xC3\xD6"
+         "csys",
+         "\xC7\xDB\xC3\xD6"
+         "CSYS"},                                   // 配置csys
+        {"\xE1\xE2\x8E\xE1", "\xE1\xE2\x8E\xE1"},   // a | 0x80 stays as it is
         {"", ""},
     };
     for (auto &c : cases) {
@@ -67,7 +70,7 @@ TEST(Rounding, EachChoiceSetsItsStepAndTheLastOneHolds)
     } cases[] = {
         {"menu 小数点第一位.\nmenu Quit\n", 1.0},
         {"menu 小数点第三位.\nleave\n", 100.0},
-        {"menu Quit\n", 100.0},                             // reopened: the choice holds
+        {"menu Quit\n", 100.0},                              // reopened: the choice holds
         {"menu 小数点第二位.\nmenu 四捨五入なし.\n", 0.1},   // left at the end of the acts
         {"menu 小数点第二位.\nmenu Quit\n", 10.0},
     };
@@ -110,7 +113,7 @@ TEST(ReadName, AnAnswerTooLongForTheNarrowCopyIsRefused)
     for (int i = 0; i < 100; i++)   // 100 two-byte characters: 200 bytes, fits
         kanji += "配";
     std::string longer = kanji + "配配配配配配配配配配配配配配";   // 114: 228 bytes
-    std::string too_long = longer + longer;                    // 228: 456 bytes
+    std::string too_long = longer + longer;                        // 228: 456 bytes
     struct {
         std::string acts;
         const wchar_t *default_text;
@@ -171,11 +174,13 @@ TEST(NarrowCopy, StaysWithinItsDestination)
         {L"CS0", 4, 32, 1, "CS0"},
         {L"CS0", 3, 32, 0, "CS"},
         {L"配置", 5, 32, 1, "\xC7\xDB\xC3\xD6"},
-        {L"配置", 4, 32, 0, "\xC7\xDB"},          // the second character would need its zero's byte
-        {L"丂a", 5, 32, 1, "\x8F\xB0\xA1" "a"},  // a JIS X 0212 kanji: three bytes
+        {L"配置", 4, 32, 0, "\xC7\xDB"},   // the second character would need its zero's byte
+        {L"丂a", 5, 32, 1,
+         "\x8F\xB0\xA1"
+         "a"},   // a JIS X 0212 kanji: three bytes
         {L"丂a", 4, 32, 0, "\x8F\xB0\xA1"},
         {L"丂a", 3, 32, 0, ""},
-        {L"CS0", 8, 2, 1, "CS"},                   // no further than the source's own size
+        {L"CS0", 8, 2, 1, "CS"},   // no further than the source's own size
         {L"", 1, 32, 1, ""},
     };
     for (auto &c : cases) {
@@ -206,4 +211,4 @@ TEST(EditNames, OverlongNamesNeverPassTheirField)
     name_settings = saved;
 }
 
-}  // namespace
+}   // namespace

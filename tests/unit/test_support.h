@@ -25,7 +25,8 @@ inline void use_acts(const std::string &acts)
     session().text_dir = TEXT_DIR;
 }
 
-template <class F> std::string transcript_of(F run)
+template <class F>
+std::string transcript_of(F run)
 {
     testing::internal::CaptureStdout();
     run();

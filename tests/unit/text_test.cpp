@@ -26,9 +26,11 @@ TEST(Conversions, EucJpAndWideBothWays)
     const Conversion cases[] = {
         {"", L""},
         {"CS0", L"CS0"},
-        {"\xC7\xDB\xC3\xD6", L"配置"},                  // two-byte kanji
-        {"\x8E\xBB\x8E\xCC\x8E\xDE", L"ｻﾌﾞ"},          // half-width katakana, 0x8E prefixed
-        {"\xA4\xA2" "a1%s", L"あa1%s"},
+        {"\xC7\xDB\xC3\xD6", L"配置"},          // two-byte kanji
+        {"\x8E\xBB\x8E\xCC\x8E\xDE", L"ｻﾌﾞ"},   // half-width katakana, 0x8E prefixed
+        {"\xA4\xA2"
+         "a1%s",
+         L"あa1%s"},
     };
     for (const Conversion &c : cases) {
         wchar_t wide[32];
@@ -40,9 +42,12 @@ TEST(Conversions, EucJpAndWideBothWays)
 
 TEST(Conversions, UnconvertibleTextIsMarkedNotDropped)
 {
-    EXPECT_EQ(euc_to_wide("A\xFF" "B"), L"A\uFFFD" L"B");       // not EUC-JP
-    EXPECT_EQ(euc_to_wide("A\xC7"), L"A\uFFFD");                // cut in a character
-    EXPECT_EQ(wide_to_euc(L"A\U0001F600B"), "A?B");             // no EUC-JP form
+    EXPECT_EQ(euc_to_wide("A\xFF"
+                          "B"),
+              L"A\uFFFD"
+              L"B");                                  // not EUC-JP
+    EXPECT_EQ(euc_to_wide("A\xC7"), L"A\uFFFD");      // cut in a character
+    EXPECT_EQ(wide_to_euc(L"A\U0001F600B"), "A?B");   // no EUC-JP form
     EXPECT_EQ(utf8_to_wide("A\xFF"), L"A\uFFFD");
     EXPECT_EQ(wide_to_utf8(L"座標系"), "座標系");
     wchar_t wide[4] = L"xyz";
@@ -55,8 +60,9 @@ TEST(MessageFiles, KeysAndTexts)
 {
     MessageFile file;
     std::string error;
-    ASSERT_TRUE(parse_message_file("# comment\n\nstr\n%s\n  -demo  \r\nlabel text \r\n", file,
-                                   error)) << error;
+    ASSERT_TRUE(
+        parse_message_file("# comment\n\nstr\n%s\n  -demo  \r\nlabel text \r\n", file, error))
+        << error;
     EXPECT_EQ(file.size(), 2u);
     EXPECT_EQ(file["str"], "%s");
     EXPECT_EQ(file["-demo"], "label text ");
@@ -89,8 +95,9 @@ TEST(MenuFiles, ButtonsInOrderWithHelp)
 {
     MenuFile menu;
     std::string error;
-    ASSERT_TRUE(parse_menu_file("# c\nmenu m\ntitle A title\nbutton b1 help one\nbutton b2\n",
-                                menu, error)) << error;
+    ASSERT_TRUE(
+        parse_menu_file("# c\nmenu m\ntitle A title\nbutton b1 help one\nbutton b2\n", menu, error))
+        << error;
     EXPECT_EQ(menu.name, "m");
     EXPECT_EQ(menu.title, "A title");
     ASSERT_EQ(menu.buttons.size(), 2u);
@@ -139,7 +146,8 @@ TEST(ShippedTexts, MenuFilesDefineTheAddinsButtons)
         std::vector<std::wstring> buttons;
     } menus[] = {
         {"demo.mnu", "demo", {L"名前設定.", L"四捨五入.", L"拘束配置.", L"一括配置.", L"QUIT"}},
-        {"demo1.mnu", "demo1",
+        {"demo1.mnu",
+         "demo1",
          {L"小数点第一位.", L"小数点第二位.", L"小数点第三位.", L"四捨五入なし.", L"Quit"}},
     };
     for (const Expected &e : menus) {
@@ -160,9 +168,8 @@ TEST(MessageDisplay, ShowsTheArgumentAsGiven)
 {
     use_acts("");
     ProError status = PRO_TK_GENERAL_ERROR;
-    std::string shown = transcript_of([&] {
-        status = ProMessageDisplay(L"demo_msg.txt", "str", "\xA4\xA2 50%s %d\n\n");
-    });
+    std::string shown = transcript_of(
+        [&] { status = ProMessageDisplay(L"demo_msg.txt", "str", "\xA4\xA2 50%s %d\n\n"); });
     EXPECT_EQ(status, PRO_TK_NO_ERROR);
     EXPECT_EQ(shown, "message: あ 50%s %d\n\n");   // one trailing line break dropped
 }
@@ -190,10 +197,10 @@ TEST(LineInput, AnswersCutEmptyAndCancelled)
     EXPECT_EQ(ProMessageStringRead(8, buffer), PRO_TK_USER_ABORT);
     EXPECT_EQ(std::wstring(buffer), L"abc");
     EXPECT_EQ(ProMessageStringRead(8, buffer), PRO_TK_NO_ERROR);
-    EXPECT_EQ(std::wstring(buffer), L"two  wo");   // inner blanks kept
+    EXPECT_EQ(std::wstring(buffer), L"two  wo");                     // inner blanks kept
     EXPECT_EQ(ProMessageStringRead(8, buffer), PRO_TK_USER_ABORT);   // the acts have run out
     EXPECT_EQ(ProMessageStringRead(0, buffer), PRO_TK_BAD_INPUTS);
     EXPECT_EQ(ProMessageStringRead(8, nullptr), PRO_TK_BAD_INPUTS);
 }
 
-}  // namespace
+}   // namespace

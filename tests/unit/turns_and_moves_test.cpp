@@ -95,4 +95,4 @@ TEST(TurnsAndMoves, RandomFramesAsTheAddinReadsThem)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -7,9 +7,18 @@
 namespace {
 
 int command_runs = 0;
-int count_run(void) { return ++command_runs; }
-uiCmdAccessState unavailable(uiCmdAccessMode) { return ACCESS_UNAVAILABLE; }
-uiCmdAccessState available(uiCmdAccessMode) { return ACCESS_AVAILABLE; }
+int count_run(void)
+{
+    return ++command_runs;
+}
+uiCmdAccessState unavailable(uiCmdAccessMode)
+{
+    return ACCESS_UNAVAILABLE;
+}
+uiCmdAccessState available(uiCmdAccessMode)
+{
+    return ACCESS_AVAILABLE;
+}
 
 // Menu and button names as the add-in passes them: EUC-JP.
 std::string euc(const wchar_t *text)
@@ -32,15 +41,20 @@ TEST(Menubar, OnlyAnAvailableCommandRuns)
     ASSERT_EQ(ProCmdActionAdd("cmdOn", count_run, 2, available, 1, 1, &on), PRO_TK_NO_ERROR);
     EXPECT_EQ(ProCmdActionAdd("cmdOn", count_run, 2, available, 1, 1, &on), PRO_TK_E_FOUND);
     ASSERT_EQ(ProMenubarmenuPushbuttonAdd("tTest", "off", "-demo", "-demo_Help", "", 1, off,
-                                          L"demo_msg.txt"), PRO_TK_NO_ERROR);
+                                          L"demo_msg.txt"),
+              PRO_TK_NO_ERROR);
     ASSERT_EQ(ProMenubarmenuPushbuttonAdd("tTest", "on", "-demo", "-demo_Help", "", 1, on,
-                                          L"demo_msg.txt"), PRO_TK_NO_ERROR);
+                                          L"demo_msg.txt"),
+              PRO_TK_NO_ERROR);
     EXPECT_EQ(ProMenubarmenuPushbuttonAdd("tTest", "x", "-nokey", "-demo_Help", "", 1, on,
-                                          L"demo_msg.txt"), PRO_TK_E_NOT_FOUND);
+                                          L"demo_msg.txt"),
+              PRO_TK_E_NOT_FOUND);
     EXPECT_EQ(ProMenubarmenuPushbuttonAdd("tNone", "x", "-demo", "-demo_Help", "", 1, on,
-                                          L"demo_msg.txt"), PRO_TK_E_NOT_FOUND);
+                                          L"demo_msg.txt"),
+              PRO_TK_E_NOT_FOUND);
     EXPECT_EQ(ProMenubarmenuPushbuttonAdd("tTest", "x", "-demo", "-demo_Help", "", 1, 999,
-                                          L"demo_msg.txt"), PRO_TK_BAD_INPUTS);
+                                          L"demo_msg.txt"),
+              PRO_TK_BAD_INPUTS);
 
     command_runs = 0;
     std::string shown = transcript_of([] {
@@ -53,9 +67,18 @@ TEST(Menubar, OnlyAnAvailableCommandRuns)
 
 // Which of three menubar commands ran last.
 int command_ran = 0;
-int run_first(void) { return command_ran = 1; }
-int run_second(void) { return command_ran = 2; }
-int run_third(void) { return command_ran = 3; }
+int run_first(void)
+{
+    return command_ran = 1;
+}
+int run_second(void)
+{
+    return command_ran = 2;
+}
+int run_third(void)
+{
+    return command_ran = 3;
+}
 
 TEST(Menubar, ActsNameButtonsIgnoringAsciiCase)
 {
@@ -70,20 +93,19 @@ TEST(Menubar, ActsNameButtonsIgnoringAsciiCase)
         ASSERT_EQ(ProCmdActionAdd(("cmd" + names[i]).c_str(), actions[i], 2, available, 1, 1, &id),
                   PRO_TK_NO_ERROR);
         ASSERT_EQ(ProMenubarmenuPushbuttonAdd("tCase", names[i].c_str(), "-demo", "-demo_Help", "",
-                                              1, id, L"demo_msg.txt"), PRO_TK_NO_ERROR);
+                                              1, id, L"demo_msg.txt"),
+                  PRO_TK_NO_ERROR);
     }
     struct {
         const char *text;
         int ran;   // the command that runs, 0 when the act is refused
     } cases[] = {
-        {"tCase Go", 1},
-        {"tCase GO", 2},
-        {"TCASE GO", 2},      // the menu by its name in another case, the button as written
-        {"tcase 配置X", 3},   // ASCII letters fold beside Japanese ones
-        {"tCase 配置ｘ", 0},  // a full-width letter is another character
-        {"tCase go", 0},      // two buttons differ from it only in case, neither is it
-        {"tCase gone", 0},
-        {"tCas Go", 0},
+        {"tCase Go", 1},     {"tCase GO", 2},
+        {"TCASE GO", 2},       // the menu by its name in another case, the button as written
+        {"tcase 配置X", 3},    // ASCII letters fold beside Japanese ones
+        {"tCase 配置ｘ", 0},   // a full-width letter is another character
+        {"tCase go", 0},       // two buttons differ from it only in case, neither is it
+        {"tCase gone", 0},   {"tCas Go", 0},
     };
     for (auto &c : cases) {
         command_ran = 0;
@@ -106,16 +128,15 @@ TEST(Menubar, CompletionIgnoresAsciiCaseAndSpellsAsRegistered)
     ASSERT_EQ(ProCmdActionAdd("cmdComplete", run_first, 2, available, 1, 1, &id), PRO_TK_NO_ERROR);
     for (const std::string &name : {std::string("Run"), euc(L"配置.")})
         ASSERT_EQ(ProMenubarmenuPushbuttonAdd("tComplete", name.c_str(), "-demo", "-demo_Help", "",
-                                              1, id, L"demo_msg.txt"), PRO_TK_NO_ERROR);
+                                              1, id, L"demo_msg.txt"),
+                  PRO_TK_NO_ERROR);
     struct {
         const char *before;
         std::size_t start;
         std::vector<std::string> words;
     } cases[] = {
-        {"menubar tcomp", 8, {"tComplete"}},
-        {"menubar TCOMPLETE r", 18, {"Run"}},
-        {"menubar tComplete 配", 18, {"配置."}},
-        {"menubar tComplete ", 18, {"Run", "配置."}},
+        {"menubar tcomp", 8, {"tComplete"}},     {"menubar TCOMPLETE r", 18, {"Run"}},
+        {"menubar tComplete 配", 18, {"配置."}}, {"menubar tComplete ", 18, {"Run", "配置."}},
         {"menubar tComplete x", 18, {}},
     };
     for (auto &c : cases) {
@@ -139,9 +160,8 @@ TEST(Menus, CallsOutOfPlaceGetAnErrorStatus)
     EXPECT_EQ(ProMenubuttonActivate(nullptr, "b"), PRO_TK_E_NOT_FOUND);
     EXPECT_EQ(ProMenuFileRegister("demo", "missing.mnu", &id), PRO_TK_E_NOT_FOUND);
     EXPECT_EQ(ProMenuFileRegister("demo", "../menus/demo.mnu", &id), PRO_TK_BAD_INPUTS);
-    std::string shown = transcript_of([&] {
-        EXPECT_EQ(ProMenuFileRegister("other", "demo.mnu", &id), PRO_TK_GENERAL_ERROR);
-    });
+    std::string shown = transcript_of(
+        [&] { EXPECT_EQ(ProMenuFileRegister("other", "demo.mnu", &id), PRO_TK_GENERAL_ERROR); });
     EXPECT_NE(shown.find("defines menu demo"), std::string::npos);
     ASSERT_EQ(ProMenuFileRegister("demo", "demo.mnu", &id), PRO_TK_NO_ERROR);
     EXPECT_EQ(ProMenuCreate(1, "demo", &id), PRO_TK_BAD_INPUTS);
@@ -161,8 +181,7 @@ TEST(Menus, AnActionMayCloseItsMenuItself)
     use_acts("menu QUIT\n");
     int id = 0, action = 0, data = 0;
     ASSERT_EQ(ProMenuFileRegister("demo", "demo.mnu", &id), PRO_TK_NO_ERROR);
-    ASSERT_EQ(ProMenubuttonActionSet("demo", "QUIT", delete_and_answer, &data, 5),
-              PRO_TK_NO_ERROR);
+    ASSERT_EQ(ProMenubuttonActionSet("demo", "QUIT", delete_and_answer, &data, 5), PRO_TK_NO_ERROR);
     ASSERT_EQ(ProMenuCreate(PRO_MENU_MAIN, "demo", &id), PRO_TK_NO_ERROR);
     EXPECT_EQ(ProMenuCreate(PRO_MENU_MAIN, "demo", &id), PRO_TK_BAD_CONTEXT);   // already open
     for (const wchar_t *b : {L"名前設定.", L"四捨五入.", L"拘束配置."})
@@ -196,4 +215,4 @@ TEST(Menus, AHeldMenuStaysOpenUntilTheActsRunOut)
     EXPECT_TRUE(session().ui.open.empty());
 }
 
-}  // namespace
+}   // namespace

@@ -31,13 +31,16 @@ const NarrowCase narrow_cases[] = {
     {"wave dash, minus sign, yen sign", "\xA1\xC1\xA1\xDD\xA1\xEF"},
     {"row 13 (no JIS X 0208 characters)", "\xAD\xA1"},
     {"lead byte at the end", "A\xA4"},
-    {"lead byte before ASCII", "\xA4" "A"},
+    {"lead byte before ASCII", "\xA4"
+                               "A"},
     {"half-width prefix before a non-kana", "\x8E\xE0"},
     {"bytes that never start a character", "\xA0\xFF"},
-    {"C1 control byte", "\x80" "A"},
+    {"C1 control byte", "\x80"
+                        "A"},
     {"longest name: 15 kanji and a letter", "\xB4\xC1\xB4\xC1\xB4\xC1\xB4\xC1\xB4\xC1"
                                             "\xB4\xC1\xB4\xC1\xB4\xC1\xB4\xC1\xB4\xC1"
-                                            "\xB4\xC1\xB4\xC1\xB4\xC1\xB4\xC1\xB4\xC1" "A"},
+                                            "\xB4\xC1\xB4\xC1\xB4\xC1\xB4\xC1\xB4\xC1"
+                                            "A"},
 };
 
 const WideCase wide_cases[] = {
@@ -124,7 +127,7 @@ void print_table(const NarrowCase (&narrow_table)[N], const WideCase (&wide_tabl
     }
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
