@@ -4,6 +4,7 @@
 #include "occurrences.h"
 #include "platform.h"
 #include "decimal.h"
+#include "nearest.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -65,6 +66,22 @@ const Feature *segment_component(const Model &owner, const std::string &segment)
     return wanted == 0 ? first : nullptr;
 }
 
+// "; did you mean SUB/BOLT?": text with the model name of its segment from begin (one of
+// owner's) replaced by the names nearest it of the models owner places; nothing for an id (#7).
+std::string nearest_path(const Model &owner, const std::string &text, std::size_t begin)
+{
+    std::size_t end = std::min(text.find('/', begin), text.size());
+    std::size_t name_end = std::min(text.find('[', begin), end);
+    if (text.compare(begin, 1, "#") == 0)
+        return "";
+    std::vector<std::string> paths;   // in the order the components come, each model once
+    for (const Feature &f : owner.features)
+        if (f.kind == FeatureKind::Component)
+            paths.push_back(text.substr(0, begin) + session().models.models[f.model].name +
+                            text.substr(name_end));
+    return did_you_mean(text, paths);
+}
+
 // The add-in's filters on a candidate pick: PRO_TK_NO_ERROR when they take it.
 ProError ask_filters(const ProSelFunctions *functions, ProSelection candidate)
 {
@@ -114,7 +131,7 @@ bool find_component(const Model &top, const std::string &text, ComponentAt &at, 
         std::size_t slash = text.find('/', begin);
         const Feature *f = segment_component(*model, text.substr(begin, slash - begin));
         if (!f) {
-            why = "no component " + text + " in " + top.name;
+            why = "no component " + text + " in " + top.name + nearest_path(*model, text, begin);
             return false;
         }
         at.path.ids[at.path.count++] = f->id;
