@@ -344,10 +344,12 @@ void complete_pick(const std::string &text, Completion &c)
     complete_path(text, true, c);
 }
 
-const ActTable pick_acts(Waiting::Pick, "a pick (pick PATH, pick-quit)", "pick", "pick-quit",
-                         {{"pick", "pick PATH", "pick a component (SUB/BOLT, #7, BRACKET[2])",
-                           complete_pick, pick},
-                          {"pick-quit", "pick-quit", "quit the pick", nullptr, pick_quit}});
+const ActTable
+    pick_acts(Waiting::Pick, "a pick (pick PATH, pick-quit)", "pick", "pick-quit",
+              {{"pick", "pick PATH",
+                "pick a component (SUB/BOLT, #7, BRACKET[2]; at the terminal also the path alone)",
+                complete_pick, pick},
+               {"pick-quit", "pick-quit", "quit the pick", nullptr, pick_quit}});
 
 }   // namespace
 
