@@ -4,7 +4,6 @@
 // Decoded here into a geometry shaded by its normals (creased, so that a cylinder is smooth and
 // a box's edges stay sharp) and the lines of its outline edges.
 import * as THREE from 'three';
-import { toCreasedNormals } from 'three/addons/utils/BufferGeometryUtils.js';
 
 const CREASE = Math.PI / 6;   // faces meeting at more than 30 degrees: a sharp edge, outlined
 const LIGHT = new THREE.Vector3(0.45, -0.65, 1).normalize();
@@ -57,12 +56,102 @@ export function meshOf(model) {
     return geometry;
 }
 
+// The unit normal of each triangle (zero for one without area).
+function faceNormals(positions, index) {
+    const normals = new Float32Array(index.length);
+    const a = new THREE.Vector3(), b = new THREE.Vector3(), c = new THREE.Vector3();
+    for (let k = 0; k < index.length; k += 3) {
+        a.fromArray(positions, 3 * index[k]);
+        b.fromArray(positions, 3 * index[k + 1]).sub(a);
+        c.fromArray(positions, 3 * index[k + 2]).sub(a);
+        b.cross(c).normalize().toArray(normals, k);
+    }
+    return normals;
+}
+
+// The triangles about each vertex: about[first[v]] to about[first[v + 1] - 1].
+function trianglesAbout(index, vertices) {
+    const first = new Uint32Array(vertices + 1);
+    for (const v of index)
+        ++first[v + 1];
+    for (let v = 0; v < vertices; ++v)
+        first[v + 1] += first[v];
+    const about = new Uint32Array(index.length), cursor = first.slice(0, vertices);
+    for (let k = 0; k < index.length; ++k)
+        about[cursor[index[k]]++] = Math.floor(k / 3);
+    return { first, about };
+}
+
+// The mesh shaded by creased normals, still indexed: a corner's normal is the mean of the
+// normals of the triangles about its vertex that lie within the crease angle of its own
+// triangle; the corners of one vertex that come to the same shade share one vertex. Indexed,
+// a vertex is transformed once for all its triangles (much of the drawing's cost in software).
+function shadedMesh(positions, index, normals, { first, about }) {
+    const crease = Math.cos(CREASE);
+    const outPositions = [], shades = [], outIndex = new Uint32Array(index.length);
+    const normal = new THREE.Vector3(), own = new THREE.Vector3(), other = new THREE.Vector3();
+    for (let v = 0; v + 1 < first.length; ++v) {
+        const made = [];   // [shade, new vertex] of this vertex
+        for (let j = first[v]; j < first[v + 1]; ++j) {
+            const t = about[j];
+            own.fromArray(normals, 3 * t);
+            normal.set(0, 0, 0);
+            for (let g = first[v]; g < first[v + 1]; ++g)
+                if (other.fromArray(normals, 3 * about[g]).dot(own) >= crease)
+                    normal.add(other);
+            const shade = shadeOf(normal.normalize());
+            let found = made.find((m) => Math.abs(m[0] - shade) < 1e-4);
+            if (!found) {
+                found = [shade, outPositions.length / 3];
+                made.push(found);
+                outPositions.push(positions[3 * v], positions[3 * v + 1], positions[3 * v + 2]);
+                shades.push(shade, shade, shade);
+            }
+            for (let k = 3 * t; k < 3 * t + 3; ++k)
+                if (index[k] === v)
+                    outIndex[k] = found[1];
+        }
+    }
+    const geometry = new THREE.BufferGeometry();
+    geometry.setAttribute('position', new THREE.Float32BufferAttribute(outPositions, 3));
+    geometry.setAttribute('color', new THREE.Float32BufferAttribute(shades, 3));
+    geometry.setIndex(new THREE.BufferAttribute(outPositions.length / 3 <= 65536 ? Uint16Array.from(outIndex) : outIndex, 1));
+    return geometry;
+}
+
+// The outline edges as pairs of points: the sides that only one triangle has (where the mesh
+// is open, or where the mesh gives two faces vertices of their own) and those whose two
+// triangles meet at more than the crease angle.
+function edgesOf(positions, index, normals, { first, about }) {
+    const crease = Math.cos(CREASE);
+    const lines = [];
+    const own = new THREE.Vector3(), other = new THREE.Vector3();
+    for (let t = 0; t < index.length / 3; ++t)
+        for (let k = 0; k < 3; ++k) {
+            const a = index[3 * t + k], b = index[3 * t + (k + 1) % 3];
+            let shared = false, sharp = false, once = true;
+            own.fromArray(normals, 3 * t);
+            for (let j = first[a]; j < first[a + 1]; ++j) {
+                const u = about[j];
+                if (u === t || !(index[3 * u] === b || index[3 * u + 1] === b || index[3 * u + 2] === b))
+                    continue;
+                shared = true;
+                once = once && t < u;
+                other.fromArray(normals, 3 * u);
+                sharp = sharp || (own.lengthSq() > 0 && other.lengthSq() > 0 && own.dot(other) < crease);
+            }
+            if (!shared || (sharp && once))
+                lines.push(...positions.subarray(3 * a, 3 * a + 3), ...positions.subarray(3 * b, 3 * b + 3));
+        }
+    return new Float32Array(lines);
+}
+
 // What the page draws of a model's shape: its shaded triangles and its outline edges (pairs of
 // points, model frame).
 export function drawnShape(model) {
     const mesh = meshOf(model);
-    const edges = new THREE.EdgesGeometry(mesh, THREE.MathUtils.radToDeg(CREASE)).getAttribute('position').array;
-    const geometry = shaded(toCreasedNormals(mesh, CREASE));
-    mesh.dispose();
-    return { geometry, edges };
+    const positions = mesh.getAttribute('position').array, index = mesh.index.array;
+    const normals = faceNormals(positions, index);
+    const around = trianglesAbout(index, positions.length / 3);
+    return { geometry: shadedMesh(positions, index, normals, around), edges: edgesOf(positions, index, normals, around) };
 }
