@@ -6,8 +6,8 @@
 // The box around points ([x, y, z] each) and the "shape" of the mesh they make with triangles
 // ([a, b, c] each, counter-clockwise seen from outside).
 function encodeShape(points, triangles) {
-    const min = [0, 1, 2].map((c) => Math.min(...points.map((p) => p[c])));
-    const max = [0, 1, 2].map((c) => Math.max(...points.map((p) => p[c])));
+    const min = [0, 1, 2].map((c) => points.reduce((m, p) => Math.min(m, p[c]), Infinity));
+    const max = [0, 1, 2].map((c) => points.reduce((m, p) => Math.max(m, p[c]), -Infinity));
     const positions = Buffer.alloc(6 * points.length);
     points.forEach((p, i) => p.forEach((v, c) => positions.writeUInt16LE(
         max[c] > min[c] ? Math.round((v - min[c]) / (max[c] - min[c]) * 65535) : 0, 6 * i + 2 * c)));
@@ -26,6 +26,22 @@ const tetrahedron = (a) => ({
     points: [[0, 0, 0], [a, 0, 0], [0, a, 0], [0, 0, a]],
     triangles: [[0, 2, 1], [0, 1, 3], [0, 3, 2], [1, 2, 3]],
 });
+
+// A double pyramid: six points at a from the origin along the axes, eight triangles.
+const octahedron = (a) => ({
+    points: [[a, 0, 0], [-a, 0, 0], [0, a, 0], [0, -a, 0], [0, 0, a], [0, 0, -a]],
+    triangles: [[0, 2, 4], [2, 1, 4], [1, 3, 4], [3, 0, 4], [2, 0, 5], [1, 2, 5], [3, 1, 5], [0, 3, 5]],
+});
+
+// A folded strip of `quads` quads along x, `length` long, 10 wide and 1 high: 2 * quads + 2 points.
+function strip(quads, length) {
+    const points = [], triangles = [];
+    for (let i = 0; i <= quads; ++i)
+        points.push([i * length / quads, 0, i % 2], [i * length / quads, 10, i % 2]);
+    for (let i = 0; i < quads; ++i)
+        triangles.push([2 * i, 2 * i + 2, 2 * i + 3], [2 * i, 2 * i + 3, 2 * i + 1]);
+    return { points, triangles };
+}
 
 // A box from min to max: eight corners shared by its twelve triangles.
 function cuboid(min, max) {
@@ -49,4 +65,4 @@ function ring(r, tube, around, across) {
     return { points, triangles };
 }
 
-module.exports = { encodeShape, tetrahedron, cuboid, ring };
+module.exports = { encodeShape, tetrahedron, octahedron, strip, cuboid, ring };
