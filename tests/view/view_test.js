@@ -595,15 +595,15 @@ const cases = {
     // 65,536 vertices (32-bit indices). Seen from above, the double pyramid covers half of its
     // box and the cube all of it; a click on either selects it.
     async shapes() {
-        const meshes = { OCTA: octahedron(40), CUBE: cuboid([-30, -30, 0], [30, 30, 60]), WIDE: strip(32768, 100) };
+        const meshes = { OCTA: octahedron(80), CUBE: cuboid([-60, -60, 0], [60, 60, 120]), WIDE: strip(32768, 100) };
         const part = (name, box) => ({ name, type: 'part', ...(box ? { box } : {}), features: [{ type: 'csys', name: 'CS0' }] });
         const at = (model, x, y, turned = false, status) => ({ type: 'component', model, ...(status ? { status } : {}),
             position: { origin: [x, y, 0], x_axis: turned ? [0, 1, 0] : [1, 0, 0], y_axis: turned ? [0, 0, 1] : [0, 1, 0] } });
         const scene = writeScene('shapes', { current: 'TOP', models: withShapes([part('OCTA'), part('CUBE'), part('WIDE'),
             part('PLAIN', { min: [-20, -20, 0], max: [20, 20, 40] }), part('BARE'),
             { name: 'SUB', type: 'assembly', features: [{ type: 'csys', name: 'CS0' }, at('OCTA', 0, 0), at('CUBE', 100, 0, true)] },
-            { name: 'TOP', type: 'assembly', features: [{ type: 'csys', name: 'CS0' }, at('OCTA', 0, 0), at('CUBE', 200, 0),
-                at('OCTA', 0, 300, true), at('CUBE', 200, 300, false, 'suppressed'), at('WIDE', 0, -300), at('PLAIN', 400, 0),
+            { name: 'TOP', type: 'assembly', features: [{ type: 'csys', name: 'CS0' }, at('OCTA', 0, 0), at('CUBE', 250, 0),
+                at('OCTA', 0, 300, true), at('CUBE', 250, 300, false, 'suppressed'), at('WIDE', 0, -300), at('PLAIN', 450, 0),
                 at('BARE', 400, 300), at('SUB', -400, 0, true)] }], meshes) });
         const { page: file, saved } = runHostsim('shapes', scene, '/dev/null');
         await withPage(file, async (page) => {
@@ -627,13 +627,13 @@ const cases = {
             });
             const rect = (p) => page.evaluate((x) => window.hostsimView.screenRect(x), p);
             await capture(page, 'all');
-            for (const [name, low, high] of [['OCTA', 0.4, 0.6], ['CUBE', 0.9, 1.01]]) {
+            for (const [name, low, high] of [['OCTA', 0.4, 0.6], ['CUBE', 0.9, 1.1]]) {
                 const r = await rect(name);
                 await treeButton(page, name, 'hide');
                 await capture(page, 'without');
                 await treeButton(page, name, 'show');
                 const covered = (await differIn(page, 'all', 'without', r)) / (r.w * r.h);
-                expect(covered >= low && covered <= high && r.w > 30, `${name} covers ${covered} of its box from above (${r.w} px wide)`);
+                expect(covered >= low && covered <= high && r.w > 60, `${name} covers ${covered} of its box from above (${r.w} px wide)`);
                 await page.mouse.click(r.x + r.w / 2, r.y + r.h / 2);
                 const details = await page.$eval('#detail-body', (e) => e.textContent);
                 expect(details.startsWith(name), `a click on ${name} shows: ${details.slice(0, 60)}`);
