@@ -6,10 +6,10 @@
 //             of 256 to 1,088 triangles): 10,000 occurrences of 100 distinct shapes.
 // For each: the page's own script (from the data read to the scene built) and the time to the
 // first frame on the screen (from the start of loading), each the best of RUNS opens (3 unless
-// given), each open in a fresh browser; where the time of the fastest open went; the page's
-// bytes per component and the shapes' bytes per triangle they carry. The figures stand beside
-// the goals (the plant's idle-machine figures kept within 1.5x, first frames under 2 s and 5 s)
-// as ratios. A measurement, not a test.
+// given), each open in a fresh browser; where the time of the fastest open went; the scene
+// data's bytes per component and the shapes' bytes per triangle. The figures stand beside the
+// goals (the plant's idle-machine figures kept within 1.5x, first frames under 2 s and 5 s) as
+// ratios. A measurement, not a test.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -80,15 +80,16 @@ async function openOnce(file) {
     }
 }
 
-// The page's bytes per component, and the bytes of the shapes it carries per triangle they hold.
+// The page's size; its scene data's bytes per component, and the bytes of the shapes it
+// carries per triangle they hold (the script, 0.6 MB whatever the scene, apart).
 function sizes(file, components) {
     const html = fs.readFileSync(file, 'utf8');
-    const data = JSON.parse(html.match(/<script type="application\/json" id="scene-data">([\s\S]*?)<\/script>/)[1]);
-    const shapes = data.models.filter((m) => m.shape);
+    const text = html.match(/<script type="application\/json" id="scene-data">([\s\S]*?)<\/script>/)[1];
+    const shapes = JSON.parse(text).models.filter((m) => m.shape);
     const triangles = shapes.reduce((sum, m) => sum + m.shape.triangles, 0);
-    const text = shapes.reduce((sum, m) => sum + JSON.stringify(m.shape).length, 0);
-    return { bytes: Buffer.byteLength(html), perComponent: Buffer.byteLength(html) / components, shapes: shapes.length,
-        triangles, perTriangle: triangles ? text / triangles : NaN };
+    const shapeBytes = shapes.reduce((sum, m) => sum + JSON.stringify(m.shape).length, 0);
+    return { bytes: Buffer.byteLength(html), perComponent: Buffer.byteLength(text) / components, shapes: shapes.length,
+        triangles, perTriangle: triangles ? shapeBytes / triangles : NaN };
 }
 
 async function measure(c, hostsim, workDir, runs) {
@@ -108,7 +109,8 @@ async function measure(c, hostsim, workDir, runs) {
     const m = best.marks;
     const size = sizes(file, best.instances);
     console.log(`${c.name}: page ${(size.bytes / 1e6).toFixed(1)} MB written by hostsim in ${seconds(written)} s; ` +
-        `${best.instances} instances, ${best.triangles} triangles drawn, ${size.shapes} models with shapes; ` +
+        `${best.instances} instances, ${best.triangles} triangles drawn, ${size.shapes} models with shapes of ` +
+        `${size.triangles} triangles; ` +
         `fastest open: ${best.cpu.toFixed(1)} s CPU over all of Chromium, load average ${best.load} on ` +
         `${os.cpus().length} cores\n  file read ${seconds(best.received)}, page to its script ${seconds(m.started)}, ` +
         `data parsed ${seconds(m.parsed - m.started)}, WebGL context ${seconds(m.context - m.parsed)}, scene built ` +
@@ -142,7 +144,7 @@ async function measure(c, hostsim, workDir, runs) {
         results.push(await measure(c, hostsim, workDir, Number(runs)));
 
     const ratio = (figure, goal) => (goal ? `${(figure / goal).toFixed(2)}x of ${goal.toFixed(2)} s` : '');
-    console.log(`\nbest of ${runs} | script s | first frame s | script / goal | frame / goal | bytes a component | shape bytes a triangle`);
+    console.log(`\nbest of ${runs} | script s | first frame s | script / goal | frame / goal | data bytes a component | shape bytes a triangle`);
     for (const r of results)
         console.log(`${r.name} | ${seconds(r.script)} | ${seconds(r.frame)} | ${ratio(r.script / 1000, r.goal.script)} | ` +
             `${ratio(r.frame / 1000, r.goal.frame)} | ${Math.round(r.size.perComponent)} | ` +
