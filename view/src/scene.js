@@ -59,8 +59,8 @@ function prepareModels(models, unit) {
         m.boxPlacement = new THREE.Matrix4().compose(centre, new THREE.Quaternion(), size);
         if (m.shape) {
             m.drawn = drawnShape(m);
-            m.shapePlacement = new THREE.Matrix4().makeTranslation(centre.clone().negate())
-                .premultiply(new THREE.Matrix4().makeScale(SHRINK, SHRINK, SHRINK)).premultiply(new THREE.Matrix4().makeTranslation(centre));
+            m.shapePlacement = new THREE.Matrix4().makeScale(SHRINK, SHRINK, SHRINK)
+                .setPosition(centre.clone().multiplyScalar(1 - SHRINK));   // shrunk about the box's centre
         }
         m.colour = modelColour(m.name);
         m.offCsys = m.layout ? [] : m.csys.filter((c) => !c.suppressed).map((c) => frameOf(c.p)).filter((f) => !f.equals(identity));
