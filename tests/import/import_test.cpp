@@ -16,8 +16,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <IFSelect_ReturnStatus.hxx>
-#include <STEPCAFControl_Reader.hxx>
 #include <TDataStd_Name.hxx>
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
@@ -148,12 +146,10 @@ std::string upper(std::string s)
 
 std::vector<Placed> occt_placements(const std::string &path)
 {
-    Handle(TDocStd_Document) document;
-    XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", document);
-    XCAFDoc_DocumentTool::SetLengthUnit(document, 0.001);
-    STEPCAFControl_Reader reader;
-    EXPECT_EQ(reader.ReadFile(path.c_str()), IFSelect_RetDone);
-    EXPECT_TRUE(reader.Transfer(document));
+    Handle(TDocStd_Document) document = read_document(path);
+    EXPECT_FALSE(document.IsNull()) << path;
+    if (document.IsNull())
+        return {};
     std::vector<Placed> out;
     for (XCAFPrs_DocumentExplorer e(document, XCAFPrs_DocumentExplorerFlags_None); e.More();
          e.Next()) {

@@ -22,9 +22,7 @@
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
-#include <IFSelect_ReturnStatus.hxx>
 #include <Poly_Triangulation.hxx>
-#include <STEPCAFControl_Reader.hxx>
 #include <TDataStd_Name.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -35,6 +33,7 @@
 
 #include "base64.h"
 #include "hostsim_run.h"
+#include "step_fixtures.h"
 
 namespace {
 
@@ -130,12 +129,10 @@ double enclosed_volume(const Mesh &mesh)
 // name, its shape as transferred.
 std::map<std::string, TopoDS_Shape> occt_parts(const std::string &path)
 {
-    Handle(TDocStd_Document) document;
-    XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", document);
-    XCAFDoc_DocumentTool::SetLengthUnit(document, 0.001);
-    STEPCAFControl_Reader reader;
-    EXPECT_EQ(reader.ReadFile(path.c_str()), IFSelect_RetDone);
-    EXPECT_TRUE(reader.Transfer(document));
+    Handle(TDocStd_Document) document = read_document(path);
+    EXPECT_FALSE(document.IsNull()) << path;
+    if (document.IsNull())
+        return {};
     std::map<std::string, TopoDS_Shape> parts;
     Handle(XCAFDoc_ShapeTool) tool = XCAFDoc_DocumentTool::ShapeTool(document->Main());
     for (XCAFPrs_DocumentExplorer e(document, XCAFPrs_DocumentExplorerFlags_None); e.More();
