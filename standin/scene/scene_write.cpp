@@ -2,16 +2,12 @@
 // any size costs one feature's memory besides its text.
 #include "scene.h"
 #include "feature_names.h"
-#include "json_number.h"
+#include "json_writer.h"
 #include "output.h"
 #include "progress.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <nlohmann/json.hpp>
-
-using nlohmann::json;
 
 namespace {
 
@@ -32,30 +28,21 @@ public:
     }
     void number(int parent, const char *key, double v)
     {
-        std::string text;
-        append_json_number(text, v);
-        scalar(parent, key, text.data(), text.size());
+        std::size_t at = scalars_.size();
+        append_json_number(scalars_, v);
+        add(parent, key, Scalar, at, scalars_.size() - at);
     }
     void integer(int parent, const char *key, long long v)
     {
-        std::string text = std::to_string(v);
-        scalar(parent, key, text.data(), text.size());
+        std::size_t at = scalars_.size();
+        scalars_ += std::to_string(v);
+        add(parent, key, Scalar, at, scalars_.size() - at);
     }
     void string(int parent, const char *key, const std::string &v)
     {
-        bool plain = std::all_of(v.begin(), v.end(), [](unsigned char c) {
-            return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
-        });
-        if (plain) {
-            std::size_t at = scalars_.size();
-            scalars_ += '"';
-            scalars_ += v;
-            scalars_ += '"';
-            add(parent, key, Scalar, at, v.size() + 2);
-        } else {
-            std::string text = json(v).dump();
-            scalar(parent, key, text.data(), text.size());
-        }
+        std::size_t at = scalars_.size();
+        append_json_string(scalars_, v, JsonDialect::Scene);
+        add(parent, key, Scalar, at, scalars_.size() - at);
     }
     void vec3(int parent, const char *key, const Vec3 &v)
     {
@@ -93,12 +80,6 @@ private:
             p.last = n;
         }
         return n;
-    }
-    void scalar(int parent, const char *key, const char *text, std::size_t length)
-    {
-        std::size_t at = scalars_.size();
-        scalars_.append(text, length);
-        add(parent, key, Scalar, at, length);
     }
     static std::size_t key_length(const Node &n) { return n.key ? std::strlen(n.key) + 4 : 0; }
 
@@ -233,11 +214,6 @@ void feature_text(FeatureText &t, Names &names, const ModelState &state, const M
         position_text(t, root, "resolved", f.resolved);
 }
 
-std::string quoted(const std::string &s)
-{
-    return json(s).dump();
-}
-
 // The models in the scene format, handed to write piece by piece: a line or one feature at a
 // time. False as soon as write answers false.
 template <class Write>
@@ -247,42 +223,47 @@ bool write_models(const ModelState &state, Write write, Progress *progress)
     std::size_t total = 0, done = 0;
     for (const Model &model : state.models)
         total += model.features.size();
-    std::string out = "{\n";
-    if (state.current >= 0)
-        out += "  \"current\": " + quoted(state.models[state.current].name) + ",\n";
-    out += "  \"models\": [";
+    JsonWriter out(JsonDialect::Scene);
+    out.raw("{\n");
+    if (state.current >= 0) {
+        out.raw("  \"current\": ");
+        out.string(state.models[state.current].name);
+        out.raw(",\n");
+    }
+    out.raw("  \"models\": [");
     FeatureText text;
     for (std::size_t m = 0; m < state.models.size(); ++m) {
         const Model &model = state.models[m];
-        out += std::string(m ? "," : "") + "\n    {\n      \"name\": " + quoted(model.name) +
-               ",\n      \"type\": \"" + (model.type == PRO_PART ? "part" : "assembly") + "\",\n";
+        out.raw(m ? ",\n    {\n      \"name\": " : "\n    {\n      \"name\": ");
+        out.string(model.name);
+        out.raw(model.type == PRO_PART ? ",\n      \"type\": \"part\",\n"
+                                       : ",\n      \"type\": \"assembly\",\n");
         if (model.has_box) {
             text.clear();
             int box = text.open(-1, nullptr, false);
             text.vec3(box, "min", model.box_min);
             text.vec3(box, "max", model.box_max);
-            out += "      \"box\": ";
-            text.print(out, 6);
-            out += ",\n";
+            out.raw("      \"box\": ");
+            text.print(out.text, 6);
+            out.raw(",\n");
         }
-        out += "      \"features\": [";
+        out.raw("      \"features\": [");
         for (std::size_t i = 0; i < model.features.size(); ++i) {
-            out += i ? ",\n        " : "\n        ";
+            out.raw(i ? ",\n        " : "\n        ");
             feature_text(text, names, state, model, model.features[i]);
-            text.print(out, 8);
-            if (out.size() >= 1 << 16) {
-                if (!write(out))
+            text.print(out.text, 8);
+            if (out.text.size() >= 1 << 16) {
+                if (!out.hand_on(write))
                     return false;
-                out.clear();
                 if (progress)
                     progress->at(static_cast<double>(done + i), static_cast<double>(total));
             }
         }
         done += model.features.size();
-        out += model.features.empty() ? "]\n    }" : "\n      ]\n    }";
+        out.raw(model.features.empty() ? "]\n    }" : "\n      ]\n    }");
     }
-    out += state.models.empty() ? "]\n}\n" : "\n  ]\n}\n";
-    return write(out);
+    out.raw(state.models.empty() ? "]\n}\n" : "\n  ]\n}\n");
+    return out.hand_on(write);
 }
 
 }   // namespace
