@@ -6,13 +6,14 @@
 #include "output.h"
 #include "progress.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
 // One feature's values as a small tree, printed as the JSON library prints each value and
-// indented so that every array or object that fits in 100 columns stays on one line. The tree's
+// indented so that every array or object that fits in `width` columns stays on one line. The tree's
 // storage is kept from one feature to the next, so a scene of any size costs one feature's.
 class FeatureText {
 public:
@@ -51,11 +52,12 @@ public:
             number(list, nullptr, x);
     }
     // The tree from the root, at the given indent, onto out.
-    void print(std::string &out, std::size_t indent)
+    void print(std::string &out, std::size_t indent, std::size_t width)
     {
         for (std::size_t i = nodes_.size(); i-- > 0;)
             measure(i);
-        print(out, 0, indent);
+        width_ = width;
+        print_node(out, 0, indent);
     }
 
 private:
@@ -69,6 +71,7 @@ private:
     };
     std::vector<Node> nodes_;
     std::string scalars_;
+    std::size_t width_ = 0;
 
     int add(int parent, const char *key, Kind kind, std::size_t at, std::size_t length)
     {
@@ -98,7 +101,7 @@ private:
         n.at = length + (items ? 2 : 0);
     }
 
-    void print(std::string &out, int i, std::size_t indent)
+    void print_node(std::string &out, int i, std::size_t indent)
     {
         const Node &n = nodes_[i];
         if (n.kind == Scalar) {
@@ -117,7 +120,7 @@ private:
             first = false;
             if (child.key)
                 ((out += '"') += child.key) += "\": ";
-            print(out, c, indent + 2);
+            print_node(out, c, indent + 2);
         }
         if (!one_line)
             (out += '\n').append(indent, ' ');
@@ -130,7 +133,7 @@ private:
         const Node &n = nodes_[i];
         if (n.kind == Scalar)
             return true;
-        if (indent + n.at > 100)
+        if (indent + n.at > width_)
             return false;
         for (int c = n.first; c >= 0; c = nodes_[c].next)
             if (!fits(c, indent + 2))
@@ -163,8 +166,10 @@ std::string path_ref(Names &names, const ModelState &state, const Model &owner, 
                                                 : "#" + std::to_string(id);
 }
 
+// The feature's values; its resolved position too, unless `large` and it is the feature's own
+// position, written just before.
 void feature_text(FeatureText &t, Names &names, const ModelState &state, const Model &model,
-                  const Feature &f)
+                  const Feature &f, bool large)
 {
     static const char *moves[] = {"move_x", "move_y", "move_z", "rotate_x", "rotate_y", "rotate_z"};
     t.clear();
@@ -210,9 +215,19 @@ void feature_text(FeatureText &t, Names &names, const ModelState &state, const M
             }
         }
     }
-    if (f.kind != FeatureKind::Other)
+    bool positioned = (f.kind == FeatureKind::Csys && !f.offset) ||
+                      (f.kind == FeatureKind::Component && f.constraints.empty());
+    if (f.kind != FeatureKind::Other && !(large && positioned))
         position_text(t, root, "resolved", f.resolved);
 }
+
+// A saved scene reads as a page of at most 100 columns: every array or object that fits stays
+// on one line, the others have an item a line. A large model, of more features than
+// large_model, has a feature a line instead, as generated scenes have, and its features'
+// resolved positions only where they follow from an offset or constraints: a person reads so
+// many features by searching, not by paging, and the indentation and the positions written
+// twice would make most of the file.
+const std::size_t page_width = 100, large_model = 10000;
 
 // The models in the scene format, handed to write piece by piece: a line or one feature at a
 // time. False as soon as write answers false.
@@ -244,14 +259,15 @@ bool write_models(const ModelState &state, Write write, Progress *progress)
             text.vec3(box, "min", model.box_min);
             text.vec3(box, "max", model.box_max);
             out.raw("      \"box\": ");
-            text.print(out.text, 6);
+            text.print(out.text, 6, page_width);
             out.raw(",\n");
         }
+        bool large = model.features.size() > large_model;
         out.raw("      \"features\": [");
         for (std::size_t i = 0; i < model.features.size(); ++i) {
             out.raw(i ? ",\n        " : "\n        ");
-            feature_text(text, names, state, model, model.features[i]);
-            text.print(out.text, 8);
+            feature_text(text, names, state, model, model.features[i], large);
+            text.print(out.text, 8, large ? SIZE_MAX : page_width);
             if (out.text.size() >= 1 << 16) {
                 if (!out.hand_on(write))
                     return false;
