@@ -41,14 +41,14 @@ extern char **environ;
 namespace {
 
 // The scenes' shapes: the plant (scene_gen N) and the layout plant (scene_gen --layout N).
-enum class Shape { Plant, Layout };
+enum class SceneShape { Plant, Layout };
 
 struct Figures {
     double file_mb = 0;
     double sax = 0, load = 0, place = 0, save = 0, dump = 0, run = 0;   // seconds, best run
     double peak_mb = 0;
 };
-std::map<std::pair<Shape, long>, Figures> figures;
+std::map<std::pair<SceneShape, long>, Figures> figures;
 
 std::string work_dir()
 {
@@ -109,14 +109,14 @@ void generate(const std::vector<std::string> &args, const std::string &path)
 
 // The scene of n components of the shape; a plant with all of them packaged, or only
 // `packaged` of them (a batch's scene).
-const std::string &scene(Shape shape, long n, long packaged = -1)
+const std::string &scene(SceneShape shape, long n, long packaged = -1)
 {
-    static std::map<std::tuple<Shape, long, long>, std::string> made;
+    static std::map<std::tuple<SceneShape, long, long>, std::string> made;
     std::string &path = made[{shape, n, packaged}];
     if (path.empty()) {
         std::vector<std::string> args = {SCENE_GEN, std::to_string(n), seed()};
         path = work_dir() + "/plant_" + std::to_string(n) + "_" + seed();
-        if (shape == Shape::Layout) {
+        if (shape == SceneShape::Layout) {
             args.insert(args.begin() + 1, "--layout");
             path = work_dir() + "/layout_" + std::to_string(n) + "_" + seed();
         }
@@ -137,9 +137,9 @@ const std::string &scene(Shape shape, long n, long packaged = -1)
 // The acts of `count` placements in the scene of n components of the shape, one after another:
 // for the plant, its one packaged component PACKAGE; for the layout plant, as the generator
 // spreads them.
-std::string placements(Shape shape, long n, int count)
+std::string placements(SceneShape shape, long n, int count)
 {
-    if (shape == Shape::Plant)
+    if (shape == SceneShape::Plant)
         return "menu 拘束配置.\npick PACKAGE\n";
     std::string path =
         work_dir() + "/layout_" + std::to_string(n) + "_picks_" + std::to_string(count) + ".txt";
@@ -203,7 +203,7 @@ struct NullHandler : nlohmann::json_sax<nlohmann::json> {
     }
 };
 
-void BM_sax_floor(benchmark::State &state, Shape shape, long n)
+void BM_sax_floor(benchmark::State &state, SceneShape shape, long n)
 {
     const std::string &path = scene(shape, n);
     for (auto _ : state)
@@ -215,7 +215,7 @@ void BM_sax_floor(benchmark::State &state, Shape shape, long n)
         });
 }
 
-void BM_load(benchmark::State &state, Shape shape, long n)
+void BM_load(benchmark::State &state, SceneShape shape, long n)
 {
     const std::string &path = scene(shape, n);
     for (auto _ : state)
@@ -259,7 +259,7 @@ void run_add_in(benchmark::State &state, const std::string &path, const char *ac
 }
 
 // From the pick of the (first) packaged component to the tree refresh.
-void BM_place(benchmark::State &state, Shape shape, long n)
+void BM_place(benchmark::State &state, SceneShape shape, long n)
 {
     std::string acts = placements(shape, n, 1);
     acts = acts.substr(acts.find('\n') + 1);   // the pick, without the menu
@@ -275,12 +275,12 @@ std::map<long, double> batch_seconds;
 
 void BM_batch(benchmark::State &state, long k)
 {
-    run_add_in(state, scene(Shape::Plant, batch_assembly, k), "type y\n", place_all_packaged,
+    run_add_in(state, scene(SceneShape::Plant, batch_assembly, k), "type y\n", place_all_packaged,
                batch_seconds[k], static_cast<std::size_t>(batch_assembly / 10 + k + 1),
                "the batch did not place every packaged component");
 }
 
-void BM_save(benchmark::State &state, Shape shape, long n)
+void BM_save(benchmark::State &state, SceneShape shape, long n)
 {
     load(scene(shape, n));
     std::string out = work_dir() + "/saved.json", error;
@@ -296,7 +296,7 @@ void BM_save(benchmark::State &state, Shape shape, long n)
 
 // The same document as the saver writes, built in memory, dumped by the library and written
 // and flushed to a file the same way.
-void BM_dump_floor(benchmark::State &state, Shape shape, long n)
+void BM_dump_floor(benchmark::State &state, SceneShape shape, long n)
 {
     std::string saved = work_dir() + "/saved.json", out = work_dir() + "/dumped.json";
     nlohmann::ordered_json document;
@@ -323,7 +323,7 @@ void BM_dump_floor(benchmark::State &state, Shape shape, long n)
 const int layout_run_placements = 40;
 
 // hostsim as a person runs it: load, the placements (one in the plant), save.
-void BM_hostsim(benchmark::State &state, Shape shape, long n)
+void BM_hostsim(benchmark::State &state, SceneShape shape, long n)
 {
     std::string script = work_dir() + "/place.txt";
     std::ofstream(script) << "menubar tMenuBar demo\n"
@@ -367,12 +367,12 @@ void print_table()
                 "run s", "peak MB", "/file");
     const Figures *previous = nullptr;
     long previous_n = 0;
-    std::optional<Shape> heading;
+    std::optional<SceneShape> heading;
     for (const auto &[key, f] : figures) {
         auto [shape, n] = key;
         if (heading != shape) {
             heading = shape;
-            if (shape == Shape::Plant)
+            if (shape == SceneShape::Plant)
                 std::printf("the plant (scene_gen N):\n");
             else
                 std::printf("the layout plant (scene_gen --layout N), %d placements in its "
@@ -408,10 +408,11 @@ void print_table()
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    for (Shape shape : {Shape::Plant, Shape::Layout})
+    for (SceneShape shape : {SceneShape::Plant, SceneShape::Layout})
         for (long n : sizes()) {
-            std::string suffix = (shape == Shape::Layout ? "/layout/" : "/") + std::to_string(n);
-            auto add = [&](const char *name, void (*f)(benchmark::State &, Shape, long),
+            std::string suffix =
+                (shape == SceneShape::Layout ? "/layout/" : "/") + std::to_string(n);
+            auto add = [&](const char *name, void (*f)(benchmark::State &, SceneShape, long),
                            int at_least = 1) {
                 benchmark::RegisterBenchmark((name + suffix).c_str(), f, shape, n)
                     ->UseManualTime()

@@ -262,6 +262,15 @@ bool write_models(const ModelState &state, Write write, Progress *progress)
             text.print(out.text, 6, page_width);
             out.raw(",\n");
         }
+        if (model.shape) {   // on one line, the base64 texts written as they were read
+            const Shape &shape = *model.shape;
+            out.raw("      \"shape\": {\"vertices\": " + std::to_string(shape.vertices) +
+                    ", \"triangles\": " + std::to_string(shape.triangles) + ", \"positions\": \"");
+            if (!out.hand_on(write) || !write(shape.positions) || !write("\", \"indices\": \"") ||
+                !write(shape.indices))
+                return false;
+            out.raw("\"},\n");
+        }
         bool large = model.features.size() > large_model;
         out.raw("      \"features\": [");
         for (std::size_t i = 0; i < model.features.size(); ++i) {
