@@ -1,8 +1,11 @@
 // make bench: scene load, one placement through the add-in, save and a whole hostsim run on
-// plant scenes of N components (tools/scene_gen), beside the JSON library's own floors: its SAX
-// parse of the same file with a handler that does nothing, and its dump() of the same document
-// built in memory, written and flushed the same way. One table at the end: each figure, its
-// ratio to its floor, and the peak memory of a hostsim run against the scene file's size.
+// scenes of N components of two shapes (tools/scene_gen): the plant, all packaged and the
+// layout part's csys placed each on its own; and the layout plant, a third of it constrained to
+// the layout part's base csys and the layout part's csys offset from it. Beside them, the JSON
+// library's own floors: its SAX parse of the same file with a handler that does nothing, and its
+// dump() of the same document built in memory, written and flushed the same way. One table at the
+// end: each figure, its ratio to its floor, and the peak memory of a hostsim run against the scene
+// file's size, for each shape.
 //
 // Then a batch placement of 1,000 and of 10,000 packaged components in an assembly of 100,000.
 //
@@ -23,6 +26,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <tuple>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,12 +40,15 @@ extern char **environ;
 
 namespace {
 
+// The scenes' shapes: the plant (scene_gen N) and the layout plant (scene_gen --layout N).
+enum class SceneShape { Plant, Layout };
+
 struct Figures {
     double file_mb = 0;
     double sax = 0, load = 0, place = 0, save = 0, dump = 0, run = 0;   // seconds, best run
     double peak_mb = 0;
 };
-std::map<long, Figures> figures;
+std::map<std::pair<SceneShape, long>, Figures> figures;
 
 std::string work_dir()
 {
@@ -88,31 +97,55 @@ const char *seed()
     return text ? text : "1";
 }
 
-// The plant scene of n components, made by the generator when it is not there yet; all of
-// them packaged, or only `packaged` of them (a batch's scene).
-const std::string &scene(long n, long packaged = -1)
+// The file at path, made by the generator with args when it is not there yet.
+void generate(const std::vector<std::string> &args, const std::string &path)
 {
-    static std::map<std::pair<long, long>, std::string> made;
-    std::string &path = made[{n, packaged}];
+    if (!std::ifstream(path) && (!run_child(args, path + ".new") ||
+                                 std::rename((path + ".new").c_str(), path.c_str()) != 0)) {
+        std::fprintf(stderr, "bench: cannot make %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
+// The scene of n components of the shape; a plant with all of them packaged, or only
+// `packaged` of them (a batch's scene).
+const std::string &scene(SceneShape shape, long n, long packaged = -1)
+{
+    static std::map<std::tuple<SceneShape, long, long>, std::string> made;
+    std::string &path = made[{shape, n, packaged}];
     if (path.empty()) {
         std::vector<std::string> args = {SCENE_GEN, std::to_string(n), seed()};
         path = work_dir() + "/plant_" + std::to_string(n) + "_" + seed();
+        if (shape == SceneShape::Layout) {
+            args.insert(args.begin() + 1, "--layout");
+            path = work_dir() + "/layout_" + std::to_string(n) + "_" + seed();
+        }
         if (packaged >= 0) {
             args.push_back(std::to_string(packaged));
             path += "_" + std::to_string(packaged);
         }
         path += ".json";
-        if (!std::ifstream(path) && (!run_child(args, path + ".new") ||
-                                     std::rename((path + ".new").c_str(), path.c_str()) != 0)) {
-            std::fprintf(stderr, "bench: cannot make %s\n", path.c_str());
-            std::exit(1);
-        }
+        generate(args, path);
         if (packaged < 0) {
             std::ifstream in(path, std::ios::binary | std::ios::ate);
-            figures[n].file_mb = static_cast<double>(in.tellg()) / 1e6;
+            figures[{shape, n}].file_mb = static_cast<double>(in.tellg()) / 1e6;
         }
     }
     return path;
+}
+
+// The acts of `count` placements in the scene of n components of the shape, one after another:
+// for the plant, its one packaged component PACKAGE; for the layout plant, as the generator
+// spreads them.
+std::string placements(SceneShape shape, long n, int count)
+{
+    if (shape == SceneShape::Plant)
+        return "menu 拘束配置.\npick PACKAGE\n";
+    std::string path =
+        work_dir() + "/layout_" + std::to_string(n) + "_picks_" + std::to_string(count) + ".txt";
+    generate({SCENE_GEN, "--layout-picks", std::to_string(n), std::to_string(count)}, path);
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void keep_best(double &figure, double seconds)
@@ -170,11 +203,11 @@ struct NullHandler : nlohmann::json_sax<nlohmann::json> {
     }
 };
 
-void BM_sax_floor(benchmark::State &state, long n)
+void BM_sax_floor(benchmark::State &state, SceneShape shape, long n)
 {
-    const std::string &path = scene(n);
+    const std::string &path = scene(shape, n);
     for (auto _ : state)
-        timed(state, figures[n].sax, [&] {
+        timed(state, figures[{shape, n}].sax, [&] {
             std::ifstream in(path, std::ios::binary);
             NullHandler handler;
             if (!nlohmann::json::sax_parse(in, &handler))
@@ -182,11 +215,11 @@ void BM_sax_floor(benchmark::State &state, long n)
         });
 }
 
-void BM_load(benchmark::State &state, long n)
+void BM_load(benchmark::State &state, SceneShape shape, long n)
 {
-    const std::string &path = scene(n);
+    const std::string &path = scene(shape, n);
     for (auto _ : state)
-        timed(state, figures[n].load, [&] { load(path); });
+        timed(state, figures[{shape, n}].load, [&] { load(path); });
     session() = Session();
 }
 
@@ -225,11 +258,14 @@ void run_add_in(benchmark::State &state, const std::string &path, const char *ac
     session() = Session();
 }
 
-// From the pick of the packaged component to the tree refresh.
-void BM_place(benchmark::State &state, long n)
+// From the pick of the (first) packaged component to the tree refresh.
+void BM_place(benchmark::State &state, SceneShape shape, long n)
 {
-    run_add_in(state, scene(n), "pick PACKAGE\n", place_packaged_component, figures[n].place,
-               static_cast<std::size_t>(std::max(1L, n / 10)) + 1, "the placement made no csys");
+    std::string acts = placements(shape, n, 1);
+    acts = acts.substr(acts.find('\n') + 1);   // the pick, without the menu
+    run_add_in(state, scene(shape, n), acts.c_str(), place_packaged_component,
+               figures[{shape, n}].place, static_cast<std::size_t>(std::max(1L, n / 10)) + 1,
+               "the placement made no csys");
 }
 
 // A batch placement in an assembly of batch_assembly components of which k are packaged (and
@@ -239,17 +275,17 @@ std::map<long, double> batch_seconds;
 
 void BM_batch(benchmark::State &state, long k)
 {
-    run_add_in(state, scene(batch_assembly, k), "type y\n", place_all_packaged, batch_seconds[k],
-               static_cast<std::size_t>(batch_assembly / 10 + k + 1),
+    run_add_in(state, scene(SceneShape::Plant, batch_assembly, k), "type y\n", place_all_packaged,
+               batch_seconds[k], static_cast<std::size_t>(batch_assembly / 10 + k + 1),
                "the batch did not place every packaged component");
 }
 
-void BM_save(benchmark::State &state, long n)
+void BM_save(benchmark::State &state, SceneShape shape, long n)
 {
-    load(scene(n));
+    load(scene(shape, n));
     std::string out = work_dir() + "/saved.json", error;
     for (auto _ : state)
-        timed(state, figures[n].save, [&] {
+        timed(state, figures[{shape, n}].save, [&] {
             if (!save_scene(out, error)) {
                 std::fprintf(stderr, "bench: %s\n", error.c_str());
                 std::exit(1);
@@ -260,12 +296,12 @@ void BM_save(benchmark::State &state, long n)
 
 // The same document as the saver writes, built in memory, dumped by the library and written
 // and flushed to a file the same way.
-void BM_dump_floor(benchmark::State &state, long n)
+void BM_dump_floor(benchmark::State &state, SceneShape shape, long n)
 {
     std::string saved = work_dir() + "/saved.json", out = work_dir() + "/dumped.json";
     nlohmann::ordered_json document;
     {
-        load(scene(n));
+        load(scene(shape, n));
         std::string error;
         if (!save_scene(saved, error))
             std::exit(1);
@@ -274,7 +310,7 @@ void BM_dump_floor(benchmark::State &state, long n)
         document = nlohmann::ordered_json::parse(in);
     }
     for (auto _ : state)
-        timed(state, figures[n].dump, [&] {
+        timed(state, figures[{shape, n}].dump, [&] {
             std::string text = document.dump();
             std::FILE *file = std::fopen(out.c_str(), "wb");
             if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
@@ -283,22 +319,27 @@ void BM_dump_floor(benchmark::State &state, long n)
         });
 }
 
-// hostsim as a person runs it: load, one placement, save.
-void BM_hostsim(benchmark::State &state, long n)
+// The layout plant's hostsim run places this many packaged components one after another.
+const int layout_run_placements = 40;
+
+// hostsim as a person runs it: load, the placements (one in the plant), save.
+void BM_hostsim(benchmark::State &state, SceneShape shape, long n)
 {
     std::string script = work_dir() + "/place.txt";
-    std::ofstream(script) << "menubar tMenuBar demo\nmenu 拘束配置.\npick PACKAGE\nmenu QUIT\n";
+    std::ofstream(script) << "menubar tMenuBar demo\n"
+                          << placements(shape, n, layout_run_placements) << "menu QUIT\n";
+    Figures &f = figures[{shape, n}];
     for (auto _ : state) {
         double seconds = 0, peak = 0;
-        if (!run_child({HOSTSIM, "--scene", scene(n), "--script", script, "--save",
+        if (!run_child({HOSTSIM, "--scene", scene(shape, n), "--script", script, "--save",
                         work_dir() + "/hostsim.saved.json"},
                        "", &seconds, &peak)) {
-            std::fprintf(stderr, "bench: hostsim failed on %s\n", scene(n).c_str());
+            std::fprintf(stderr, "bench: hostsim failed on %s\n", scene(shape, n).c_str());
             std::exit(1);
         }
         state.SetIterationTime(seconds);
-        keep_best(figures[n].run, seconds);
-        figures[n].peak_mb = std::max(figures[n].peak_mb, peak);
+        keep_best(f.run, seconds);
+        f.peak_mb = std::max(f.peak_mb, peak);
         state.counters["peak_MB"] = peak;
     }
 }
@@ -326,7 +367,19 @@ void print_table()
                 "run s", "peak MB", "/file");
     const Figures *previous = nullptr;
     long previous_n = 0;
-    for (const auto &[n, f] : figures) {
+    std::optional<SceneShape> heading;
+    for (const auto &[key, f] : figures) {
+        auto [shape, n] = key;
+        if (heading != shape) {
+            heading = shape;
+            if (shape == SceneShape::Plant)
+                std::printf("the plant (scene_gen N):\n");
+            else
+                std::printf("the layout plant (scene_gen --layout N), %d placements in its "
+                            "hostsim run:\n",
+                            layout_run_placements);
+            previous = nullptr;
+        }
         char growth[16] = "-";
         if (previous && previous->place > 0)
             std::snprintf(growth, sizeof growth, "%.1f/%ldx", f.place / previous->place,
@@ -355,21 +408,24 @@ void print_table()
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    for (long n : sizes()) {
-        std::string suffix = "/" + std::to_string(n);
-        auto add = [&](const char *name, void (*f)(benchmark::State &, long), int at_least = 1) {
-            benchmark::RegisterBenchmark((name + suffix).c_str(), f, n)
-                ->UseManualTime()
-                ->Iterations(std::max(at_least, runs(n)))
-                ->Unit(benchmark::kMillisecond);
-        };
-        add("sax_floor", BM_sax_floor);
-        add("load", BM_load);
-        add("place", BM_place, 5);   // a few milliseconds, which a busy moment disturbs most
-        add("dump_floor", BM_dump_floor);
-        add("save", BM_save);
-        add("hostsim_run", BM_hostsim);
-    }
+    for (SceneShape shape : {SceneShape::Plant, SceneShape::Layout})
+        for (long n : sizes()) {
+            std::string suffix =
+                (shape == SceneShape::Layout ? "/layout/" : "/") + std::to_string(n);
+            auto add = [&](const char *name, void (*f)(benchmark::State &, SceneShape, long),
+                           int at_least = 1) {
+                benchmark::RegisterBenchmark((name + suffix).c_str(), f, shape, n)
+                    ->UseManualTime()
+                    ->Iterations(std::max(at_least, runs(n)))
+                    ->Unit(benchmark::kMillisecond);
+            };
+            add("sax_floor", BM_sax_floor);
+            add("load", BM_load);
+            add("place", BM_place, 5);   // a few milliseconds, which a busy moment disturbs most
+            add("dump_floor", BM_dump_floor);
+            add("save", BM_save);
+            add("hostsim_run", BM_hostsim);
+        }
     for (long k : {1000L, 10000L})
         benchmark::RegisterBenchmark(("batch/" + std::to_string(k)).c_str(), BM_batch, k)
             ->UseManualTime()

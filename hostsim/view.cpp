@@ -6,10 +6,10 @@
 #include "output.h"
 #include "standin.h"
 #include "occurrences.h"
+#include "json_writer.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <cmath>
 #include <unordered_map>
@@ -34,96 +34,29 @@ OccurrenceBounds view_bounds()
 
 // ---- JSON out -----------------------------------------------------------------------------
 
-struct Json {
-    std::string text;
+void write_vec(JsonWriter &json, const Vec3 &v)
+{
+    json.raw("[");
+    for (int k = 0; k < 3; ++k) {
+        json.comma();
+        json.number(v[k]);
+    }
+    json.raw("]");
+}
 
-    void raw(const char *s) { text += s; }
-    void number(double v)
-    {
-        char buffer[32];
-        auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
-        text.append(buffer, end);
-    }
-    // Ten significant digits: enough for a value shown to the user, and half the bytes.
-    void shown(double v)
-    {
-        char buffer[32];
-        auto end =
-            std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 10).ptr;
-        text.append(buffer, end);
-    }
-    void number(std::size_t v) { text += std::to_string(v); }
-    void number(int v) { text += std::to_string(v); }
-    // Escaped so that the text is JSON and cannot end the page's script element.
-    void string(const std::string &s)
-    {
-        text += '"';
-        for (unsigned char c : s) {
-            if (c == '"' || c == '\\') {
-                text += '\\';
-                text += static_cast<char>(c);
-            } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", c);
-                text += escape;
-            } else {
-                text += static_cast<char>(c);
-            }
-        }
-        text += '"';
-    }
-    void vec(const Vec3 &v, bool exact = true)
-    {
-        text += '[';
-        for (int k = 0; k < 3; ++k) {
-            if (k)
-                text += ',';
-            if (exact)
-                number(v[k]);
-            else
-                shown(v[k]);
-        }
-        text += ']';
-    }
-    void key(const char *name)
-    {
-        comma();
-        text += '"';
-        text += name;
-        text += "\":";
-    }
-    // A comma unless a value is the first in its object or array (also across a flush).
-    void comma()
-    {
-        char last = text.empty() ? flushed_last : text.back();
-        if (last && last != '{' && last != '[')
-            text += ',';
-    }
-    // A position: origin and the three axes, in the frame it is given in.
-    void position(const Transform &t)
-    {
-        raw("{\"o\":");
-        vec(t.origin());
-        raw(",\"x\":");
-        vec(t.axis(0));
-        raw(",\"y\":");
-        vec(t.axis(1));
-        raw(",\"z\":");
-        vec(t.axis(2));
-        raw("}");
-    }
-    bool flush(std::FILE *out)
-    {
-        bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-        if (!text.empty())
-            flushed_last = text.back();
-        text.clear();
-        return ok;
-    }
-
-private:
-    char flushed_last = 0;
-};
+// A position: origin and the three axes, in the frame it is given in.
+void write_position(JsonWriter &json, const Transform &t)
+{
+    json.raw("{\"o\":");
+    write_vec(json, t.origin());
+    json.raw(",\"x\":");
+    write_vec(json, t.axis(0));
+    json.raw(",\"y\":");
+    write_vec(json, t.axis(1));
+    json.raw(",\"z\":");
+    write_vec(json, t.axis(2));
+    json.raw("}");
+}
 
 // ---- the occurrences ----------------------------------------------------------------------
 
@@ -144,7 +77,7 @@ const char *type_name(ProMdlType type)
     return type == PRO_ASSEMBLY ? "assembly" : "part";
 }
 
-void write_csys_list(Json &json, const Model &model, const LayoutPart &layout)
+void write_csys_list(JsonWriter &json, const Model &model, const LayoutPart &layout)
 {
     json.raw("[");
     bool is_layout = layout.model == static_cast<long>(index_of(model));
@@ -157,7 +90,7 @@ void write_csys_list(Json &json, const Model &model, const LayoutPart &layout)
         json.key("id");
         json.number(f.id);
         json.key("p");
-        json.position(f.resolved);
+        write_position(json, f.resolved);
         if (f.suppressed)
             json.raw(",\"suppressed\":true");
         if (created_since_load(model, f.id))
@@ -171,7 +104,7 @@ void write_csys_list(Json &json, const Model &model, const LayoutPart &layout)
 
 // What only some occurrences have: constraints, contents not drawn, where it was before the
 // session when that differs, a change of its own. False when the occurrence has none of them.
-bool write_details(Json &json, std::size_t index, const Occurrence &o, const Model &top)
+bool write_details(JsonWriter &json, std::size_t index, const Occurrence &o, const Model &top)
 {
     const Feature &f = *o.feature;
     const Model &owner = owner_of(session_models(), top, o);
@@ -199,7 +132,7 @@ bool write_details(Json &json, std::size_t index, const Occurrence &o, const Mod
     }
     if (change.elsewhere) {
         json.key("before");
-        json.position(change.before);
+        write_position(json, change.before);
     }
     if (change.kind != ChangeKind::None) {
         json.raw(change.kind == ChangeKind::Moved ? ",\"change\":{\"kind\":\"moved\""
@@ -218,7 +151,7 @@ bool write_details(Json &json, std::size_t index, const Occurrence &o, const Mod
 // far less to read for the page than an object each. `p` holds each position's origin and
 // x, y, z axes, twelve numbers; `suppressed` and `near_z` list the occurrences that are;
 // `details` holds what only some have, each with its occurrence's index `i`.
-bool write_occurrences(Json &json, std::FILE *out, const std::vector<Occurrence> &occurrences,
+bool write_occurrences(JsonWriter &json, std::FILE *out, const std::vector<Occurrence> &occurrences,
                        const Model &top,
                        const std::unordered_map<std::size_t, std::size_t> &model_number)
 {
@@ -340,7 +273,7 @@ bool check_drawable(std::string &error)
 bool write_view_data(std::FILE *out)
 {
     const ModelState &state = session_models();
-    Json json;
+    JsonWriter json(JsonDialect::Page);
     if (state.current < 0) {
         json.raw("{\"top\":null}");
         return json.flush(out);
@@ -376,9 +309,9 @@ bool write_view_data(std::FILE *out)
             json.raw(",\"layout\":true");
         if (m.has_box) {   // its real size; without one the page draws a small box
             json.raw(",\"box\":{\"min\":");
-            json.vec(m.box_min);
+            write_vec(json, m.box_min);
             json.raw(",\"max\":");
-            json.vec(m.box_max);
+            write_vec(json, m.box_max);
             json.raw("}");
         }
         if (m.shape) {   // its mesh, which the page draws instead of the box

@@ -323,9 +323,9 @@ ProError csys_take_action(ProCsys csys, ProError filter_status, ProAppData data)
     return PRO_TK_USER_ABORT;
 }
 
-/* Names are compared on their narrow form, ASCII letters without case. Names whose narrow form
- * does not fit the buffers are taken as different. */
-int names_equal_nocase(const wchar_t *a, const wchar_t *b)
+/* Names are compared on their narrow form, ASCII letters without case: 0 when equal. Names
+ * whose narrow form does not fit the buffers are taken as different. */
+static int narrow_names_compare(const wchar_t *a, const wchar_t *b)
 {
     char narrow_a[256];
     char narrow_b[256];
@@ -343,4 +343,25 @@ int names_equal_nocase(const wchar_t *a, const wchar_t *b)
         if (ca == 0)
             return 0;
     }
+}
+
+/* An ASCII character's narrow form is its own code, so while both names are ASCII, as nearly
+ * every name is, they are compared as they stand; the first other character hands the whole
+ * comparison to their narrow forms. A visit compares every feature's name, so this saves a
+ * conversion per character of each. */
+int names_equal_nocase(const wchar_t *a, const wchar_t *b)
+{
+    for (int i = 0; i < PRO_NAME_SIZE; i++) {
+        unsigned long ca = (unsigned long)a[i];
+        unsigned long cb = (unsigned long)b[i];
+        if (ca >= 0x80 || cb >= 0x80)
+            return narrow_names_compare(a, b);
+        unsigned long ua = (ca >= 'a' && ca <= 'z') ? ca - 'a' + 'A' : ca;
+        unsigned long ub = (cb >= 'a' && cb <= 'z') ? cb - 'a' + 'A' : cb;
+        if (ua != ub)
+            return (int)ca - (int)cb;
+        if (ca == 0)
+            return 0;
+    }
+    return 0;
 }

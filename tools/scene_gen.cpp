@@ -5,6 +5,13 @@
 // worst case for an add-in that visits the assembly's features in order. All N are packaged,
 // or only PACKAGED of them, spread evenly, the others constrained to the layout's csys in turn
 // (a batch placement's scene).
+// scene_gen --layout N [SEED]: a plant of another shape, where the layout part is large and a
+// third of the plant follows it. PLANT holds N components of the 100 part models, every third
+// constrained to the layout part's base csys CS0 and the others packaged at random places and
+// headings, and last the layout component; LAYOUT holds N/10 coordinate systems, CS1, CS2, ...
+// each offset from CS0 by a random move and turn about z.
+// scene_gen --layout-picks N COUNT: the acts that place COUNT packaged components of that
+// plant, spread evenly over it, one after another.
 // scene_gen --nested LEVELS COPIES: a scene of LEVELS assemblies A1 ... ALEVELS, each holding
 // the next one COPIES times (the last holds the part P), A1 current. Shared sub-assemblies make
 // it small on disk and large as occurrences: COPIES^LEVELS paths reach P.
@@ -43,6 +50,91 @@ void part(const char *name, const std::string &features, bool last = false)
                 features.c_str(), last ? "" : ",");
 }
 
+// A count or seed argument: decimal digits alone, at most 100,000,000.
+bool count(const char *text, long long &value)
+{
+    char *end = nullptr;
+    value = std::strtoll(text, &end, 10);
+    return *text >= '0' && *text <= '9' && !*end && value <= 100000000;
+}
+
+// The scene's opening and the 100 part models every plant places.
+void plant_start()
+{
+    std::printf("{\n  \"current\": \"PLANT\",\n  \"models\": [\n");
+    for (int p = 0; p < part_models; ++p) {
+        char name[16];
+        std::snprintf(name, sizeof name, "P%03d", p);
+        part(name, "      {\"type\": \"csys\", \"name\": \"CS0\"},\n"
+                   "      {\"type\": \"other\", \"name\": \"EXTRUDE1\"},\n"
+                   "      {\"type\": \"other\", \"name\": \"HOLE1\"}\n    ");
+    }
+}
+
+int finish()
+{
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+double plant_size(long long n)
+{
+    return 10 * std::sqrt(static_cast<double>(n) + 1) * 100;   // about 10 m² a component
+}
+
+// In the layout plant, component i (feature id i + 1) is constrained when i % 3 == 0.
+bool layout_plant_constrained(long long i)
+{
+    return i % 3 == 0;
+}
+
+int layout_plant(long long n, std::uint64_t seed)
+{
+    std::mt19937_64 random(seed);
+    double size = plant_size(n);
+    plant_start();
+    std::printf("    {\"name\": \"LAYOUT\", \"type\": \"part\", \"features\": [\n"
+                "      {\"type\": \"csys\", \"name\": \"CS0\"}");
+    long long csys = std::max(1LL, n / 10);
+    for (long long i = 1; i < csys; ++i) {
+        double x = uniform(random, -size, size), y = uniform(random, -size, size),
+               z = uniform(random, 0, 3000), turn = uniform(random, -180, 180);
+        std::printf(",\n      {\"type\": \"csys\", \"name\": \"CS%lld\", \"offset\": {\"from\": "
+                    "\"CS0\", \"moves\": [{\"move_x\": %.3f}, {\"move_y\": %.3f}, "
+                    "{\"move_z\": %.3f}, {\"rotate_z\": %.3f}]}}",
+                    i, x, y, z, turn);
+    }
+    std::printf("\n    ]},\n");
+
+    std::printf("    {\"name\": \"PLANT\", \"type\": \"assembly\", \"features\": [\n");
+    for (long long i = 0; i < n; ++i) {
+        std::printf("      {\"type\": \"component\", \"model\": \"P%03d\", ",
+                    static_cast<int>(random() % part_models));
+        if (layout_plant_constrained(i))   // the layout component is #N+1
+            std::printf("\"constraints\": [{\"type\": \"csys\", \"component_csys\": \"CS0\", "
+                        "\"assembly_csys\": {\"path\": [\"#%lld\"], \"csys\": \"CS0\"}}]",
+                        n + 1);
+        else
+            position(random, size);
+        std::printf("},\n");
+    }
+    std::printf("      {\"type\": \"component\", \"model\": \"LAYOUT\"}\n    ]}\n  ]\n}\n");
+    return finish();
+}
+
+// The acts of count placements in the layout plant of n components: each picks by id the first
+// packaged component at or after an even step through the assembly.
+int layout_picks(long long n, long long count)
+{
+    for (long long k = 0; k < count; ++k) {
+        long long i = k * n / count;
+        while (i < n && layout_plant_constrained(i))
+            ++i;
+        if (i < n)
+            std::printf("menu 拘束配置.\npick #%lld\n", i + 1);
+    }
+    return finish();
+}
+
 int nested(int levels, int copies)
 {
     std::printf("{\n  \"current\": \"A1\",\n  \"models\": [\n");
@@ -58,7 +150,7 @@ int nested(int levels, int copies)
         std::printf("]}");
     }
     std::printf("\n  ]\n}\n");
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    return finish();
 }
 
 }   // namespace
@@ -73,6 +165,18 @@ int main(int argc, char **argv)
         }
         return nested(levels, copies);
     }
+    std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "--layout" || mode == "--layout-picks") {
+        long long n = -1, second = mode == "--layout" ? 1 : -1;
+        if (argc < 3 || argc > 4 || !count(argv[2], n) || (argc == 4 && !count(argv[3], second)) ||
+            second < 0) {
+            std::fprintf(stderr, "usage: scene_gen --layout N [SEED] | --layout-picks N COUNT  "
+                                 "(N components, 0 to 100000000)\n");
+            return 2;
+        }
+        return mode == "--layout" ? layout_plant(n, static_cast<std::uint64_t>(second))
+                                  : layout_picks(n, second);
+    }
     char *end = nullptr;
     long long n = argc > 1 ? std::strtoll(argv[1], &end, 10) : -1;
     long long packaged = argc > 3 ? std::strtoll(argv[3], nullptr, 10) : n;
@@ -84,16 +188,9 @@ int main(int argc, char **argv)
     std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
     long long every = packaged > 0 ? n / packaged : 1;   // one packaged in every `every`
     std::mt19937_64 random(seed);
-    double size = 10 * std::sqrt(static_cast<double>(n) + 1) * 100;   // about 10 m² a component
+    double size = plant_size(n);
 
-    std::printf("{\n  \"current\": \"PLANT\",\n  \"models\": [\n");
-    for (int p = 0; p < part_models; ++p) {
-        char name[16];
-        std::snprintf(name, sizeof name, "P%03d", p);
-        part(name, "      {\"type\": \"csys\", \"name\": \"CS0\"},\n"
-                   "      {\"type\": \"other\", \"name\": \"EXTRUDE1\"},\n"
-                   "      {\"type\": \"other\", \"name\": \"HOLE1\"}\n    ");
-    }
+    plant_start();
     part("PACKAGE", "      {\"type\": \"csys\", \"name\": \"CS0\"}\n    ");
 
     std::printf("    {\"name\": \"LAYOUT\", \"type\": \"part\", \"features\": [\n");
@@ -124,5 +221,5 @@ int main(int argc, char **argv)
                 "      {\"type\": \"component\", \"model\": \"PACKAGE\", ");
     position(random, size);
     std::printf("}\n    ]}\n  ]\n}\n");
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    return finish();
 }

@@ -320,7 +320,7 @@ PRO_API ProError ProCsysToGeomitem(ProSolid owner, ProCsys csys, ProGeomitem *it
         return PRO_TK_BAD_INPUTS;
     if (csys_owner != model)
         return PRO_TK_E_NOT_FOUND;
-    *item = {PRO_CSYS, model->features[model->by_id.at(it->second.feature)].item_id, owner};
+    *item = {PRO_CSYS, find_feature(*model, it->second.feature)->item_id, owner};
     return PRO_TK_NO_ERROR;
 }
 

@@ -52,7 +52,7 @@ void note_feature(Model &model, const Feature &f)
     }
 }
 
-Feature *find_feature(Model &model, int id)
+const Feature *find_feature(const Model &model, int id)
 {
     // Ids are most often numbered 1, 2, 3... in feature order, so feature id - 1 is looked at
     // first: no hashing, and the feature's own memory is all a visit touches.
@@ -61,4 +61,9 @@ Feature *find_feature(Model &model, int id)
         return &model.features[id - 1];
     auto it = model.by_id.find(id);
     return it == model.by_id.end() ? nullptr : &model.features[it->second];
+}
+
+Feature *find_feature(Model &model, int id)
+{
+    return const_cast<Feature *>(find_feature(static_cast<const Model &>(model), id));
 }

@@ -104,6 +104,7 @@ struct ModelState {
 
 // ---- what the scene read and the calls keep up (model.cpp, resolve.cpp) ---------------------
 STANDIN_API Feature *find_feature(Model &model, int id);
+STANDIN_API const Feature *find_feature(const Model &model, int id);
 // Resolves every position of models being loaded, in dependency order; on failure (a
 // reference that cannot be resolved, a cycle) error says why and the models, left partly
 // resolved, are to be thrown away as the load does.

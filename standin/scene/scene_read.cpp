@@ -19,7 +19,9 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <optional>
 #include <sstream>
+#include <variant>
 #include <nlohmann/json.hpp>
 
 using nlohmann::json;
@@ -191,10 +193,9 @@ int id_of_ref(const std::string &ref)
 }
 
 // A reference to a feature of a model by name or "#ID".
-int feature_ref(Names &names, const Model &model, const json &j, FeatureKind kind,
+int feature_ref(Names &names, const Model &model, const std::string &ref, FeatureKind kind,
                 const std::string &where)
 {
-    std::string ref = text(j, where);
     const char *what = kind == FeatureKind::Csys ? "coordinate system" : "component";
     if (ref.size() > 1 && ref[0] == '#') {
         int id = id_of_ref(ref);
@@ -211,6 +212,12 @@ int feature_ref(Names &names, const Model &model, const json &j, FeatureKind kin
     refuse(where, std::string("no ") + what + " \"" + ref + "\" in " + model.name);
 }
 
+int feature_ref(Names &names, const Model &model, const json &j, FeatureKind kind,
+                const std::string &where)
+{
+    return feature_ref(names, model, text(j, where), kind, where);
+}
+
 // A csys feature's item id and ProCsys handle; index is its place in the model's features.
 void give_item(ModelState &state, Model &model, Feature &f, std::size_t index)
 {
@@ -220,11 +227,91 @@ void give_item(ModelState &state, Model &model, Feature &f, std::size_t index)
     state.csys_handles[f.csys_serial] = {model.serial, f.id};
 }
 
-struct Pending {   // references resolved once every feature of every model is known
-    std::size_t model, feature;
+// Offsets and constraints in the form nearly every scene writes them, kept compact until
+// every feature is known: the references as written, the moves read. Anything else is kept as
+// written and read with every check once the features are known.
+struct CommonOffset {
+    std::string from;
+    std::vector<Move> moves;
+};
+
+struct CommonConstraint {
+    std::string component_csys;
+    std::vector<std::string> path;
+    std::string csys;
+};
+
+struct Written {
     json j;
     std::string where;
 };
+
+struct Pending {   // references resolved once every feature of every model is known
+    std::size_t model, feature;
+    std::variant<Written, CommonOffset, std::vector<CommonConstraint>> value;
+};
+
+const char *const move_kinds[] = {"move_x", "move_y", "move_z", "rotate_x", "rotate_y", "rotate_z"};
+
+bool is_string_at(const json &object, const char *key)
+{
+    auto it = object.find(key);
+    return it != object.end() && it->is_string();
+}
+
+// {"from": NAME, "moves": [{KIND: NUMBER}...]} ("moves" optional), else nothing.
+std::optional<CommonOffset> common_offset(const json &j)
+{
+    if (!j.is_object() || !is_string_at(j, "from") || j.size() != (j.contains("moves") ? 2 : 1))
+        return {};
+    CommonOffset offset{j["from"].get<std::string>(), {}};
+    if (!j.contains("moves"))
+        return offset;
+    if (!j["moves"].is_array())
+        return {};
+    for (const json &move : j["moves"]) {
+        if (!move.is_object() || move.size() != 1 || !move.begin()->is_number())
+            return {};
+        auto kind = std::find(std::begin(move_kinds), std::end(move_kinds), move.begin().key());
+        double value = move.begin()->get<double>();
+        if (kind == std::end(move_kinds) || !std::isfinite(value))
+            return {};
+        offset.moves.push_back({static_cast<MoveKind>(kind - move_kinds), value});
+    }
+    return offset;
+}
+
+// [{"type": "csys", "component_csys": NAME, "assembly_csys": {"path": [NAME...], "csys":
+// NAME}}...] ("path" optional, at most 25 long), else nothing.
+std::optional<std::vector<CommonConstraint>> common_constraints(const json &j)
+{
+    if (!j.is_array())
+        return {};
+    std::vector<CommonConstraint> constraints;
+    for (const json &c : j) {
+        if (!c.is_object() || c.size() != 3 || !is_string_at(c, "component_csys") ||
+            !c.contains("type") || c["type"] != "csys" || !c.contains("assembly_csys"))
+            return {};
+        const json &side = c["assembly_csys"];
+        bool has_path = side.is_object() && side.contains("path");
+        if (!side.is_object() || !is_string_at(side, "csys") || side.size() != (has_path ? 2 : 1))
+            return {};
+        CommonConstraint constraint{
+            c["component_csys"].get<std::string>(), {}, side["csys"].get<std::string>()};
+        if (has_path) {
+            const json &path = side["path"];
+            if (!path.is_array() || path.size() > PRO_MAX_ASSEMBLY_LEVEL)
+                return {};
+            for (const json &segment : path) {
+                if (!segment.is_string())
+                    return {};
+                constraint.path.push_back(segment.get<std::string>());
+            }
+        }
+        constraints.push_back(std::move(constraint));
+    }
+    return constraints;
+}
 
 // What is checked once the whole scene is read: references between models and features,
 // containment, positions.
@@ -240,12 +327,12 @@ struct Loader {
     }
 
     // A path segment: a component of `m` by model name (the first active one) or "#ID".
-    int path_component(Names &names, std::size_t m, const json &j, const std::string &where)
+    int path_component(Names &names, std::size_t m, const std::string &ref,
+                       const std::string &where)
     {
         const Model &model = next.models[m];
-        std::string ref = text(j, where);
         if (ref.size() > 1 && ref[0] == '#')
-            return feature_ref(names, model, j, FeatureKind::Component, where);
+            return feature_ref(names, model, ref, FeatureKind::Component, where);
         auto placed = next.by_name.find(upper_ascii(ref));
         int id = placed == next.by_name.end() ? 0 : names.component(model, placed->second);
         if (!id)
@@ -264,8 +351,7 @@ struct Loader {
             return;
         if (!j["moves"].is_array())
             refuse(where + ".moves", "an array is expected");
-        static const char *kinds[] = {"move_x",   "move_y",   "move_z",
-                                      "rotate_x", "rotate_y", "rotate_z"};
+        const char *const *kinds = move_kinds;
         for (std::size_t k = 0; k < j["moves"].size(); ++k) {
             const json &move = j["moves"][k];
             std::string at = where + ".moves[" + std::to_string(k) + "]";
@@ -308,14 +394,47 @@ struct Loader {
                 if (!side["path"].is_array() || side["path"].size() > PRO_MAX_ASSEMBLY_LEVEL)
                     refuse(side_at + ".path", "an array of at most 25 components is expected");
                 for (std::size_t p = 0; p < side["path"].size(); ++p) {
-                    int id = path_component(names, owner, side["path"][p],
-                                            side_at + ".path[" + std::to_string(p) + "]");
+                    std::string at = side_at + ".path[" + std::to_string(p) + "]";
+                    int id = path_component(names, owner, text(side["path"][p], at), at);
                     constraint.assembly_csys.path.push_back(id);
                     owner = next.models[owner].features[next.models[owner].by_id.at(id)].model;
                 }
             }
             constraint.assembly_csys.csys = feature_ref(names, next.models[owner], side["csys"],
                                                         FeatureKind::Csys, side_at + ".csys");
+            f.constraints.push_back(std::move(constraint));
+        }
+    }
+
+    // The same for an offset in its common form, whose one refusal can be its reference.
+    void read_offset(Names &names, Feature &f, const Model &model, CommonOffset &offset,
+                     const std::string &where)
+    {
+        f.from = feature_ref(names, model, offset.from, FeatureKind::Csys, where + ".from");
+        f.moves = std::move(offset.moves);
+    }
+
+    // The same for constraints in their common form, whose refusals can only be their
+    // references, in the same order.
+    void read_constraints(Names &names, Feature &f, std::size_t m,
+                          const std::vector<CommonConstraint> &constraints,
+                          const std::string &where)
+    {
+        for (std::size_t k = 0; k < constraints.size(); ++k) {
+            const CommonConstraint &c = constraints[k];
+            std::string at = where + "[" + std::to_string(k) + "]";
+            Constraint constraint;
+            constraint.component_csys = feature_ref(names, next.models[f.model], c.component_csys,
+                                                    FeatureKind::Csys, at + ".component_csys");
+            std::size_t owner = m;
+            for (std::size_t p = 0; p < c.path.size(); ++p) {
+                int id = path_component(names, owner, c.path[p],
+                                        at + ".assembly_csys.path[" + std::to_string(p) + "]");
+                constraint.assembly_csys.path.push_back(id);
+                owner = next.models[owner].features[next.models[owner].by_id.at(id)].model;
+            }
+            constraint.assembly_csys.csys = feature_ref(
+                names, next.models[owner], c.csys, FeatureKind::Csys, at + ".assembly_csys.csys");
             f.constraints.push_back(std::move(constraint));
         }
     }
@@ -378,12 +497,23 @@ public:
                 else if (model.features[i].kind == FeatureKind::Component)
                     model.components_of[model.features[i].model].push_back(i);
         Names names(state);
-        for (const Pending &p : pending_) {
+        for (Pending &p : pending_) {
             Feature &f = state.models[p.model].features[p.feature];
-            if (f.kind == FeatureKind::Csys)
-                loader_.read_offset(names, f, state.models[p.model], p.j, p.where);
-            else
-                loader_.read_constraints(names, f, p.model, p.j, p.where);
+            std::string where = feature_where(p.model, p.feature);
+            if (auto *written = std::get_if<Written>(&p.value)) {
+                if (f.kind == FeatureKind::Csys)
+                    loader_.read_offset(names, f, state.models[p.model], written->j,
+                                        written->where);
+                else
+                    loader_.read_constraints(names, f, p.model, written->j, written->where);
+            } else if (auto *offset = std::get_if<CommonOffset>(&p.value)) {
+                loader_.read_offset(names, f, state.models[p.model], *offset, where + ".offset");
+            } else {
+                loader_.read_constraints(names, f, p.model,
+                                         std::get<std::vector<CommonConstraint>>(p.value),
+                                         where + ".constraints");
+            }
+            p.value = Written{};   // what is read is no longer kept
         }
         loader_.check_containment();
         std::string error;
@@ -714,9 +844,18 @@ private:
             frames_.emplace_back(Kind::Position);
             return true;
         case FOffset:
+            return take_whole(array, [this, m, i, where](json &j) {
+                if (auto offset = common_offset(j))
+                    pending_.push_back({m, i, std::move(*offset)});
+                else
+                    pending_.push_back({m, i, Written{std::move(j), where}});
+            });
         case FConstraints:
             return take_whole(array, [this, m, i, where](json &j) {
-                pending_.push_back({m, i, std::move(j), where});
+                if (auto constraints = common_constraints(j))
+                    pending_.push_back({m, i, std::move(*constraints)});
+                else
+                    pending_.push_back({m, i, Written{std::move(j), where}});
             });
         case FId:
             refuse(where, "a positive whole number is expected");

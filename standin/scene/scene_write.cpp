@@ -2,21 +2,18 @@
 // any size costs one feature's memory besides its text.
 #include "scene.h"
 #include "feature_names.h"
-#include "json_number.h"
+#include "json_writer.h"
 #include "output.h"
 #include "progress.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <nlohmann/json.hpp>
-
-using nlohmann::json;
 
 namespace {
 
 // One feature's values as a small tree, printed as the JSON library prints each value and
-// indented so that every array or object that fits in 100 columns stays on one line. The tree's
+// indented so that every array or object that fits in `width` columns stays on one line. The tree's
 // storage is kept from one feature to the next, so a scene of any size costs one feature's.
 class FeatureText {
 public:
@@ -32,30 +29,21 @@ public:
     }
     void number(int parent, const char *key, double v)
     {
-        std::string text;
-        append_json_number(text, v);
-        scalar(parent, key, text.data(), text.size());
+        std::size_t at = scalars_.size();
+        append_json_number(scalars_, v);
+        add(parent, key, Scalar, at, scalars_.size() - at);
     }
     void integer(int parent, const char *key, long long v)
     {
-        std::string text = std::to_string(v);
-        scalar(parent, key, text.data(), text.size());
+        std::size_t at = scalars_.size();
+        scalars_ += std::to_string(v);
+        add(parent, key, Scalar, at, scalars_.size() - at);
     }
     void string(int parent, const char *key, const std::string &v)
     {
-        bool plain = std::all_of(v.begin(), v.end(), [](unsigned char c) {
-            return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
-        });
-        if (plain) {
-            std::size_t at = scalars_.size();
-            scalars_ += '"';
-            scalars_ += v;
-            scalars_ += '"';
-            add(parent, key, Scalar, at, v.size() + 2);
-        } else {
-            std::string text = json(v).dump();
-            scalar(parent, key, text.data(), text.size());
-        }
+        std::size_t at = scalars_.size();
+        append_json_string(scalars_, v, JsonDialect::Scene);
+        add(parent, key, Scalar, at, scalars_.size() - at);
     }
     void vec3(int parent, const char *key, const Vec3 &v)
     {
@@ -64,11 +52,12 @@ public:
             number(list, nullptr, x);
     }
     // The tree from the root, at the given indent, onto out.
-    void print(std::string &out, std::size_t indent)
+    void print(std::string &out, std::size_t indent, std::size_t width)
     {
         for (std::size_t i = nodes_.size(); i-- > 0;)
             measure(i);
-        print(out, 0, indent);
+        width_ = width;
+        print_node(out, 0, indent);
     }
 
 private:
@@ -82,6 +71,7 @@ private:
     };
     std::vector<Node> nodes_;
     std::string scalars_;
+    std::size_t width_ = 0;
 
     int add(int parent, const char *key, Kind kind, std::size_t at, std::size_t length)
     {
@@ -93,12 +83,6 @@ private:
             p.last = n;
         }
         return n;
-    }
-    void scalar(int parent, const char *key, const char *text, std::size_t length)
-    {
-        std::size_t at = scalars_.size();
-        scalars_.append(text, length);
-        add(parent, key, Scalar, at, length);
     }
     static std::size_t key_length(const Node &n) { return n.key ? std::strlen(n.key) + 4 : 0; }
 
@@ -117,7 +101,7 @@ private:
         n.at = length + (items ? 2 : 0);
     }
 
-    void print(std::string &out, int i, std::size_t indent)
+    void print_node(std::string &out, int i, std::size_t indent)
     {
         const Node &n = nodes_[i];
         if (n.kind == Scalar) {
@@ -136,7 +120,7 @@ private:
             first = false;
             if (child.key)
                 ((out += '"') += child.key) += "\": ";
-            print(out, c, indent + 2);
+            print_node(out, c, indent + 2);
         }
         if (!one_line)
             (out += '\n').append(indent, ' ');
@@ -149,7 +133,7 @@ private:
         const Node &n = nodes_[i];
         if (n.kind == Scalar)
             return true;
-        if (indent + n.at > 100)
+        if (indent + n.at > width_)
             return false;
         for (int c = n.first; c >= 0; c = nodes_[c].next)
             if (!fits(c, indent + 2))
@@ -182,8 +166,10 @@ std::string path_ref(Names &names, const ModelState &state, const Model &owner, 
                                                 : "#" + std::to_string(id);
 }
 
+// The feature's values; its resolved position too, unless `large` and it is the feature's own
+// position, written just before.
 void feature_text(FeatureText &t, Names &names, const ModelState &state, const Model &model,
-                  const Feature &f)
+                  const Feature &f, bool large)
 {
     static const char *moves[] = {"move_x", "move_y", "move_z", "rotate_x", "rotate_y", "rotate_z"};
     t.clear();
@@ -229,14 +215,19 @@ void feature_text(FeatureText &t, Names &names, const ModelState &state, const M
             }
         }
     }
-    if (f.kind != FeatureKind::Other)
+    bool positioned = (f.kind == FeatureKind::Csys && !f.offset) ||
+                      (f.kind == FeatureKind::Component && f.constraints.empty());
+    if (f.kind != FeatureKind::Other && !(large && positioned))
         position_text(t, root, "resolved", f.resolved);
 }
 
-std::string quoted(const std::string &s)
-{
-    return json(s).dump();
-}
+// A saved scene reads as a page of at most 100 columns: every array or object that fits stays
+// on one line, the others have an item a line. A large model, of more features than
+// large_model, has a feature a line instead, as generated scenes have, and its features'
+// resolved positions only where they follow from an offset or constraints: a person reads so
+// many features by searching, not by paging, and the indentation and the positions written
+// twice would make most of the file.
+const std::size_t page_width = 100, large_model = 10000;
 
 // The models in the scene format, handed to write piece by piece: a line or one feature at a
 // time. False as soon as write answers false.
@@ -247,51 +238,57 @@ bool write_models(const ModelState &state, Write write, Progress *progress)
     std::size_t total = 0, done = 0;
     for (const Model &model : state.models)
         total += model.features.size();
-    std::string out = "{\n";
-    if (state.current >= 0)
-        out += "  \"current\": " + quoted(state.models[state.current].name) + ",\n";
-    out += "  \"models\": [";
+    JsonWriter out(JsonDialect::Scene);
+    out.raw("{\n");
+    if (state.current >= 0) {
+        out.raw("  \"current\": ");
+        out.string(state.models[state.current].name);
+        out.raw(",\n");
+    }
+    out.raw("  \"models\": [");
     FeatureText text;
     for (std::size_t m = 0; m < state.models.size(); ++m) {
         const Model &model = state.models[m];
-        out += std::string(m ? "," : "") + "\n    {\n      \"name\": " + quoted(model.name) +
-               ",\n      \"type\": \"" + (model.type == PRO_PART ? "part" : "assembly") + "\",\n";
+        out.raw(m ? ",\n    {\n      \"name\": " : "\n    {\n      \"name\": ");
+        out.string(model.name);
+        out.raw(model.type == PRO_PART ? ",\n      \"type\": \"part\",\n"
+                                       : ",\n      \"type\": \"assembly\",\n");
         if (model.has_box) {
             text.clear();
             int box = text.open(-1, nullptr, false);
             text.vec3(box, "min", model.box_min);
             text.vec3(box, "max", model.box_max);
-            out += "      \"box\": ";
-            text.print(out, 6);
-            out += ",\n";
+            out.raw("      \"box\": ");
+            text.print(out.text, 6, page_width);
+            out.raw(",\n");
         }
         if (model.shape) {   // on one line, the base64 texts written as they were read
             const Shape &shape = *model.shape;
-            out += "      \"shape\": {\"vertices\": " + std::to_string(shape.vertices) +
-                   ", \"triangles\": " + std::to_string(shape.triangles) + ", \"positions\": \"";
-            if (!write(out) || !write(shape.positions) || !write("\", \"indices\": \"") ||
+            out.raw("      \"shape\": {\"vertices\": " + std::to_string(shape.vertices) +
+                    ", \"triangles\": " + std::to_string(shape.triangles) + ", \"positions\": \"");
+            if (!out.hand_on(write) || !write(shape.positions) || !write("\", \"indices\": \"") ||
                 !write(shape.indices))
                 return false;
-            out = "\"},\n";
+            out.raw("\"},\n");
         }
-        out += "      \"features\": [";
+        bool large = model.features.size() > large_model;
+        out.raw("      \"features\": [");
         for (std::size_t i = 0; i < model.features.size(); ++i) {
-            out += i ? ",\n        " : "\n        ";
-            feature_text(text, names, state, model, model.features[i]);
-            text.print(out, 8);
-            if (out.size() >= 1 << 16) {
-                if (!write(out))
+            out.raw(i ? ",\n        " : "\n        ");
+            feature_text(text, names, state, model, model.features[i], large);
+            text.print(out.text, 8, large ? SIZE_MAX : page_width);
+            if (out.text.size() >= 1 << 16) {
+                if (!out.hand_on(write))
                     return false;
-                out.clear();
                 if (progress)
                     progress->at(static_cast<double>(done + i), static_cast<double>(total));
             }
         }
         done += model.features.size();
-        out += model.features.empty() ? "]\n    }" : "\n      ]\n    }";
+        out.raw(model.features.empty() ? "]\n    }" : "\n      ]\n    }");
     }
-    out += state.models.empty() ? "]\n}\n" : "\n  ]\n}\n";
-    return write(out);
+    out.raw(state.models.empty() ? "]\n}\n" : "\n  ]\n}\n");
+    return out.hand_on(write);
 }
 
 }   // namespace

@@ -118,11 +118,21 @@ TEST(PlacementNames, CompareIgnoringAsciiCaseOnly)
         const wchar_t *a, *b;
         bool equal;
     } cases[] = {
-        {L"CS0", L"cs0", true},    {L"LAYOUT", L"Layout", true},
-        {L"CS0", L"CS1", false},   {L"CS0", L"CS00", false},
-        {L"", L"", true},          {L"座標a", L"座標A", true},
-        {L"座標", L"坐標", false}, {L"Ａ", L"ａ", false},   // full-width letters keep case
-        {L"A_B", L"a_b", true},    {L"[", L"{", false},
+        {L"CS0", L"cs0", true},
+        {L"LAYOUT", L"Layout", true},
+        {L"CS0", L"CS1", false},
+        {L"CS0", L"CS00", false},
+        {L"", L"", true},
+        {L"座標a", L"座標A", true},
+        {L"座標", L"坐標", false},
+        {L"Ａ", L"ａ", false},   // full-width letters keep case
+        {L"A_B", L"a_b", true},
+        {L"[", L"{", false},
+        // ASCII first, then a character that hands the rest to the narrow forms
+        {L"cs座標", L"CS座標", true},
+        {L"cs座標", L"CT座標", false},
+        {L"cs", L"cs座", false},
+        {L"cs座a", L"CS座B", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << &c - cases);

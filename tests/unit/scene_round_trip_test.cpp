@@ -1,12 +1,16 @@
 // Every scene of the checkout (tests/, examples/) and every model a session case saved
 // (expected.saved.json) goes round exactly: loaded, saved, loaded again and saved again, the
-// two saved texts are the same, byte for byte.
+// two saved texts are the same, byte for byte. A large model saves a feature a line and only the
+// resolved positions that follow from something, and goes round the same.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "session.h"
 
@@ -49,6 +53,55 @@ TEST(SceneRoundTrip, EveryCheckedInSceneAndSavedModelSavesToTheSameTextTwice)
     session() = Session();
     EXPECT_GE(scenes, 30);
     EXPECT_GE(saved_models, 15);
+}
+
+// The lines of text that begin with prefix.
+std::vector<std::string> lines_starting(const std::string &text, const std::string &prefix)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+TEST(SceneRoundTrip, ALargeModelSavesAFeatureALineAndOnlyThePositionsThatFollow)
+{
+    // PLANT: 10,500 components (every third constrained) and the layout component, a large
+    // model; LAYOUT: 1,050 csys, all but CS0 offsets, a small one.
+    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(SCENE_GEN " --layout 10500 3", "r"), pclose);
+    ASSERT_TRUE(pipe);
+    std::string scene, error;
+    char buffer[65536];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
+        scene.append(buffer, n);
+    session() = Session();
+    ASSERT_TRUE(load_scene_text(scene, "layout.json", error)) << error;
+    std::string saved = scene_text();
+
+    std::vector<std::string> components = lines_starting(saved, "        {\"type\": \"component\"");
+    ASSERT_EQ(components.size(), 10501u);   // each on its own line, whole
+    int constrained = 0;
+    for (const std::string &line : components) {
+        bool has_constraints = line.find("\"constraints\": [{") != std::string::npos;
+        bool has_position = line.find("\"position\": {") != std::string::npos;
+        bool has_resolved = line.find("\"resolved\": {") != std::string::npos;
+        ASSERT_TRUE(line.back() == '}' || line.substr(line.size() - 2) == "},") << line;
+        EXPECT_EQ(has_resolved, has_constraints) << line;
+        if (line.find("\"model\": \"LAYOUT\"") == std::string::npos) {
+            EXPECT_NE(has_position, has_constraints) << line;
+        }
+        constrained += has_constraints;
+    }
+    EXPECT_EQ(constrained, 3500);
+    // the small models keep their page of 100 columns, with every resolved position
+    EXPECT_EQ(lines_starting(saved, "          \"type\": \"csys\",").size(), 1050u + 100u);
+    EXPECT_EQ(lines_starting(saved, "          \"resolved\": {").size(), 1050u + 100u);
+
+    ASSERT_TRUE(load_scene_text(saved, "saved.json", error)) << error;
+    EXPECT_EQ(scene_text(), saved);
+    session() = Session();
 }
 
 }   // namespace
