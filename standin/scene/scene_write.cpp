@@ -166,10 +166,9 @@ std::string path_ref(Names &names, const ModelState &state, const Model &owner, 
                                                 : "#" + std::to_string(id);
 }
 
-// The feature's values; its resolved position too, unless `large` and it is the feature's own
-// position, written just before.
+// The feature's values and, for a csys or a component, its resolved position.
 void feature_text(FeatureText &t, Names &names, const ModelState &state, const Model &model,
-                  const Feature &f, bool large)
+                  const Feature &f)
 {
     static const char *moves[] = {"move_x", "move_y", "move_z", "rotate_x", "rotate_y", "rotate_z"};
     t.clear();
@@ -215,18 +214,16 @@ void feature_text(FeatureText &t, Names &names, const ModelState &state, const M
             }
         }
     }
-    bool positioned = (f.kind == FeatureKind::Csys && !f.offset) ||
-                      (f.kind == FeatureKind::Component && f.constraints.empty());
-    if (f.kind != FeatureKind::Other && !(large && positioned))
+    if (f.kind != FeatureKind::Other)
         position_text(t, root, "resolved", f.resolved);
 }
 
 // A saved scene reads as a page of at most 100 columns: every array or object that fits stays
 // on one line, the others have an item a line. A large model, of more features than
-// large_model, has a feature a line instead, as generated scenes have, and its features'
-// resolved positions only where they follow from an offset or constraints: a person reads so
-// many features by searching, not by paging, and the indentation and the positions written
-// twice would make most of the file.
+// large_model, has a feature a line instead, as generated scenes have: a person reads so many
+// features by searching, not by paging, and the indentation would make most of the file.
+// Every csys and component keeps its resolved position, in every model: readers of a saved
+// scene take the positions from there.
 const std::size_t page_width = 100, large_model = 10000;
 
 // The models in the scene format, handed to write piece by piece: a line or one feature at a
@@ -275,7 +272,7 @@ bool write_models(const ModelState &state, Write write, Progress *progress)
         out.raw("      \"features\": [");
         for (std::size_t i = 0; i < model.features.size(); ++i) {
             out.raw(i ? ",\n        " : "\n        ");
-            feature_text(text, names, state, model, model.features[i], large);
+            feature_text(text, names, state, model, model.features[i]);
             text.print(out.text, 8, large ? SIZE_MAX : page_width);
             if (out.text.size() >= 1 << 16) {
                 if (!out.hand_on(write))

@@ -66,7 +66,7 @@ std::vector<std::string> lines_starting(const std::string &text, const std::stri
     return lines;
 }
 
-TEST(SceneRoundTrip, ALargeModelSavesAFeatureALineAndOnlyThePositionsThatFollow)
+TEST(SceneRoundTrip, ALargeModelSavesAFeatureALineWithEveryResolvedPosition)
 {
     // PLANT: 10,500 components (every third constrained) and the layout component, a large
     // model; LAYOUT: 1,050 csys, all but CS0 offsets, a small one.
@@ -88,7 +88,7 @@ TEST(SceneRoundTrip, ALargeModelSavesAFeatureALineAndOnlyThePositionsThatFollow)
         bool has_position = line.find("\"position\": {") != std::string::npos;
         bool has_resolved = line.find("\"resolved\": {") != std::string::npos;
         ASSERT_TRUE(line.back() == '}' || line.substr(line.size() - 2) == "},") << line;
-        EXPECT_EQ(has_resolved, has_constraints) << line;
+        EXPECT_TRUE(has_resolved) << line;
         if (line.find("\"model\": \"LAYOUT\"") == std::string::npos) {
             EXPECT_NE(has_position, has_constraints) << line;
         }
