@@ -549,3 +549,102 @@ INSTANTIATE_TEST_SUITE_P(Runner, BadInputs, testing::ValuesIn(bad_inputs),
                          [](const testing::TestParamInfo<BadInput> &info) {
                              return std::string(info.param.name);
                          });
+
+// ---- under a memory limit -----------------------------------------------------------------------
+
+namespace {
+
+// hostsim under an address-space limit of kib KiB (ulimit -v): scene.json and args in work.
+RunResult run_limited(long kib, const fs::path &work, std::vector<std::string> args,
+                      const std::string &input = "/dev/null")
+{
+    args.insert(args.begin(), {"-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\" \"$@\"",
+                               HOSTSIM, "--scene", (work / "scene.json").string()});
+    return run_program("/bin/sh", args, work.string(), input);
+}
+
+// The smallest address-space limit, to the MiB, under which hostsim plays an empty script to
+// its end; 0 when 1 GiB is not enough. What a session holds beyond that is what it reads.
+long smallest_limit_kib(const fs::path &work)
+{
+    auto plays = [&work](long mib) {
+        RunResult run = run_limited(mib << 10, work, {"--script", "/dev/null"});
+        return run.exited && run.status == 0 && run.out == "demo END \n";
+    };
+    long fails = 1, plays_at = 1024;
+    if (!plays(plays_at))
+        return 0;
+    while (plays_at - fails > 1) {
+        long mid = (fails + plays_at) / 2;
+        (plays(mid) ? plays_at : fails) = mid;
+    }
+    return plays_at << 10;
+}
+
+// Acts that never end a line, or a NUL at once, from a script file or from standard input,
+// with 16 MiB more than a session needs: too little to reach the 64 MiB cap of a line.
+struct LimitedInput {
+    const char *name;
+    bool on_stdin;
+    void (*make)(const fs::path &path);
+    const char *message;
+};
+
+void link_to_zeros(const fs::path &path)
+{
+    fs::remove(path);
+    fs::create_symlink("/dev/zero", path);
+}
+
+const LimitedInput limited_inputs[] = {
+    {"script_endless_line", false, make_endless_line, "hostsim: out of memory"},
+    {"stdin_endless_line", true, make_endless_line, "hostsim: out of memory"},
+    {"script_zeros", false, link_to_zeros, "script.txt:1: the line holds a NUL byte"},
+    {"stdin_zeros", true, link_to_zeros, "stdin:1: the line holds a NUL byte"},
+};
+
+void PrintTo(const LimitedInput &input, std::ostream *out)
+{
+    *out << input.name;
+}
+
+class UnderAMemoryLimit : public testing::TestWithParam<LimitedInput> {};
+
+}   // namespace
+
+// A read that runs out of memory ends the session with a message and status 2, as the caps do,
+// never as a session that ran to its end.
+TEST_P(UnderAMemoryLimit, UnendingInputEndsWithAMessageAndStatusTwo)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: ulimit -v stops it "
+                    "from starting at all";
+#endif
+    const LimitedInput &input = GetParam();
+    fs::path work = fs::path(testing::TempDir()) /
+                    ("memory_limit." + std::string(input.name) + "." + std::to_string(getpid()));
+    fs::remove_all(work);
+    fs::create_directories(work);
+    std::ofstream(work / "scene.json") << good_scene;
+    static const long needed = smallest_limit_kib(work);
+    ASSERT_GT(needed, 0) << "hostsim does not play an empty script within 1 GiB";
+    fs::path acts = work / "script.txt";
+    input.make(acts);
+    RunResult run =
+        input.on_stdin
+            ? run_limited(needed + (16 << 10), work, {"--save", (work / "saved.json").string()},
+                          acts.string())
+            : run_limited(needed + (16 << 10), work,
+                          {"--script", acts.string(), "--save", (work / "saved.json").string()});
+    EXPECT_TRUE(run.exited) << "killed by signal " << run.status;
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(input.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("demo END"), std::string::npos) << run.out;
+    EXPECT_FALSE(file_exists((work / "saved.json").string())) << "a scene was saved";
+    fs::remove_all(work);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, UnderAMemoryLimit, testing::ValuesIn(limited_inputs),
+                         [](const testing::TestParamInfo<LimitedInput> &info) {
+                             return std::string(info.param.name);
+                         });
