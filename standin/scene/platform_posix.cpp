@@ -1,11 +1,10 @@
-// Text conversions through iconv, loading the add-in with dlopen, and the file operations of
-// the safe writer (mkstemp, fsync, rename).
+// Text conversions through iconv and the file operations of the safe writer (mkstemp, fsync,
+// rename).
 #ifndef _WIN32
 
 #  include "platform.h"
 
 #  include <dirent.h>
-#  include <dlfcn.h>
 #  include <signal.h>
 #  include <fcntl.h>
 #  include <iconv.h>
@@ -119,34 +118,6 @@ std::string wide_to_utf8(const std::wstring &wide)
     if (ascii_copy(wide, utf8))
         return utf8;
     return convert("UTF-8", "WCHAR_T", wide_bytes(wide), sizeof(wchar_t), "\xEF\xBF\xBD");
-}
-
-void *load_library(const std::string &path, std::string &error)
-{
-    void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        error = dlerror();
-    return library;
-}
-
-void *library_symbol(void *library, const char *name)
-{
-    return dlsym(library, name);
-}
-
-void unload_library(void *library)
-{
-    dlclose(library);
-}
-
-void catch_interrupts(void (*handler)(int))
-{
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;   // no SA_RESTART: a waiting read returns (EINTR)
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal_number, &action, nullptr);
 }
 
 namespace {
