@@ -34,7 +34,7 @@ Node node_of(NodeKey key)
 struct Reach {
     const ModelState &state;
     std::unordered_map<std::size_t, double> inside_, above_;
-    long infinite = -1;   // the first model inside() found to reach past the numbers
+    long infinite = -1;   // the first model found to reach past the numbers
 
     explicit Reach(const ModelState &s) : state(s) {}
 
@@ -44,79 +44,71 @@ struct Reach {
         return std::hypot(o[0], o[1], o[2]);
     }
 
-    // How far from model m's origin anything inside it lies: its features' origins, and through
-    // each component as far as the component's model reaches; models after the models they
-    // hold. Stops at the first model whose reach is infinite (noted in `infinite`).
-    double inside(std::size_t first)
+    // The farthest that model `first` reaches, each model once in `known`: every step of a
+    // model (steps(m, step) calls step(to, length) for each; `to` -1 for none) reaches its
+    // length beyond what the model `to` reaches, so models come after those they step to.
+    // Stops at the first model that reaches past the numbers (noted in `infinite`).
+    template <class Steps>
+    double farthest(std::unordered_map<std::size_t, double> &known, std::size_t first, Steps steps)
     {
         std::vector<std::size_t> stack{first};
         while (!stack.empty()) {
             std::size_t m = stack.back();
-            if (inside_.count(m)) {
+            if (known.count(m)) {
                 stack.pop_back();
                 continue;
             }
-            double farthest = 0;
+            double reach = 0;
             bool ready = true;
-            for (const Feature &f : state.models[m].features) {
-                if (f.kind != FeatureKind::Component && f.kind != FeatureKind::Csys)
-                    continue;
-                double below = 0;
-                if (f.kind == FeatureKind::Component) {
-                    auto held = inside_.find(f.model);
-                    if (held == inside_.end()) {
-                        stack.push_back(f.model);
+            steps(m, [&](long to, double step) {
+                double beyond = 0;
+                if (to >= 0) {
+                    auto found = known.find(static_cast<std::size_t>(to));
+                    if (found == known.end()) {
+                        stack.push_back(static_cast<std::size_t>(to));
                         ready = false;
-                        continue;
+                        return;
                     }
-                    below = held->second;
+                    beyond = found->second;
                 }
-                farthest = std::max(farthest, length(f.resolved) + below);
-            }
+                reach = std::max(reach, step + beyond);
+            });
             if (!ready)
                 continue;
-            inside_[m] = farthest;
-            if (!std::isfinite(farthest)) {
+            known[m] = reach;
+            if (!std::isfinite(reach)) {
                 infinite = static_cast<long>(m);
-                return farthest;
+                return reach;
             }
             stack.pop_back();
         }
-        return inside_[first];
+        return known[first];
+    }
+
+    // How far from model m's origin anything inside it lies: its coordinate systems' origins,
+    // and each component's origin plus as far as the component's model reaches.
+    double inside(std::size_t m)
+    {
+        return farthest(inside_, m, [this](std::size_t at, auto step) {
+            for (const Feature &f : state.models[at].features)
+                if (f.kind == FeatureKind::Csys)
+                    step(-1, length(f.resolved));
+                else if (f.kind == FeatureKind::Component)
+                    step(static_cast<long>(f.model), length(f.resolved));
+        });
     }
 
     // How far from the top of the assembly tree the origin of model m can lie: 0 for a model
-    // no component places, else the farthest of the components placing it, each as far as its
-    // owner lies; owners before the models they place.
-    double above(std::size_t first)
+    // no component places, else each placing component's origin plus as far as its owner lies.
+    double above(std::size_t m)
     {
-        std::vector<std::size_t> stack{first};
-        while (!stack.empty()) {
-            std::size_t m = stack.back();
-            if (above_.count(m)) {
-                stack.pop_back();
-                continue;
-            }
-            double farthest = 0;
-            bool ready = true;
-            for (NodeKey key : state.placed_by[m]) {
+        return farthest(above_, m, [this](std::size_t at, auto step) {
+            for (NodeKey key : state.placed_by[at]) {
                 Node c = node_of(key);
-                auto owner = above_.find(c.model);
-                if (owner == above_.end()) {
-                    stack.push_back(c.model);
-                    ready = false;
-                    continue;
-                }
-                farthest = std::max(farthest,
-                                    owner->second +
-                                        length(state.models[c.model].features[c.feature].resolved));
+                step(static_cast<long>(c.model),
+                     length(state.models[c.model].features[c.feature].resolved));
             }
-            if (ready) {
-                above_[m] = farthest;
-                stack.pop_back();
-            }
-        }
-        return above_[first];
+        });
     }
 
     // Whether a position in model m's frame, and `below` farther on, stays finite composed
