@@ -493,10 +493,7 @@ class BadInputs : public testing::TestWithParam<BadInput> {};
 TEST_P(BadInputs, EndWithTheirMessageAndStatusTwoAndNothingSaved)
 {
     const BadInput &bad = GetParam();
-    fs::path work = fs::path(testing::TempDir()) /
-                    ("bad_input." + std::string(bad.name) + "." + std::to_string(getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work);
+    fs::path work = fresh_folder(testing::TempDir(), "bad_input." + std::string(bad.name));
     // A text of "@NONE@" stands for a file that is not there.
     auto file = [&work](const char *name, const char *text) {
         fs::path path = work / name;
@@ -621,10 +618,7 @@ TEST_P(UnderAMemoryLimit, UnendingInputEndsWithAMessageAndStatusTwo)
                     "from starting at all";
 #endif
     const LimitedInput &input = GetParam();
-    fs::path work = fs::path(testing::TempDir()) /
-                    ("memory_limit." + std::string(input.name) + "." + std::to_string(getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work);
+    fs::path work = fresh_folder(testing::TempDir(), "memory_limit." + std::string(input.name));
     std::ofstream(work / "scene.json") << good_scene;
     static const long needed = smallest_limit_kib(work);
     ASSERT_GT(needed, 0) << "hostsim does not play an empty script within 1 GiB";
