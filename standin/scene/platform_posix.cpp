@@ -86,38 +86,44 @@ bool ascii_copy(const From &from, To &to)
     return true;
 }
 
+// Narrow text of the code set `from` as wide text; an invalid byte becomes U+FFFD.
+std::wstring narrow_to_wide(const char *from, const std::string &narrow)
+{
+    std::wstring wide;
+    if (!ascii_copy(narrow, wide))
+        wide = bytes_wide(convert("WCHAR_T", from, narrow, 1, replacement_wide));
+    return wide;
+}
+
+// Wide text in the code set `to`; a character it has no form for becomes `bad`.
+std::string wide_to_narrow(const char *to, const std::wstring &wide, const std::string &bad)
+{
+    std::string narrow;
+    if (!ascii_copy(wide, narrow))
+        narrow = convert(to, "WCHAR_T", wide_bytes(wide), sizeof(wchar_t), bad);
+    return narrow;
+}
+
 }   // namespace
 
 std::wstring euc_to_wide(const std::string &euc)
 {
-    std::wstring wide;
-    if (ascii_copy(euc, wide))
-        return wide;
-    return bytes_wide(convert("WCHAR_T", "EUC-JP", euc, 1, replacement_wide));
+    return narrow_to_wide("EUC-JP", euc);
 }
 
 std::string wide_to_euc(const std::wstring &wide)
 {
-    std::string euc;
-    if (ascii_copy(wide, euc))
-        return euc;
-    return convert("EUC-JP", "WCHAR_T", wide_bytes(wide), sizeof(wchar_t), "?");
+    return wide_to_narrow("EUC-JP", wide, "?");
 }
 
 std::wstring utf8_to_wide(const std::string &utf8)
 {
-    std::wstring wide;
-    if (ascii_copy(utf8, wide))
-        return wide;
-    return bytes_wide(convert("WCHAR_T", "UTF-8", utf8, 1, replacement_wide));
+    return narrow_to_wide("UTF-8", utf8);
 }
 
 std::string wide_to_utf8(const std::wstring &wide)
 {
-    std::string utf8;
-    if (ascii_copy(wide, utf8))
-        return utf8;
-    return convert("UTF-8", "WCHAR_T", wide_bytes(wide), sizeof(wchar_t), "\xEF\xBF\xBD");
+    return wide_to_narrow("UTF-8", wide, "\xEF\xBF\xBD");
 }
 
 namespace {
