@@ -97,11 +97,13 @@ bench: build
 bench-import: build
 	nice $(BUILD)/bench/import_bench $(BUILD)/import/hostsim-import $(STEP_DATA) $(BUILD)
 
-# How long the 3D page of a 100,000-component plant takes to open in headless Chromium (WebGL
-# in software), with where the time goes; the best of three opens (bench/open_time.js).
+# How long the 3D page takes to open in headless Chromium (WebGL in software): its script and
+# its first frame, the best of three opens, on the 100,000-component plant (boxes), AS1 and S1
+# with shapes, and 10,000 occurrences of 100 shapes; bytes per component and per triangle
+# (bench/open_time.js).
 bench-view: build
 	NODE_PATH=$(BUILD)/view/node_modules nice node bench/open_time.js $(BUILD)/hostsim \
-	    $(BUILD)/scene_gen $(BUILD)/bench-view 100000 3
+	    $(BUILD)/scene_gen $(BUILD)/import/hostsim-import $(STEP_DATA) $(BUILD)/bench-view 3
 
 demo-step: configure
 	cmake --build $(BUILD) -j2 --target hostsim demo hostsim-import

@@ -1,15 +1,22 @@
-// node open_time.js HOSTSIM SCENE_GEN WORK_DIR [N] [RUNS]: how long the page of a plant of N
-// components (scene_gen N 1; 100,000 unless given) takes to open in headless Chromium, from
-// the start of loading to the first frame on the screen, with where the time goes; apart from
-// it, the page's own script (from the data read to the scene built), and the page's bytes a
-// component. The best of RUNS (1 unless given) opens for each, each in a fresh browser. A
-// measurement, not a test.
+// node open_time.js HOSTSIM SCENE_GEN HOSTSIM_IMPORT STEP_DATA WORK_DIR [RUNS]: how long the 3D
+// page takes to open in headless Chromium (WebGL in software), on four scenes:
+//   plant     scene_gen 100000 1: 100,000 packaged components drawn as boxes;
+//   AS1, S1   hostsim-import of STEP_DATA/as1.stp and STEP_DATA/s1/s1-tu-203.stp, with shapes;
+//   shapes    scene_gen 10000 1 with a shape written here into each of its 100 part models (rings
+//             of 256 to 1,088 triangles): 10,000 occurrences of 100 distinct shapes.
+// For each: the page's own script (from the data read to the scene built) and the time to the
+// first frame on the screen (from the start of loading), each the best of RUNS opens (3 unless
+// given), each open in a fresh browser; where the time of the fastest open went; the scene
+// data's bytes per component and the shapes' bytes per triangle. The figures stand beside the
+// goals (the plant's idle-machine figures kept within 1.5x, first frames under 2 s and 5 s) as
+// ratios. A measurement, not a test.
 'use strict';
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
 const { launch, open } = require('../tools/browser.js');
+const { encodeShape, ring } = require('../tools/shapes.js');
 
 // CPU seconds used so far by a process and every process under it (Linux /proc).
 function cpuSeconds(root) {
@@ -35,8 +42,26 @@ function cpuSeconds(root) {
 const load = () => os.loadavg()[0].toFixed(1);
 const seconds = (ms) => (ms / 1000).toFixed(2);
 
-// One open of the page in a fresh browser: the page's own marks (ms from the start of loading)
-// and the time its first frame reached the screen.
+function run(command, args) {
+    const done = spawnSync(command, args, { encoding: 'utf8', maxBuffer: 1 << 30 });
+    if (done.status !== 0)
+        throw new Error(`${path.basename(command)} ${args.join(' ')}: status ${done.status}\n${done.stderr}`);
+    return done.stdout;
+}
+
+// scene_gen's plant of n components, written to file; `shaped` gives its part models shapes.
+function plant(sceneGen, n, file, shaped) {
+    const scene = JSON.parse(run(sceneGen, [String(n), '1']));
+    if (shaped)
+        scene.models.filter((m) => /^P\d+$/.test(m.name)).forEach((m, k) => {
+            const mesh = ring(200 + 4 * k, 40 + k % 7 * 10, 16 + 2 * (k % 10), 8 + 2 * (k % 5));
+            Object.assign(m, encodeShape(mesh.points, mesh.triangles));
+        });
+    fs.writeFileSync(file, JSON.stringify(scene));
+}
+
+// One open of the page in a fresh browser: the page's marks (ms from the start of loading),
+// what it drew, and when its first frame reached the screen.
 async function openOnce(file) {
     const browser = await launch();
     try {
@@ -46,54 +71,84 @@ async function openOnce(file) {
         const loadBefore = load();
         const { page: tab, problems } = await open(browser, file);
         const cpu = cpuSeconds(browser.process().pid) - cpuBefore;
-        const [marks, instances, onScreen, received] = await tab.evaluate(() => [window.hostsimView.timings,
-            window.hostsimView.instances, performance.now(), performance.getEntriesByType('navigation')[0].responseEnd]);
-        return { marks, instances, onScreen, received, cpu, problems, load: `${loadBefore}-${load()}` };
+        const [marks, instances, triangles, onScreen, received] = await tab.evaluate(() => [window.hostsimView.timings,
+            window.hostsimView.instances, window.hostsimView.triangles(), performance.now(),
+            performance.getEntriesByType('navigation')[0].responseEnd]);
+        return { marks, instances, triangles, onScreen, received, cpu, problems, load: `${loadBefore}-${load()}` };
     } finally {
         await browser.close();
     }
 }
 
+// The page's size; its scene data's bytes per component, and the bytes of the shapes it
+// carries per triangle they hold (the script, 0.6 MB whatever the scene, apart).
+function sizes(file, components) {
+    const html = fs.readFileSync(file, 'utf8');
+    const text = html.match(/<script type="application\/json" id="scene-data">([\s\S]*?)<\/script>/)[1];
+    const shapes = JSON.parse(text).models.filter((m) => m.shape);
+    const triangles = shapes.reduce((sum, m) => sum + m.shape.triangles, 0);
+    const shapeBytes = shapes.reduce((sum, m) => sum + JSON.stringify(m.shape).length, 0);
+    return { bytes: Buffer.byteLength(html), perComponent: Buffer.byteLength(text) / components, shapes: shapes.length,
+        triangles, perTriangle: triangles ? shapeBytes / triangles : NaN };
+}
+
+async function measure(c, hostsim, workDir, runs) {
+    const file = path.join(workDir, `${c.name}.html`);
+    const started = Date.now();
+    run(hostsim, ['--scene', c.scene, '--script', '/dev/null', '--view', file]);
+    const written = Date.now() - started;
+    let best = null, bestScript = Infinity;
+    for (let i = 0; i < runs; ++i) {
+        const r = await openOnce(file);
+        if (r.problems.length)
+            throw new Error(`${c.name}: the page reported: ${r.problems.join('; ')}`);
+        if (!best || r.onScreen < best.onScreen)
+            best = r;
+        bestScript = Math.min(bestScript, r.marks.built - r.marks.parsed);
+    }
+    const m = best.marks;
+    const size = sizes(file, best.instances);
+    console.log(`${c.name}: page ${(size.bytes / 1e6).toFixed(1)} MB written by hostsim in ${seconds(written)} s; ` +
+        `${best.instances} instances, ${best.triangles} triangles drawn, ${size.shapes} models with shapes of ` +
+        `${size.triangles} triangles; ` +
+        `fastest open: ${best.cpu.toFixed(1)} s CPU over all of Chromium, load average ${best.load} on ` +
+        `${os.cpus().length} cores\n  file read ${seconds(best.received)}, page to its script ${seconds(m.started)}, ` +
+        `data parsed ${seconds(m.parsed - m.started)}, WebGL context ${seconds(m.context - m.parsed)}, scene built ` +
+        `${seconds(m.built - m.context)}, first render ${seconds(m.rendered - m.built)}, frame rasterised and shown ` +
+        `${seconds(best.onScreen - m.rendered)}`);
+    return { ...c, script: bestScript, frame: best.onScreen, size };
+}
+
 (async () => {
-    const [hostsim, sceneGen, workDir, count = '100000', runs = '1'] = process.argv.slice(2);
+    const [hostsim, sceneGen, hostsimImport, stepData, workDir, runs = '3'] = process.argv.slice(2);
     if (!workDir) {
-        console.error('usage: node open_time.js HOSTSIM SCENE_GEN WORK_DIR [N] [RUNS]');
+        console.error('usage: node open_time.js HOSTSIM SCENE_GEN HOSTSIM_IMPORT STEP_DATA WORK_DIR [RUNS]');
         process.exit(2);
     }
     fs.mkdirSync(workDir, { recursive: true });
-    const scene = path.join(workDir, `plant-${count}.json`);
-    const generated = spawnSync(sceneGen, [count, '1'], { maxBuffer: 1 << 30 });
-    if (generated.status !== 0)
-        throw new Error(`scene_gen: ${generated.stderr}`);
-    fs.writeFileSync(scene, generated.stdout);
+    const at = (name) => path.join(workDir, name);
+    plant(sceneGen, 100000, at('plant.json'), false);
+    plant(sceneGen, 10000, at('shapes.json'), true);
+    run(hostsimImport, [path.join(stepData, 'as1.stp'), '-o', at('as1.json')]);
+    run(hostsimImport, [path.join(stepData, 's1', 's1-tu-203.stp'), '-o', at('s1.json')]);
+    // Goals in seconds: the plant's figures on an idle machine (0.4 s of script, 3.8 s to the
+    // first frame) kept within 1.5x; the others' first frames.
+    const cases = [
+        { name: 'plant', scene: at('plant.json'), goal: { script: 1.5 * 0.4, frame: 1.5 * 3.8 } },
+        { name: 'AS1', scene: at('as1.json'), goal: { frame: 2 } },
+        { name: 'S1', scene: at('s1.json'), goal: { frame: 2 } },
+        { name: 'shapes', scene: at('shapes.json'), goal: { frame: 5 } },
+    ];
+    const results = [];
+    for (const c of cases)
+        results.push(await measure(c, hostsim, workDir, Number(runs)));
 
-    const file = path.join(workDir, `view-${count}.html`);
-    const started = Date.now();
-    const run = spawnSync(hostsim, ['--scene', scene, '--script', '/dev/null', '--view', file], { encoding: 'utf8' });
-    if (run.status !== 0)
-        throw new Error(run.stderr);
-    console.log(`${count} components: hostsim loaded the scene and wrote the page ` +
-        `(${(fs.statSync(file).size / 1e6).toFixed(1)} MB) in ${seconds(Date.now() - started)} s`);
-
-    let best = null, bestScript = Infinity;
-    for (let i = 0; i < Number(runs); ++i) {
-        const r = await openOnce(file);
-        if (r.problems.length)
-            throw new Error(`the page reported: ${r.problems.join('; ')}`);
-        const m = r.marks;
-        console.log(`open ${i + 1}: drawn at ${seconds(m.rendered)} s, on the screen at ${seconds(r.onScreen)} s ` +
-            `(${r.instances} instances; ${r.cpu.toFixed(1)} s CPU over all of Chromium; load average ${r.load} on ` +
-            `${os.cpus().length} cores)\n` +
-            `  file read ${seconds(r.received)}, page to its script ${seconds(m.started)}, data parsed ` +
-            `${seconds(m.parsed - m.started)}, WebGL context ${seconds(m.context - m.parsed)}, scene built ` +
-            `${seconds(m.built - m.context)}, first render ${seconds(m.rendered - m.built)}, ` +
-            `frame rasterised and shown ${seconds(r.onScreen - m.rendered)}`);
-        if (!best || r.onScreen < best.onScreen)
-            best = r;
-        bestScript = Math.min(bestScript, m.built - m.parsed);
-    }
-    console.log(`best: on the screen at ${seconds(best.onScreen)} s (load average ${best.load}); the page's ` +
-        `script ${seconds(bestScript)} s; ${Math.round(fs.statSync(file).size / Number(count))} bytes a component`);
+    const ratio = (figure, goal) => (goal ? `${(figure / goal).toFixed(2)}x of ${goal.toFixed(2)} s` : '');
+    console.log(`\nbest of ${runs} | script s | first frame s | script / goal | frame / goal | data bytes a component | shape bytes a triangle`);
+    for (const r of results)
+        console.log(`${r.name} | ${seconds(r.script)} | ${seconds(r.frame)} | ${ratio(r.script / 1000, r.goal.script)} | ` +
+            `${ratio(r.frame / 1000, r.goal.frame)} | ${Math.round(r.size.perComponent)} | ` +
+            `${Number.isNaN(r.size.perTriangle) ? 'no shapes' : r.size.perTriangle.toFixed(1)}`);
 })().catch((error) => {
     console.error(error);
     process.exit(1);

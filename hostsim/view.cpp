@@ -381,6 +381,17 @@ bool write_view_data(std::FILE *out)
             json.vec(m.box_max);
             json.raw("}");
         }
+        if (m.shape) {   // its mesh, which the page draws instead of the box
+            json.raw(",\"shape\":{\"vertices\":");
+            json.number(m.shape->vertices);
+            json.key("triangles");
+            json.number(m.shape->triangles);
+            json.key("positions");
+            json.string(m.shape->positions);
+            json.key("indices");
+            json.string(m.shape->indices);
+            json.raw("}");
+        }
         json.key("csys");
         write_csys_list(json, m, layout);
         json.raw("}");

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -41,6 +42,9 @@ struct Run {
     std::string input, output;
     ImportNames names;
     bool lenient = false;
+    bool shapes = true;
+    Detail detail = Detail::Normal;
+    long long max_triangles = 5000000;
 };
 
 // What the import is doing, drawn on standard error once it has taken a second, when that is a
@@ -127,6 +131,8 @@ int import(const Run &run, int transferring)
         return fail(error);
     ReadOptions options;
     options.lenient = run.lenient;
+    options.shapes = run.shapes;
+    options.detail = run.detail;
     options.transferring = [transferring](const std::string &what) {
         std::string line = what + "\n";
         if (write(transferring, line.data(), line.size()) < 0)
@@ -138,6 +144,10 @@ int import(const Run &run, int transferring)
     bool read = read_step(run.input, options, step, error) &&
                 !output_is_read(run.output, step.files, error);
     std::vector<std::string> notes;
+    if (std::size_t boxed = read ? keep_triangles_within(step, run.max_triangles) : 0)
+        notes.push_back(std::to_string(boxed) + (boxed == 1 ? " part keeps" : " parts keep") +
+                        " its box alone: the shapes hold at most --max-triangles " +
+                        std::to_string(run.max_triangles) + " triangles, largest parts first");
     bool own_top = false, saved = false;
     if (read) {
         std::string scene = scene_of(step, run.names, notes, own_top).dump();
@@ -162,10 +172,10 @@ int import(const Run &run, int transferring)
     std::string warnings =
         step.warnings.empty() ? "" : std::to_string(step.warnings.size()) + " warnings, ";
     std::fprintf(stderr,
-                 "hostsim-import: %s: %zu products (%zu parts), %.0f occurrences, 0 triangles, "
+                 "hostsim-import: %s: %zu products (%zu parts), %.0f occurrences, %lld triangles, "
                  "%s%.2f s; run: hostsim --scene %s\n",
                  shown_input(run.input).c_str(), step.products.size(), parts, occurrences,
-                 warnings.c_str(), seconds, shown_input(run.output).c_str());
+                 shape_triangles(step), warnings.c_str(), seconds, shown_input(run.output).c_str());
     return 0;
 }
 
@@ -236,6 +246,19 @@ int main(int argc, char **argv)
     app.add_flag(
         "--lenient", run.lenient,
         "import what the checks doubt in a stated way, one warning each, instead of stopping");
+    app.add_flag("!--no-shapes", run.shapes, "every model its box alone, no mesh of its shape");
+    const std::map<std::string, Detail> details = {
+        {"coarse", Detail::Coarse}, {"normal", Detail::Normal}, {"fine", Detail::Fine}};
+    app.add_option("--detail", run.detail,
+                   "the meshes' linear deflection: 0.1% of each part's box diagonal times 4 "
+                   "(coarse), 1 (normal) or 1/4 (fine)")
+        ->transform(CLI::CheckedTransformer(details))
+        ->default_str("normal");
+    app.add_option("--max-triangles", run.max_triangles,
+                   "the most triangles the shapes hold, each distinct part once; above it the "
+                   "largest parts keep their boxes alone")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
     app.set_version_flag("--version",
                          std::string("hostsim-import ") + project_version +
                              "; built with OpenCASCADE " OCC_VERSION_COMPLETE

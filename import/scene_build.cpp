@@ -37,6 +37,11 @@ ordered_json model_json(const std::string &name, bool assembly, const StepProduc
     ordered_json j = {{"name", name}, {"type", assembly ? "assembly" : "part"}};
     if (box && box->has_box)
         j["box"] = {{"min", box->box_min}, {"max", box->box_max}};
+    if (box && box->has_box && box->shape)
+        j["shape"] = {{"vertices", box->shape->vertices},
+                      {"triangles", box->shape->triangles},
+                      {"positions", box->shape->positions},
+                      {"indices", box->shape->indices}};
     j["features"] = ordered_json::array({csys_json(csys)});
     return j;
 }

@@ -136,12 +136,9 @@ private:
         file.path = path;
         out_.files.push_back(path);
         tell("parsing " + shown_input(path));
-        {
-            CollectedMessages messages;
-            if (file.reader.ReadFile(path.c_str()) != IFSelect_RetDone)
-                return doubts_.fail("cannot be read as STEP: " +
-                                    messages.said("the reader gave no reason"));
-        }
+        std::string why;
+        if (!parse_step(file.reader, path, why))
+            return doubts_.fail("cannot be read as STEP: " + why);
         tell("reading the structure of " + shown_input(path));
         if (!read_structure(file.reader.StepModel(), doubts_, file.structure))
             return false;
@@ -294,7 +291,8 @@ private:
             out_.roots.push_back({index_[node], "", Transform{}});
     }
 
-    // Each part's shape transferred once, for its box; an assembly's box from its parts'.
+    // Each part's shape transferred once, for its box and its mesh; an assembly's box from its
+    // parts'.
     bool shapes()
     {
         std::vector<std::size_t> node_of(out_.products.size());
@@ -331,8 +329,9 @@ private:
         const int before = file.reader.NbShapes();
         if (!file.reader.TransferEntity(part.definition) || file.reader.NbShapes() == before)
             return true;   // a product without a shape
+        const TopoDS_Shape shape = file.reader.Shape(file.reader.NbShapes());
         Bnd_Box box;
-        BRepBndLib::AddOptimal(file.reader.Shape(file.reader.NbShapes()), box, false, false);
+        BRepBndLib::AddOptimal(shape, box, false, false);
         if (box.IsVoid())
             return true;
         Vec3 &lo = p.box_min, &hi = p.box_max;
@@ -343,6 +342,9 @@ private:
                 return doubts_.fail(part.label + ": product " + quoted_name(part.name) +
                                     ": its shape reaches out of range");
         p.has_box = true;
+        Shape mesh;
+        if (options_.shapes && mesh_part(shape, lo, hi, options_.detail, mesh))
+            p.shape = std::move(mesh);
         return true;
     }
 
@@ -399,6 +401,41 @@ double occurrences_below(const StepAssembly &step, const std::vector<StepOccurre
     for (const StepOccurrence &occ : occurrences)
         count += 1 + below[occ.product];
     return count;
+}
+
+bool parse_step(STEPControl_Reader &reader, const std::string &path, std::string &why)
+{
+    CollectedMessages messages;
+    if (reader.ReadFile(path.c_str()) == IFSelect_RetDone)
+        return true;
+    why = messages.said("the reader gave no reason");
+    return false;
+}
+
+long long shape_triangles(const StepAssembly &step)
+{
+    long long triangles = 0;
+    for (const StepProduct &p : step.products)
+        triangles += p.shape ? p.shape->triangles : 0;
+    return triangles;
+}
+
+std::size_t keep_triangles_within(StepAssembly &step, long long max_triangles)
+{
+    std::vector<StepProduct *> shaped;
+    for (StepProduct &p : step.products)
+        if (p.shape)
+            shaped.push_back(&p);
+    std::stable_sort(shaped.begin(), shaped.end(), [](const StepProduct *a, const StepProduct *b) {
+        return a->shape->triangles > b->shape->triangles;
+    });
+    long long triangles = shape_triangles(step);
+    std::size_t dropped = 0;
+    for (; dropped < shaped.size() && triangles > max_triangles; ++dropped) {
+        triangles -= shaped[dropped]->shape->triangles;
+        shaped[dropped]->shape.reset();
+    }
+    return dropped;
 }
 
 bool read_step(const std::string &path, const ReadOptions &options, StepAssembly &out,

@@ -7,10 +7,15 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "geometry.h"
+#include "model.h"   // Shape
+#include "part_mesh.h"
+
+class STEPControl_Reader;
 
 struct StepOccurrence {
     std::size_t product;   // index into StepAssembly::products
@@ -23,6 +28,7 @@ struct StepProduct {
     std::vector<StepOccurrence> occurrences;   // none: a part
     bool has_box = false;                      // its shape's bounding box in its own frame
     Vec3 box_min{}, box_max{};
+    std::optional<Shape> shape;   // a part's mesh, within its box
 };
 
 struct StepAssembly {
@@ -34,6 +40,8 @@ struct StepAssembly {
 
 struct ReadOptions {
     bool lenient = false;   // doubts become warnings instead of stopping the reading
+    bool shapes = true;     // each part's shape meshed (part_mesh.h); else its box alone
+    Detail detail = Detail::Normal;
     // Told before each part's shape is transferred: "FILE: #742 (product "nut")".
     std::function<void(const std::string &)> transferring;
     // Told at each stage, for a person waiting: "parsing FILE", "shapes: 12 of 1,000 parts".
@@ -47,6 +55,18 @@ bool placed_box(const StepAssembly &step, const std::vector<StepOccurrence> &occ
 
 // The occurrences below the given ones, counted through every level, themselves included.
 double occurrences_below(const StepAssembly &step, const std::vector<StepOccurrence> &occurrences);
+
+// OpenCASCADE's parse of one file into reader, its messages collected instead of printed; on
+// failure why holds them (or that the reader gave no reason). The importer and its benchmark
+// both read through it.
+bool parse_step(STEPControl_Reader &reader, const std::string &path, std::string &why);
+
+// The triangles of the parts' shapes, each distinct part once.
+long long shape_triangles(const StepAssembly &step);
+
+// Drops the shapes of the largest parts (most triangles first) until the shapes left hold at
+// most max_triangles; says how many parts were left with their boxes alone.
+std::size_t keep_triangles_within(StepAssembly &step, long long max_triangles);
 
 // Reads the file and every file it names. On failure error holds one line, "FILE: what" (the
 // reader's own message, or the entity and what is wrong with it), and out is left partly

@@ -4,6 +4,7 @@
 #define STANDIN_MODEL_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -56,6 +57,14 @@ struct Feature {
     Transform resolved;   // in the owning model's frame
 };
 
+// A mesh of a model's geometry in its own frame, as the scene gives it (docs/standin-model.md):
+// base64 of 3 * vertices 16-bit positions within the model's box, and of 3 * triangles vertex
+// indices (16-bit up to 65536 vertices, else 32-bit), kept as read so a save writes them back.
+struct Shape {
+    int vertices = 0, triangles = 0;
+    std::string positions, indices;
+};
+
 struct Model {
     std::string name;   // upper-case UTF-8
     ProMdlType type = PRO_PART;
@@ -63,6 +72,7 @@ struct Model {
                             // models in order, so serial - models[0].serial is the index
     bool has_box = false;   // its bounding box in its own frame, when the scene gives one
     Vec3 box_min{}, box_max{};
+    std::optional<Shape> shape;                        // only with a box
     Blocks<Feature> features;                          // they never move as more are added
     std::unordered_map<int, std::size_t> by_id;        // feature id -> index
     std::unordered_map<int, std::size_t> by_item_id;   // csys item id -> index

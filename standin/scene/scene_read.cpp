@@ -7,6 +7,7 @@
 #include "progress.h"
 #include "platform.h"
 #include "decimal.h"
+#include "base64.h"
 
 #include <algorithm>
 #include <climits>
@@ -91,6 +92,67 @@ void read_box(const json &j, const std::string &where, Model &model)
         throw;
     }
     model.has_box = true;
+}
+
+// A count of a shape: a whole number from least to 2147483647.
+int shape_count(const json &j, const std::string &where, int least)
+{
+    bool whole =
+        j.is_number_unsigned() ? j.get<unsigned long long>() <= INT_MAX : j.is_number_integer();
+    long long n = whole ? j.get<long long>() : 0;
+    if (!whole || n < least || n > INT_MAX)
+        refuse(where,
+               "a whole number from " + std::to_string(least) + " to 2147483647 is expected");
+    return static_cast<int>(n);
+}
+
+// A base64 text and the bytes it stands for, which must be `size` of them.
+std::string shape_bytes(const json &j, const std::string &where, std::size_t size)
+{
+    std::string bytes;
+    if (!j.is_string())
+        refuse(where, "a string is expected");
+    if (!base64_decode(j.get_ref<const std::string &>(), bytes))
+        refuse(where, "base64 is expected (RFC 4648: A-Z a-z 0-9 + /, \"=\" padding)");
+    if (bytes.size() != size)
+        refuse(where, std::to_string(bytes.size()) + " bytes where " + std::to_string(size) +
+                          " are expected");
+    return bytes;
+}
+
+// A model's mesh: its counts, positions and indices of the sizes the counts give, every index
+// below the vertex count. The base64 texts are kept as read. Every refusal names the model.
+void read_shape(json &j, const std::string &where, Model &model)
+{
+    Shape shape;
+    try {
+        allow_keys(j, where, {"vertices", "triangles", "positions", "indices"});
+        for (const char *key : {"vertices", "triangles", "positions", "indices"})
+            if (!j.contains(key))
+                refuse(where, std::string("\"") + key + "\" is missing");
+        shape.vertices = shape_count(j["vertices"], where + ".vertices", 3);
+        shape.triangles = shape_count(j["triangles"], where + ".triangles", 1);
+        std::size_t v = static_cast<std::size_t>(shape.vertices);
+        std::size_t width = v <= 65536 ? 2 : 4;
+        shape_bytes(j["positions"], where + ".positions", 6 * v);
+        std::string indices = shape_bytes(j["indices"], where + ".indices",
+                                          3 * width * static_cast<std::size_t>(shape.triangles));
+        for (std::size_t at = 0; at < indices.size(); at += width) {
+            std::size_t index = 0;
+            for (std::size_t b = width; b-- > 0;)
+                index = index << 8 | static_cast<unsigned char>(indices[at + b]);
+            if (index >= v)
+                refuse(where + ".indices", "index " + std::to_string(at / width) + " is " +
+                                               std::to_string(index) + ", not below the " +
+                                               std::to_string(v) + " vertices");
+        }
+    } catch (SceneError &e) {
+        e.why += " (the shape of " + model.name + ")";
+        throw;
+    }
+    shape.positions = std::move(j["positions"].get_ref<std::string &>());
+    shape.indices = std::move(j["indices"].get_ref<std::string &>());
+    model.shape = std::move(shape);
 }
 
 // What is wrong with a model or feature name, or null: 1 to 31 characters, no control
@@ -405,7 +467,7 @@ private:
     enum class Kind { Top, Scene, Models, Model, Features, Feature, Position, Axis, Document };
     enum class Scalar { Null, Boolean, Integer, Float, String };
     enum SceneKey { SceneCurrent, SceneModels };
-    enum ModelKey { ModelName, ModelType, ModelFeatures, ModelBox };
+    enum ModelKey { ModelName, ModelType, ModelFeatures, ModelBox, ModelShape };
     enum FeatureKey { FType, FId, FName, FStatus, FPosition, FOffset, FModel, FConstraints };
     enum PositionKey { Origin, XAxis, YAxis };
 
@@ -460,7 +522,7 @@ private:
     static const char *const *keys_of(Kind kind)
     {
         static const char *const scene[] = {"current", "models", nullptr};
-        static const char *const model[] = {"name", "type", "features", "box", nullptr};
+        static const char *const model[] = {"name", "type", "features", "box", "shape", nullptr};
         static const char *const feature[] = {
             "type", "id", "name", "status", "position", "offset", "model", "constraints", nullptr};
         static const char *const position[] = {"origin", "x_axis", "y_axis", nullptr};
@@ -607,6 +669,10 @@ private:
             if (top.bit == ModelBox) {
                 std::string at = where();
                 return take_whole(array, [this, at](json &j) { read_box(j, at, model()); });
+            }
+            if (top.bit == ModelShape) {
+                std::string at = where();
+                return take_whole(array, [this, at](json &j) { read_shape(j, at, model()); });
             }
             return take_whole(array, ignore);
         case Kind::Features:
@@ -807,9 +873,9 @@ private:
         auto where = [this] { return value_where(); };
         if (top.bit == ModelFeatures)
             refuse(where(), "an array is expected");
-        if (top.bit == ModelBox)
+        if (top.bit == ModelBox || top.bit == ModelShape)
             refuse(where(), "an object is expected");
-        if (top.bit > ModelBox)
+        if (top.bit > ModelShape)
             return;
         if (!s)
             refuse(where(), "a string is expected");
@@ -959,6 +1025,8 @@ private:
         if (!model_.has_name || !model_.has_type)
             refuse(where, "\"name\" and \"type\" are needed");
         Model &m = model();
+        if (m.shape && !m.has_box)
+            refuse(where + ".shape", "a shape needs a \"box\" (the shape of " + m.name + ")");
         if (m.type != PRO_ASSEMBLY && model_.first_component >= 0)
             refuse(where + ".features[" + std::to_string(model_.first_component) + "]",
                    "a part holds no components");

@@ -265,6 +265,15 @@ bool write_models(const ModelState &state, Write write, Progress *progress)
             text.print(out, 6);
             out += ",\n";
         }
+        if (model.shape) {   // on one line, the base64 texts written as they were read
+            const Shape &shape = *model.shape;
+            out += "      \"shape\": {\"vertices\": " + std::to_string(shape.vertices) +
+                   ", \"triangles\": " + std::to_string(shape.triangles) + ", \"positions\": \"";
+            if (!write(out) || !write(shape.positions) || !write("\", \"indices\": \"") ||
+                !write(shape.indices))
+                return false;
+            out = "\"},\n";
+        }
         out += "      \"features\": [";
         for (std::size_t i = 0; i < model.features.size(); ++i) {
             out += i ? ",\n        " : "\n        ";

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "model_fixture.h"
+#include "base64.h"
 
 namespace {
 
@@ -38,6 +39,13 @@ TEST_P(BrokenScenes, AreRefusedNamingFileAndPlaceAndChangeNothing)
   "{\"name\": \"" name "\", \"type\": \"assembly\", \"features\": [" features "]}"
 #define SCENE(models) "{\"models\": [" models "]}"
 #define CS0 "{\"type\": \"csys\", \"name\": \"CS0\"}"
+// A part A with a box and a shape (one triangle of three vertices) given by the pieces.
+#define BOX "\"box\": {\"min\": [0, 0, 0], \"max\": [1, 2, 3]}"
+#define TRI "AAAAAAAA//8AAAAAAAD/////"   // (0, 0, 0), (65535, 0, 0), (0, 65535, 65535)
+#define SHAPE(v, t, positions, indices)                                                            \
+  "\"shape\": {\"vertices\": " v ", \"triangles\": " t ", \"positions\": \"" positions             \
+  "\", \"indices\": \"" indices "\"}"
+#define SHAPED_PART(before, shape) "{\"name\": \"A\", \"type\": \"part\", " before shape "}"
 
 INSTANTIATE_TEST_SUITE_P(
     Scene, BrokenScenes,
@@ -172,6 +180,71 @@ INSTANTIATE_TEST_SUITE_P(
                     SCENE("{\"name\": \"A\", \"type\": \"part\", \"box\": {\"min\": [0, 0, 0], "
                           "\"max\": [1, 1, 1], \"mid\": 0}}"),
                     "broken.json: models[0].box: unknown key \"mid\" (the box of A)"},
+        BrokenScene{"shape_without_box", SCENE(SHAPED_PART("", SHAPE("3", "1", TRI, "AAABAAIA"))),
+                    "broken.json: models[0].shape: a shape needs a \"box\" (the shape of A)"},
+        BrokenScene{"shape_not_an_object", SCENE(SHAPED_PART(BOX ", ", "\"shape\": []")),
+                    "broken.json: models[0].shape: an object is expected (the shape of A)"},
+        BrokenScene{"shape_without_indices",
+                    SCENE(SHAPED_PART(BOX ", ", "\"shape\": {\"vertices\": 3, \"triangles\": 1, "
+                                                "\"positions\": \"" TRI "\"}")),
+                    "broken.json: models[0].shape: \"indices\" is missing (the shape of A)"},
+        BrokenScene{"shape_unknown_key",
+                    SCENE(SHAPED_PART(BOX ", ", "\"shape\": {\"vertices\": 3, \"triangles\": 1, "
+                                                "\"positions\": \"" TRI "\", \"indices\": "
+                                                "\"AAABAAIA\", \"normals\": \"\"}")),
+                    "broken.json: models[0].shape: unknown key \"normals\" (the shape of A)"},
+        BrokenScene{"shape_vertices_not_whole",
+                    SCENE(SHAPED_PART(BOX ", ", SHAPE("3.0", "1", TRI, "AAABAAIA"))),
+                    "broken.json: models[0].shape.vertices: a whole number from 3 to 2147483647 "
+                    "is expected (the shape of A)"},
+        BrokenScene{"shape_too_few_vertices",
+                    SCENE(SHAPED_PART(BOX ", ", SHAPE("2", "1", TRI, "AAABAAIA"))),
+                    "broken.json: models[0].shape.vertices: a whole number from 3 to 2147483647 "
+                    "is expected (the shape of A)"},
+        BrokenScene{"shape_no_triangles", SCENE(SHAPED_PART(BOX ", ", SHAPE("3", "0", TRI, ""))),
+                    "broken.json: models[0].shape.triangles: a whole number from 1 to "
+                    "2147483647 is expected (the shape of A)"},
+        BrokenScene{"shape_count_too_large",
+                    SCENE(SHAPED_PART(BOX ", ", SHAPE("3", "2147483648", TRI, "AAABAAIA"))),
+                    "broken.json: models[0].shape.triangles: a whole number from 1 to "
+                    "2147483647 is expected (the shape of A)"},
+        BrokenScene{
+            "shape_positions_not_a_string",
+            SCENE(SHAPED_PART(BOX ", ", "\"shape\": {\"vertices\": 3, \"triangles\": 1, "
+                                        "\"positions\": 0, \"indices\": \"AAABAAIA\"}")),
+            "broken.json: models[0].shape.positions: a string is expected (the shape of A)"},
+        BrokenScene{"shape_positions_short",
+                    SCENE(SHAPED_PART(BOX ", ", SHAPE("4", "1", TRI, "AAABAAIA"))),
+                    "broken.json: models[0].shape.positions: 18 bytes where 24 are expected (the "
+                    "shape of A)"},
+        BrokenScene{"shape_indices_short",
+                    SCENE(SHAPED_PART(BOX ", ", SHAPE("3", "1", TRI, "AAABAAI="))),
+                    "broken.json: models[0].shape.indices: 5 bytes where 6 are expected (the "
+                    "shape of A)"},
+        BrokenScene{"shape_indices_for_two_triangles",
+                    SCENE(SHAPED_PART(BOX ", ", SHAPE("3", "2", TRI, "AAABAAIA"))),
+                    "broken.json: models[0].shape.indices: 6 bytes where 12 are expected (the "
+                    "shape of A)"},
+        BrokenScene{"shape_index_out_of_range",
+                    SCENE(SHAPED_PART(BOX ", ", SHAPE("3", "1", TRI, "AAABAAMA"))),
+                    "broken.json: models[0].shape.indices: index 2 is 3, not below the 3 "
+                    "vertices (the shape of A)"},
+        BrokenScene{"shape_bad_base64_character",
+                    SCENE(SHAPED_PART(BOX ", ", SHAPE("3", "1", TRI, "AAAB-AIA"))),
+                    "broken.json: models[0].shape.indices: base64 is expected (RFC 4648: A-Z a-z "
+                    "0-9 + /, \"=\" padding) (the shape of A)"},
+        BrokenScene{"shape_base64_with_line_break",
+                    SCENE(SHAPED_PART(BOX ", ",
+                                      SHAPE("3", "1", "AAAAAAAA//8A\\nAAAAAAD/////", "AAABAAIA"))),
+                    "broken.json: models[0].shape.positions: base64 is expected (RFC 4648: A-Z "
+                    "a-z 0-9 + /, \"=\" padding) (the shape of A)"},
+        BrokenScene{"shape_given_twice",
+                    SCENE(SHAPED_PART(BOX ", " SHAPE("3", "1", TRI, "AAABAAIA") ", ",
+                                      SHAPE("3", "1", TRI, "AAABAAIA"))),
+                    "broken.json: models[0]: the key \"shape\" is given twice"},
+        BrokenScene{"shape_count_given_twice",
+                    SCENE(SHAPED_PART(BOX ", ", "\"shape\": {\"vertices\": 3, \"vertices\": 3}")),
+                    "broken.json: models[0].shape: the key \"vertices\" is given twice"},
         BrokenScene{"unknown_current", "{\"current\": \"NONE\", \"models\": [" PART("A", "") "]}",
                     "broken.json: current: unknown model \"NONE\""}),
     [](const testing::TestParamInfo<BrokenScene> &info) { return std::string(info.param.name); });
@@ -334,6 +407,85 @@ TEST(Scene, BoxesAreKeptBySave)
         << saved;
     EXPECT_EQ(saved.find("box", saved.find("\"Q\"")), std::string::npos);
     expect_round_trip(json, "boxes");
+}
+
+// A model's shape is read in any key order, kept as its base64 texts, written after the box in
+// the agreed key order and read back the same.
+TEST(Scene, ShapesAreKeptBySaveAsTheyWereRead)
+{
+    const char *json = R"({"models": [
+      {"name": "P", "type": "part", "features": [],
+       "shape": {"indices": "AAABAAIAAgABAAAA", "positions": "AAAAAAAA//8AAAAAAAD/////", "triangles": 2,
+                 "vertices": 3},
+       "box": {"min": [0, 0, 0], "max": [1, 2, 3]}},
+      {"name": "Q", "type": "part", "box": {"min": [0, 0, 0], "max": [1, 1, 1]}}]})";
+    std::string error;
+    ASSERT_TRUE(load_scene_text(json, "shapes.json", error)) << error;
+    const Model &p = *find_model("P");
+    ASSERT_TRUE(p.shape);
+    EXPECT_EQ(p.shape->vertices, 3);
+    EXPECT_EQ(p.shape->triangles, 2);
+    EXPECT_EQ(p.shape->positions, "AAAAAAAA//8AAAAAAAD/////");
+    EXPECT_EQ(p.shape->indices, "AAABAAIAAgABAAAA");
+    EXPECT_FALSE(find_model("Q")->shape);
+    std::string saved = scene_text();
+    EXPECT_NE(saved.find("\"max\": [1.0, 2.0, 3.0]},\n      \"shape\": {\"vertices\": 3, "
+                         "\"triangles\": 2, \"positions\": \"AAAAAAAA//8AAAAAAAD/////\", "
+                         "\"indices\": \"AAABAAIAAgABAAAA\"},\n      \"features\": []"),
+              std::string::npos)
+        << saved;
+    EXPECT_EQ(saved.find("shape", saved.find("\"Q\"")), std::string::npos);
+    expect_round_trip(json, "shapes");
+}
+
+// Indices are 16-bit up to 65536 vertices and 32-bit from 65537: the same index text is right
+// for one count and the wrong size for the other, and a 32-bit index may pass 65535.
+TEST(Scene, ShapeIndexWidthFollowsTheVertexCount)
+{
+    auto scene = [](int vertices, const std::vector<std::uint32_t> &indices, int width) {
+        std::string positions(6 * static_cast<std::size_t>(vertices), '\0'), bytes;
+        for (std::uint32_t i : indices)
+            for (int b = 0; b < width; ++b)
+                bytes += static_cast<char>(i >> (8 * b) & 255);
+        auto text = [](const std::string &raw) {
+            return base64_encode(reinterpret_cast<const unsigned char *>(raw.data()), raw.size());
+        };
+        return "{\"models\": [{\"name\": \"A\", \"type\": \"part\", \"box\": {\"min\": [0, 0, 0], "
+               "\"max\": [1, 1, 1]}, \"shape\": {\"vertices\": " +
+               std::to_string(vertices) + ", \"triangles\": 1, \"positions\": \"" +
+               text(positions) + "\", \"indices\": \"" + text(bytes) + "\"}}]}";
+    };
+    struct Case {
+        int vertices;
+        std::vector<std::uint32_t> indices;
+        int width;
+        const char *error;   // empty: loads
+    } cases[] = {
+        {65536, {0, 1, 65535}, 2, ""},
+        {65536,
+         {0, 1, 65535},
+         4,
+         "wide.json: models[0].shape.indices: 12 bytes where 6 are expected (the shape of A)"},
+        {65537, {0, 65535, 65536}, 4, ""},
+        {65537,
+         {0, 1, 2},
+         2,
+         "wide.json: models[0].shape.indices: 6 bytes where 12 are expected (the shape of A)"},
+        {65537,
+         {0, 65537, 2},
+         4,
+         "wide.json: models[0].shape.indices: index 1 is 65537, not below the 65537 vertices "
+         "(the shape of A)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.vertices) + " vertices, width " + std::to_string(c.width));
+        std::string json = scene(c.vertices, c.indices, c.width), error;
+        bool loaded = load_scene_text(json, "wide.json", error);
+        EXPECT_EQ(loaded, !*c.error);
+        EXPECT_EQ(error, c.error);
+        if (loaded)
+            expect_round_trip(json, "wide");
+    }
 }
 
 TEST(Scene, SaveWritesTheFileAndRefusesAnUnwritablePlace)

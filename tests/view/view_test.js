@@ -1,4 +1,5 @@
-// The 3D page in a real browser: node view_test.js CASE HOSTSIM SOURCE_DIR WORK_DIR SCENE_GEN
+// The 3D page in a real browser:
+//   node view_test.js CASE HOSTSIM SOURCE_DIR WORK_DIR SCENE_GEN HOSTSIM_IMPORT
 //
 // Each case runs hostsim --view (and --save), opens the page in headless Chromium offline and
 // checks it against positions composed here from the saved scene, from the top assembly down,
@@ -8,8 +9,9 @@ const fs = require('fs');
 const path = require('path');
 const { spawnSync } = require('child_process');
 const { launch, open } = require('../../tools/browser.js');
+const { encodeShape, octahedron, cuboid, strip } = require('../../tools/shapes.js');
 
-const [caseName, hostsim, sourceDir, workDir, sceneGen] = process.argv.slice(2);
+const [caseName, hostsim, sourceDir, workDir, sceneGen, hostsimImport] = process.argv.slice(2);
 const failures = [];
 const expect = (ok, what) => ok || failures.push(what);
 const TOLERANCE = 1e-9;
@@ -235,6 +237,17 @@ const shownLabels = (page) => page.$$eval('#label-layer .label', (labels) => lab
         const r = l.getBoundingClientRect();
         return { text: l.textContent, change: l.classList.contains('change'), x: r.left, y: r.top, w: r.width, h: r.height };
     }));
+// The models drawn (name, `as` shape or box, triangles of one occurrence, occurrences shown).
+const drawnModels = (page) => page.evaluate(() => window.hostsimView.models());
+
+// The scene's models given a box and shape each from meshes ({name: {points, triangles}}).
+const withShapes = (models, meshes) => models.map((m) => (meshes[m.name]
+    ? { ...m, ...encodeShape(meshes[m.name].points, meshes[m.name].triangles) } : m));
+
+// Clicks the tree row's button (hide, show, isolate) of the component at path.
+const treeButton = (page, path, text) => page.$eval(`#tree-list .row[title="${path}"]`, (row, t) =>
+    [...row.querySelectorAll('button')].find((b) => b.textContent === t).click(), text);
+
 // The screen rectangles of the panel's cards and the tool bar.
 const panelRects = (page) => page.$$eval('#panel > .card, #toolbar', (cards) => cards
     .filter((c) => c.offsetParent !== null)
@@ -259,6 +272,29 @@ async function checkLabels(page, what) {
 }
 
 // ---- the cases ----------------------------------------------------------------------------------
+
+// The moved scene on an open page: the before and after states against the saved scenes.
+async function checkMoved(page, before, saved) {
+    checkPositions(await drawnNow(page), saved);
+    const painted = await paintedPixels(page);
+    expect(painted > 2000, `the canvas painted ${painted} pixels`);
+    const after = await shot(page);
+    await page.evaluate(() => window.hostsimView.setState('before'));
+    checkPositions(await drawnNow(page), before, { what: 'before' });
+    const beforeShot = await shot(page);
+    await page.evaluate(() => window.hostsimView.setState('after'));
+    const again = await shot(page);
+    const differ = await differingPixels(page, after, beforeShot);
+    expect(differ > 500, `before and after differ in ${differ} pixels`);
+    const back = await differingPixels(page, after, again);
+    expect(back === 0, `after, before, after again: ${back} pixels differ`);
+    const occurrences = await occurrencesOf(page);
+    const motor = occurrences.find((o) => o.path === 'MOTOR');
+    expect(motor.change && Math.abs(motor.change.distance - 300) < 1e-9 && motor.change.angle < 1e-6,
+        `MOTOR change ${JSON.stringify(motor.change)}`);
+    const suppressed = occurrences.filter((o) => o.suppressed).map((o) => o.path);
+    expect(JSON.stringify(suppressed) === '["#5"]', `suppressed: ${suppressed}`);
+}
 
 const cases = {
     // The placement example: the motor placed with rounding; the layout part's csys, the created
@@ -468,33 +504,41 @@ const cases = {
     },
 
     // The section plane along x through the middle: the part beyond it leaves the screen, the
-    // one before it stays; flipped, the other way round.
+    // one before it stays; flipped, the other way round. Drawn as boxes, then as shapes.
     async section() {
-        const part = (name) => ({ name, type: 'part', box: { min: [-40, -40, 0], max: [40, 40, 80] }, features: [{ type: 'csys', name: 'CS0' }] });
+        const box = { min: [-40, -40, 0], max: [40, 40, 80] };
+        const part = (name) => ({ name, type: 'part', box, features: [{ type: 'csys', name: 'CS0' }] });
         const at = (model, x) => ({ type: 'component', model, position: { origin: [x, 0, 0], x_axis: [1, 0, 0], y_axis: [0, 1, 0] } });
-        const scene = writeScene('section', { current: 'TOP', models: [part('NEAR'), part('FAR'),
-            { name: 'TOP', type: 'assembly', features: [{ type: 'csys', name: 'CS0' }, at('NEAR', -150), at('FAR', 150)] }] });
-        const { page: file, saved } = runHostsim('section', scene, '/dev/null');
-        await withPage(file, async (page) => {
-            checkPositions(await drawnNow(page), saved);
-            await page.evaluate(() => window.hostsimView.view('top'));
-            const rect = (p) => page.evaluate((x) => window.hostsimView.screenRect(x), p);
-            const [near, far] = [await rect('NEAR'), await rect('FAR')];
-            await capture(page, 'whole');
-            await page.click('#section-x');
-            await capture(page, 'cut');
-            await page.click('#section-flip');
-            await capture(page, 'flipped');
-            const area = (r) => r.w * r.h;
-            const changed = async (a, b, r) => (await differIn(page, a, b, r)) / area(r);
-            const [farCut, nearCut, farFlipped, nearFlipped] = [await changed('whole', 'cut', far), await changed('whole', 'cut', near),
-                await changed('whole', 'flipped', far), await changed('whole', 'flipped', near)];
-            expect(farCut > 0.5 && nearCut === 0, `cut: ${farCut} of FAR's pixels changed, ${nearCut} of NEAR's`);
-            expect(farFlipped === 0 && nearFlipped > 0.5, `flipped: ${farFlipped} of FAR's pixels changed, ${nearFlipped} of NEAR's`);
-            await page.click('#section-x');
-            await capture(page, 'uncut');
-            expect(await differIn(page, 'whole', 'uncut', { x: 0, y: 0, w: 4000, h: 4000 }) === 0, 'the view without the cut is not as before');
-        });
+        const models = [part('NEAR'), part('FAR'),
+            { name: 'TOP', type: 'assembly', features: [{ type: 'csys', name: 'CS0' }, at('NEAR', -150), at('FAR', 150)] }];
+        const block = cuboid(box.min, box.max);
+        for (const [name, shaped] of [['section', false], ['section-shapes', true]]) {
+            const scene = writeScene(name, { current: 'TOP', models: shaped ? withShapes(models, { NEAR: block, FAR: block }) : models });
+            const { page: file, saved } = runHostsim(name, scene, '/dev/null');
+            await withPage(file, async (page) => {
+                checkPositions(await drawnNow(page), saved);
+                const kinds = (await drawnModels(page)).map((m) => m.as);
+                expect(kinds.length === 2 && kinds.every((k) => k === (shaped ? 'shape' : 'box')), `${name}: drawn as ${kinds}`);
+                await page.evaluate(() => window.hostsimView.view('top'));
+                const rect = (p) => page.evaluate((x) => window.hostsimView.screenRect(x), p);
+                const [near, far] = [await rect('NEAR'), await rect('FAR')];
+                await capture(page, 'whole');
+                await page.click('#section-x');
+                await capture(page, 'cut');
+                await page.click('#section-flip');
+                await capture(page, 'flipped');
+                const area = (r) => r.w * r.h;
+                const changed = async (a, b, r) => (await differIn(page, a, b, r)) / area(r);
+                const [farCut, nearCut, farFlipped, nearFlipped] = [await changed('whole', 'cut', far), await changed('whole', 'cut', near),
+                    await changed('whole', 'flipped', far), await changed('whole', 'flipped', near)];
+                expect(farCut > 0.5 && nearCut === 0, `${name}: cut: ${farCut} of FAR's pixels changed, ${nearCut} of NEAR's`);
+                expect(farFlipped === 0 && nearFlipped > 0.5, `${name}: flipped: ${farFlipped} of FAR's pixels changed, ${nearFlipped} of NEAR's`);
+                await page.click('#section-x');
+                await capture(page, 'uncut');
+                expect(await differIn(page, 'whole', 'uncut', { x: 0, y: 0, w: 4000, h: 4000 }) === 0,
+                    `${name}: the view without the cut is not as before`);
+            });
+        }
     },
 
     // Positions the page could not draw: hostsim stops at load with status 2 and the message,
@@ -528,32 +572,108 @@ const cases = {
     },
 
     // A component the session moves far (the layout part sits off the origin): the screenshot
-    // is not blank and differs between the before and after states, and comes back.
+    // is not blank and differs between the before and after states, and comes back; drawn as
+    // boxes, and again with the motor and the brackets drawn from their shapes.
     async moved() {
         const dir = path.join(__dirname, 'moved');
-        const before = runHostsim('moved-before', path.join(dir, 'scene.json'), '/dev/null').saved;
-        const { page: file, saved } = runHostsim('moved', path.join(dir, 'scene.json'), path.join(dir, 'script.txt'));
+        const given = JSON.parse(fs.readFileSync(path.join(dir, 'scene.json'), 'utf8'));
+        const shaped = writeScene('moved-shapes', { ...given, models: withShapes(given.models,
+            { MOTOR: octahedron(40), BRACKET: cuboid([-10, -20, 0], [10, 20, 30]) }) });
+        for (const [name, scene, shapes] of [['moved', path.join(dir, 'scene.json'), 0], ['moved-shapes', shaped, 2]]) {
+            const before = runHostsim(`${name}-before`, scene, '/dev/null').saved;
+            const { page: file, saved } = runHostsim(name, scene, path.join(dir, 'script.txt'));
+            await withPage(file, async (page) => {
+                const drawnShapes = (await drawnModels(page)).filter((m) => m.as === 'shape').map((m) => m.name);
+                expect(drawnShapes.length === shapes, `${name}: drawn as shapes: ${drawnShapes}`);
+                await checkMoved(page, before, saved);
+            });
+        }
+    },
+
+    // Models drawn from their shapes: each occurrence with the triangles of its model's mesh, at
+    // the position composed from the saved scene; a model without one as a box; a mesh past
+    // 65,536 vertices (32-bit indices). Seen from above, the double pyramid covers half of its
+    // box and the cube all of it; a click on either selects it.
+    async shapes() {
+        const meshes = { OCTA: octahedron(80), CUBE: cuboid([-60, -60, 0], [60, 60, 120]), WIDE: strip(32768, 100) };
+        const part = (name, box) => ({ name, type: 'part', ...(box ? { box } : {}), features: [{ type: 'csys', name: 'CS0' }] });
+        const at = (model, x, y, turned = false, status) => ({ type: 'component', model, ...(status ? { status } : {}),
+            position: { origin: [x, y, 0], x_axis: turned ? [0, 1, 0] : [1, 0, 0], y_axis: turned ? [0, 0, 1] : [0, 1, 0] } });
+        const scene = writeScene('shapes', { current: 'TOP', models: withShapes([part('OCTA'), part('CUBE'), part('WIDE'),
+            part('PLAIN', { min: [-20, -20, 0], max: [20, 20, 40] }), part('BARE'),
+            { name: 'SUB', type: 'assembly', features: [{ type: 'csys', name: 'CS0' }, at('OCTA', 0, 0), at('CUBE', 100, 0, true)] },
+            { name: 'TOP', type: 'assembly', features: [{ type: 'csys', name: 'CS0' }, at('OCTA', 0, 0), at('CUBE', 250, 0),
+                at('OCTA', 0, 300, true), at('CUBE', 250, 300, false, 'suppressed'), at('WIDE', 0, -300), at('PLAIN', 450, 0),
+                at('BARE', 400, 300), at('SUB', -400, 0, true)] }], meshes) });
+        const { page: file, saved } = runHostsim('shapes', scene, '/dev/null');
         await withPage(file, async (page) => {
             checkPositions(await drawnNow(page), saved);
-            const painted = await paintedPixels(page);
-            expect(painted > 2000, `the canvas painted ${painted} pixels`);
-            const after = await shot(page);
-            await page.evaluate(() => window.hostsimView.setState('before'));
-            checkPositions(await drawnNow(page), before, { what: 'before' });
-            const beforeShot = await shot(page);
-            await page.evaluate(() => window.hostsimView.setState('after'));
-            const again = await shot(page);
-            const differ = await differingPixels(page, after, beforeShot);
-            expect(differ > 500, `before and after differ in ${differ} pixels`);
-            const back = await differingPixels(page, after, again);
-            expect(back === 0, `after, before, after again: ${back} pixels differ`);
-            const occurrences = await occurrencesOf(page);
-            const motor = occurrences.find((o) => o.path === 'MOTOR');
-            expect(motor.change && Math.abs(motor.change.distance - 300) < 1e-9 && motor.change.angle < 1e-6,
-                `MOTOR change ${JSON.stringify(motor.change)}`);
-            const suppressed = occurrences.filter((o) => o.suppressed).map((o) => o.path);
-            expect(JSON.stringify(suppressed) === '["#5"]', `suppressed: ${suppressed}`);
+            const triangles = (name) => (meshes[name] ? meshes[name].triangles.length : 12);
+            const expected = [['OCTA', 'shape', 3], ['CUBE', 'shape', 3], ['WIDE', 'shape', 1], ['PLAIN', 'box', 1], ['BARE', 'box', 1]];
+            const drawn = await drawnModels(page);
+            for (const [name, as, occurrences] of expected) {
+                const m = drawn.find((d) => d.name === name) || {};
+                expect(m.as === as && m.triangles === triangles(name) && m.occurrences === occurrences,
+                    `${name}: drawn ${JSON.stringify(m)}; expected as ${as}, ${triangles(name)} triangles, ${occurrences} times`);
+            }
+            expect(drawn.length === expected.length, `models drawn: ${drawn.map((m) => m.name)}`);
+            const total = expected.reduce((sum, [name, , n]) => sum + triangles(name) * n, 0);
+            const all = await page.evaluate(() => window.hostsimView.triangles());
+            expect(all === total, `${all} triangles drawn, ${total} in the meshes and boxes`);
+
+            await page.evaluate(() => {
+                window.hostsimView.project(true);
+                window.hostsimView.view('top');
+            });
+            const rect = (p) => page.evaluate((x) => window.hostsimView.screenRect(x), p);
+            await capture(page, 'all');
+            for (const [name, low, high] of [['OCTA', 0.4, 0.6], ['CUBE', 0.9, 1.1]]) {
+                const r = await rect(name);
+                await treeButton(page, name, 'hide');
+                await capture(page, 'without');
+                await treeButton(page, name, 'show');
+                const covered = (await differIn(page, 'all', 'without', r)) / (r.w * r.h);
+                expect(covered >= low && covered <= high && r.w > 60, `${name} covers ${covered} of its box from above (${r.w} px wide)`);
+                await page.mouse.click(r.x + r.w / 2, r.y + r.h / 2);
+                const details = await page.$eval('#detail-body', (e) => e.textContent);
+                expect(details.startsWith(name), `a click on ${name} shows: ${details.slice(0, 60)}`);
+            }
+            const hidden = await page.evaluate(() => window.hostsimView.triangles());
+            expect(hidden === total, `${hidden} triangles drawn after hiding and showing again, ${total} before`);
         });
+    },
+
+    // The STEP example imported with its shapes: every model that has one drawn from it, the
+    // positions as composed; its screenshot differs from the same scene drawn with boxes only.
+    async step_shapes() {
+        fs.mkdirSync(workDir, { recursive: true });
+        const imported = path.join(workDir, 'as1.json');
+        const run = spawnSync(hostsimImport, [path.join(sourceDir, 'tests/data/step/as1.stp'), '-o', imported], { encoding: 'utf8' });
+        expect(run.status === 0, `hostsim-import: status ${run.status}, ${run.stderr}`);
+        const scene = JSON.parse(fs.readFileSync(imported, 'utf8'));
+        const boxesOnly = writeScene('as1-boxes', { ...scene, models: scene.models.map(({ shape, ...m }) => m) });
+        const script = path.join(sourceDir, 'examples/step_assembly/script.txt');
+        const shots = [];
+        for (const [name, file] of [['shapes', imported], ['boxes', boxesOnly]]) {
+            const { page, saved } = runHostsim(`as1-${name}`, file, script);
+            await withPage(page, async (tab) => {
+                checkPositions(await drawnNow(tab), saved, { what: name });
+                const drawn = await drawnModels(tab);
+                const given = modelsByName(saved);
+                for (const m of drawn) {
+                    const shape = given.get(m.name).shape;
+                    expect(m.as === (shape ? 'shape' : 'box') && m.triangles === (shape ? shape.triangles : 12),
+                        `${name}: ${m.name} drawn ${JSON.stringify(m)}, its shape has ${shape ? shape.triangles : 'no'} triangles`);
+                }
+                expect(drawn.filter((m) => m.as === 'shape').length === (name === 'shapes' ? 5 : 0),
+                    `${name}: ${drawn.filter((m) => m.as === 'shape').length} models drawn from shapes`);
+                shots.push({ tab, png: await shot(tab) });
+                if (shots.length === 2) {
+                    const differ = await differingPixels(tab, shots[0].png, shots[1].png);
+                    expect(differ > 2000, `the example with shapes and with boxes differs in ${differ} pixels`);
+                }
+            });
+        }
     },
 
     // The scene as it is: nothing changed, nothing created, every occurrence where it was loaded.

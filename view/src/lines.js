@@ -48,6 +48,15 @@ export class Segments {
                 if (!(i & bit))
                     this.add(corners[i], corners[i | bit], colour);
     }
+    // Lines given as pairs of points (x y z each, a Float32Array), placed by frame m.
+    placed(m, points, colour) {
+        const e = m.elements, c = rgb(colour);
+        const x = (k) => e[0] * points[k] + e[4] * points[k + 1] + e[8] * points[k + 2] + e[12];
+        const y = (k) => e[1] * points[k] + e[5] * points[k + 1] + e[9] * points[k + 2] + e[13];
+        const z = (k) => e[2] * points[k] + e[6] * points[k + 1] + e[10] * points[k + 2] + e[14];
+        for (let k = 0; k + 5 < points.length; k += 6)
+            this.line(x(k), y(k), z(k), x(k + 3), y(k + 3), z(k + 3), c);
+    }
     // The lines as one object; null when there are none.
     object(material) {
         if (!this.used)

@@ -282,6 +282,10 @@ function expose(data, occ, drawing, camera, section, actions) {
         screenRect: (path) => screenRect(drawing.cornersOf(occ.path.indexOf(path)), camera.camera(),
             window.innerWidth, window.innerHeight),
         instances: drawing.instances(),
+        // Every model drawn: its name, `as` 'shape' or 'box', the triangles of one occurrence as
+        // drawn, the occurrences shown; and the triangles drawn in all.
+        models: drawing.drawnModels,
+        triangles: () => drawing.drawnModels().reduce((sum, m) => sum + m.triangles * m.occurrences, 0),
     });
 }
 

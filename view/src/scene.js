@@ -1,17 +1,19 @@
-// The three.js scene built from the data: instanced boxes for the parts, outlines for the
-// sub-assemblies whose contents are drawn, triads, the layout part's csys, and what the session
+// The three.js scene built from the data: the parts instanced, each model's shape where the
+// data gives one (shapes.js) and a box where not, outlines for the sub-assemblies whose
+// contents are drawn, triads, the layout part's csys, and what the session
 // changed (ghosts where moved components were, marks on those constrained in place). Everything
 // is drawn relative to the drawing origin (data.js), in the top assembly's axes.
 import * as THREE from 'three';
 import { frameAt, frameOf, originOf, vec } from './data.js';
 import { AXIS_COLOURS, Segments, boxCorners, lineMaterial } from './lines.js';
+import { drawnShape, shaded } from './shapes.js';
 
 const ACCENT = 0xe8890c;
 const IN_PLACE = 0x2a9d8f;
 const GHOST = 0x7c8da1;
 const SUPPRESSED = 0xb7bec7;
 const OUTLINE = 0x3d4a58;
-const MAX_EDGED = 5000;        // parts drawn with their edges outlined
+const MAX_EDGE_LINES = 60000;  // outline edges drawn while all of them are this few (5,000 boxes)
 const SHRINK = 1 - 1e-3;       // parts that touch keep a hair's gap: no flicker on shared faces
 
 function modelColour(name) {
@@ -44,7 +46,8 @@ function sizes(occ) {
     return { span, unit: Math.max(Math.min(span * 0.05, spacing * 0.5), 1e-3) };
 }
 
-// Per model: its box, the box's placement in the model, its colour, its csys away from its origin.
+// Per model: its box, the box's placement in the model, its shape (drawn a hair inside its
+// box too), its colour, its csys away from its origin.
 function prepareModels(models, unit) {
     const half = 0.4 * unit;
     const defaultBox = new THREE.Box3(new THREE.Vector3(-half, -half, -half), new THREE.Vector3(half, half, half));
@@ -52,7 +55,13 @@ function prepareModels(models, unit) {
     models.forEach((m, i) => {
         m.bounds = m.box ? new THREE.Box3(vec(m.box.min), vec(m.box.max)) : defaultBox;
         const size = m.bounds.getSize(new THREE.Vector3()).multiplyScalar(SHRINK).max(new THREE.Vector3(1e-6, 1e-6, 1e-6));
-        m.boxPlacement = new THREE.Matrix4().compose(m.bounds.getCenter(new THREE.Vector3()), new THREE.Quaternion(), size);
+        const centre = m.bounds.getCenter(new THREE.Vector3());
+        m.boxPlacement = new THREE.Matrix4().compose(centre, new THREE.Quaternion(), size);
+        if (m.shape) {
+            m.drawn = drawnShape(m);
+            m.shapePlacement = new THREE.Matrix4().makeScale(SHRINK, SHRINK, SHRINK)
+                .setPosition(centre.clone().multiplyScalar(1 - SHRINK));   // shrunk about the box's centre
+        }
         m.colour = modelColour(m.name);
         m.offCsys = m.layout ? [] : m.csys.filter((c) => !c.suppressed).map((c) => frameOf(c.p)).filter((f) => !f.equals(identity));
         m.marked = m.layout || m.csys.some((c) => c.created);
@@ -60,23 +69,11 @@ function prepareModels(models, unit) {
     });
 }
 
-// Unit boxes shaded once by the direction of their faces: cheap to draw, also in software.
-function shadedBox() {
-    const geometry = new THREE.BoxGeometry(1, 1, 1);
-    const normals = geometry.getAttribute('normal');
-    const light = new THREE.Vector3(0.45, -0.65, 1).normalize();
-    const shades = [];
-    for (let i = 0; i < normals.count; ++i) {
-        const shade = 0.68 + 0.32 * new THREE.Vector3().fromBufferAttribute(normals, i).dot(light);
-        shades.push(shade, shade, shade);
-    }
-    geometry.setAttribute('color', new THREE.Float32BufferAttribute(shades, 3));
-    return geometry;
-}
+const solidMaterial = () => new THREE.MeshBasicMaterial({ vertexColors: true });
+const fadedMaterial = () => new THREE.MeshBasicMaterial({ vertexColors: true, transparent: true, opacity: 0.35, depthWrite: false });
 
-function instanced(geometry, count, options = {}) {
-    const mesh = new THREE.InstancedMesh(geometry, new THREE.MeshBasicMaterial({ vertexColors: true, ...options }),
-        Math.max(count, 1));
+function instanced(geometry, count, material = solidMaterial()) {
+    const mesh = new THREE.InstancedMesh(geometry, material, Math.max(count, 1));
     mesh.count = count;
     mesh.setColorAt(0, new THREE.Color(SUPPRESSED));
     return mesh;
@@ -113,19 +110,44 @@ export function buildScene(data, occ) {
     top.triad(new THREE.Matrix4().setPosition(occ.origin.clone().negate()), unit * 2.2);
     scene.add(top.object(lineMaterial()));
 
-    const solid = [], faded = [];
-    for (let i = 0; i < count; ++i)
-        if (!outlined(i))
-            (occ.suppressed[i] ? faded : solid).push(i);
-    const geometry = shadedBox();
-    const solidMesh = instanced(geometry, solid.length);
-    const fadedMesh = instanced(geometry, faded.length, { transparent: true, opacity: 0.35, depthWrite: false });
-    solid.forEach((i, k) => solidMesh.setColorAt(k, modelOf(i).colour));
+    // The solids in batches of one geometry each, every occurrence of a batch an instance of its
+    // mesh: the boxes, and each model's shape, the suppressed apart (grey, translucent).
+    const boxGeometry = shaded(new THREE.BoxGeometry(1, 1, 1));
+    const materials = { solid: solidMaterial(), faded: fadedMaterial() };
+    const batches = new Map();
+    for (let i = 0; i < count; ++i) {
+        if (outlined(i))
+            continue;
+        const model = modelOf(i), faded = !!occ.suppressed[i];
+        const key = `${model.drawn ? model.index : 'box'} ${faded}`;
+        if (!batches.has(key))
+            batches.set(key, { geometry: model.drawn ? model.drawn.geometry : boxGeometry, faded, list: [] });
+        batches.get(key).list.push(i);
+    }
     const grey = new THREE.Color(SUPPRESSED);
-    faded.forEach((i, k) => fadedMesh.setColorAt(k, grey));
-    scene.add(solidMesh, fadedMesh);
-    let markers = instanced(geometry, 0);
+    for (const b of batches.values()) {
+        b.mesh = instanced(b.geometry, b.list.length, b.faded ? materials.faded : materials.solid);
+        b.list.forEach((i, k) => b.mesh.setColorAt(k, b.faded ? grey : modelOf(i).colour));
+        scene.add(b.mesh);
+    }
+    const placementOf = (i) => (modelOf(i).drawn ? modelOf(i).shapePlacement : modelOf(i).boxPlacement);
+    let markers = instanced(boxGeometry, 0);
     scene.add(markers);
+
+    // Outline edges, the shapes' own or the boxes', while they are few enough to draw.
+    let edgeLines = 0;
+    for (const { list } of batches.values())
+        for (const i of list)
+            edgeLines += modelOf(i).drawn ? modelOf(i).drawn.edges.length / 6 : 12;
+    const edged = edgeLines <= MAX_EDGE_LINES;
+    // Occurrence i's outline placed by frame: its shape's edges while edges are drawn, else its box.
+    function outline(segments, frame, i, colour) {
+        const model = modelOf(i);
+        if (model.drawn && edged)
+            segments.placed(new THREE.Matrix4().multiplyMatrices(frame, model.shapePlacement), model.drawn.edges, colour);
+        else
+            segments.box(frame, boxOf(i), colour);
+    }
 
     const state = { name: 'after', dynamic: [] };
     const visible = new Uint8Array(count).fill(1);
@@ -151,16 +173,14 @@ export function buildScene(data, occ) {
         }
     }
 
-    function placeBoxes() {
+    function placeSolids() {
         const frame = new THREE.Matrix4(), placed = new THREE.Matrix4();
-        const put = (mesh, list) => {
+        for (const { mesh, list } of batches.values()) {
             list.forEach((i, k) => mesh.setMatrixAt(k, visible[i]
-                ? placed.multiplyMatrices(local(i, frame), modelOf(i).boxPlacement) : hidden));
+                ? placed.multiplyMatrices(local(i, frame), placementOf(i)) : hidden));
             mesh.instanceMatrix.needsUpdate = true;
             mesh.computeBoundingSphere();
-        };
-        put(solidMesh, solid);
-        put(fadedMesh, faded);
+        }
     }
 
     function placeLines() {
@@ -168,7 +188,7 @@ export function buildScene(data, occ) {
         const triads = new Segments(3 * count);
         const greyTriads = new Segments();
         const csysTriads = new Segments();
-        const edges = new Segments(count <= MAX_EDGED ? 12 * count : 0);
+        const edges = new Segments(edged ? edgeLines : 0);
         const outlines = new Segments();
         for (let i = 0; i < count; ++i) {
             if (!visible[i])
@@ -182,8 +202,8 @@ export function buildScene(data, occ) {
                 if (modelOf(i).box)   // a made-up box would only cover its contents
                     outlines.box(frame, boxOf(i), OUTLINE);
             }
-            else if (count <= MAX_EDGED)
-                edges.box(frame, boxOf(i), OUTLINE);
+            else if (edged)
+                outline(edges, frame, i, OUTLINE);
             if (!occ.suppressed[i])
                 for (const c of modelOf(i).offCsys)
                     csysTriads.triad(placed.multiplyMatrices(frame, c), unit * 0.6);
@@ -230,7 +250,7 @@ export function buildScene(data, occ) {
         if (marked.length > markers.instanceMatrix.count) {
             markers.removeFromParent();
             markers.dispose();
-            markers = instanced(geometry, marked.length);
+            markers = instanced(boxGeometry, marked.length);
             scene.add(markers);
         }
         markers.count = marked.length;
@@ -254,7 +274,7 @@ export function buildScene(data, occ) {
             if (!visible[i])
                 continue;
             const other = toLocal(frameOther(i));
-            ghosts.box(other, boxOf(i), GHOST);
+            outline(ghosts, other, i, GHOST);
             ghostTriads.triad(other, unit, GHOST);
             paths.add(originOf(other), originOf(local(i, frame)), ACCENT);
         }
@@ -271,7 +291,7 @@ export function buildScene(data, occ) {
             object.geometry?.dispose();
         }
         state.dynamic = [];
-        placeBoxes();
+        placeSolids();
         placeLines();
         const named = placeMarks();
         placeGhosts();
@@ -311,11 +331,28 @@ export function buildScene(data, occ) {
     const centreOf = (i) => boxOf(i).getCenter(new THREE.Vector3()).applyMatrix4(frameNow(i));
 
     // The occurrence drawn under a ray, -1 for none.
+    const meshes = [...batches.values()].map((b) => b.mesh);
+    const listOf = new Map([...batches.values()].map((b) => [b.mesh, b.list]));
     function pick(raycaster) {
-        const hit = raycaster.intersectObjects([solidMesh, fadedMesh], false)[0];
-        return hit ? (hit.object === solidMesh ? solid : faded)[hit.instanceId] : -1;
+        const hit = raycaster.intersectObjects(meshes, false)[0];
+        return hit ? listOf.get(hit.object)[hit.instanceId] : -1;
+    }
+
+    // What is drawn of each model now: as its shape or as a box, the triangles of one occurrence
+    // (as the geometry drawn holds them), how many of its occurrences are shown.
+    function drawnModels() {
+        const drawn = new Map();
+        for (const { geometry, list } of batches.values())
+            for (const i of list) {
+                const model = modelOf(i);
+                if (!drawn.has(model))
+                    drawn.set(model, { name: model.name, as: model.drawn ? 'shape' : 'box', occurrences: 0,
+                        triangles: (geometry.index ? geometry.index.count : geometry.getAttribute('position').count) / 3 });
+                drawn.get(model).occurrences += visible[i];
+            }
+        return [...drawn.values()];
     }
 
     return { scene, unit, span, state, visible, place, highlight, frameNow, local, cornersOf, boundsOf, centreOf,
-        pick, grid: gridHelper, instances: () => solidMesh.count + fadedMesh.count };
+        pick, grid: gridHelper, drawnModels, instances: () => meshes.reduce((sum, mesh) => sum + mesh.count, 0) };
 }
