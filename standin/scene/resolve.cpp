@@ -7,6 +7,7 @@
 #include "model.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <utility>
 
@@ -103,6 +104,7 @@ struct Reach {
     double above(std::size_t m)
     {
         return farthest(above_, m, [this](std::size_t at, auto step) {
+            assert(at < state.placed_by.size());   // kept by resolve_all
             for (NodeKey key : state.placed_by[at]) {
                 Node c = node_of(key);
                 step(static_cast<long>(c.model),
