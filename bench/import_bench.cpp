@@ -3,8 +3,9 @@
 // time (user and system, its children included, so what else runs on a busy machine does not
 // count), best of BENCH_RUNS runs (default 3): AS1, and plant-sized files tools/step_gen.cpp
 // writes: a flat assembly of 10,000 and of 100,000 occurrences of one part, and 100,000 occurrences
-// of 1,000 parts nested three deep. One table: each time, the importer's ratio to the parse, its
-// growth from the row ten times smaller, and its peak memory.
+// of 1,000 parts nested three deep. One table: the parse, the import with --no-shapes, its ratio
+// to the parse and its growth from the row ten times smaller, then the meshing (the import with
+// shapes less the one without) and the peak memory of each import.
 //
 // import_bench IMPORTER STEP_DATA WORK       the table
 // import_bench --read FILE                   OpenCASCADE's parse alone
@@ -19,8 +20,9 @@
 #include <string>
 #include <vector>
 
-#include <IFSelect_ReturnStatus.hxx>
 #include <STEPControl_Reader.hxx>
+
+#include "step_reader.h"   // parse_step, the importer's own
 
 extern char **environ;
 
@@ -29,7 +31,8 @@ namespace {
 int read_only(const char *path)
 {
     STEPControl_Reader reader;
-    return reader.ReadFile(path) == IFSelect_RetDone ? 0 : 1;
+    std::string why;
+    return parse_step(reader, path, why) ? 0 : 1;
 }
 
 struct Measure {
@@ -91,8 +94,8 @@ int main(int argc, char **argv)
         {"flat, 100,000 of 1 part", work + "/flat_100000.stp", "flat 100000", 1},
         {"nested, 100,000 of 1,000 parts", work + "/nested_100000.stp", "nested 100000 1000", -1},
     };
-    std::printf("%-32s %10s %12s %7s %7s %9s\n", "STEP file", "parse (s)", "import (s)", "ratio",
-                "growth", "peak (MB)");
+    std::printf("%-32s %9s %11s %6s %6s %9s %9s %9s\n", "STEP file", "parse (s)", "import (s)",
+                "ratio", "growth", "mesh (s)", "peak (MB)", "with (MB)");
     int status = 0;
     std::vector<double> seconds;
     for (const Row &row : rows) {
@@ -101,10 +104,12 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "import_bench: cannot write %s\n", row.file.c_str());
             return 1;
         }
+        std::string scene = work + "/bench_scene.json";
         Measure parse = best({self, "--read", row.file}, runs);
-        Measure import = best({importer, row.file, "-o", work + "/bench_scene.json"}, runs);
-        seconds.push_back(import.seconds);
-        if (parse.seconds < 0 || import.seconds < 0) {
+        Measure boxes = best({importer, row.file, "-o", scene, "--no-shapes"}, runs);
+        Measure shapes = best({importer, row.file, "-o", scene}, runs);
+        seconds.push_back(boxes.seconds);
+        if (parse.seconds < 0 || boxes.seconds < 0 || shapes.seconds < 0) {
             std::printf("%-32s failed\n", row.name);
             status = 1;
             continue;
@@ -112,10 +117,11 @@ int main(int argc, char **argv)
         std::string growth =
             row.smaller < 0
                 ? ""
-                : std::to_string(import.seconds / seconds[std::size_t(row.smaller)]).substr(0, 5);
-        std::printf("%-32s %10.3f %12.3f %7.2f %7s %9.0f\n", row.name, parse.seconds,
-                    import.seconds, import.seconds / parse.seconds, growth.c_str(),
-                    import.megabytes);
+                : std::to_string(boxes.seconds / seconds[std::size_t(row.smaller)]).substr(0, 5);
+        std::printf("%-32s %9.3f %11.3f %6.2f %6s %9.3f %9.0f %9.0f\n", row.name, parse.seconds,
+                    boxes.seconds, boxes.seconds / parse.seconds, growth.c_str(),
+                    std::max(0.0, shapes.seconds - boxes.seconds), boxes.megabytes,
+                    shapes.megabytes);
     }
     return status;
 }

@@ -145,8 +145,9 @@ int import(const Run &run, int transferring)
                 !output_is_read(run.output, step.files, error);
     std::vector<std::string> notes;
     if (std::size_t boxed = read ? keep_triangles_within(step, run.max_triangles) : 0)
-        notes.push_back(std::to_string(boxed) + (boxed == 1 ? " part keeps" : " parts keep") +
-                        " its box alone: the shapes hold at most --max-triangles " +
+        notes.push_back(std::to_string(boxed) +
+                        (boxed == 1 ? " part keeps its box" : " parts keep their boxes") +
+                        " alone: the shapes hold at most --max-triangles " +
                         std::to_string(run.max_triangles) + " triangles, largest parts first");
     bool own_top = false, saved = false;
     if (read) {

@@ -16,8 +16,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <IFSelect_ReturnStatus.hxx>
-#include <STEPCAFControl_Reader.hxx>
 #include <TDataStd_Name.hxx>
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
@@ -75,7 +73,7 @@ std::string before_summary(const std::string &err)
 {
     static const std::regex summary(
         "hostsim-import: [^\n]*: [0-9]+ products \\([0-9]+ parts\\), [0-9]+ "
-        "occurrences, 0 triangles, ([0-9]+ warnings, )?[0-9]+\\.[0-9]{2} s; "
+        "occurrences, [0-9]+ triangles, ([0-9]+ warnings, )?[0-9]+\\.[0-9]{2} s; "
         "run: hostsim --scene [^\n]*\n$");
     std::smatch found;
     EXPECT_TRUE(std::regex_search(err, found, summary)) << err;
@@ -148,12 +146,10 @@ std::string upper(std::string s)
 
 std::vector<Placed> occt_placements(const std::string &path)
 {
-    Handle(TDocStd_Document) document;
-    XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", document);
-    XCAFDoc_DocumentTool::SetLengthUnit(document, 0.001);
-    STEPCAFControl_Reader reader;
-    EXPECT_EQ(reader.ReadFile(path.c_str()), IFSelect_RetDone);
-    EXPECT_TRUE(reader.Transfer(document));
+    Handle(TDocStd_Document) document = read_document(path);
+    EXPECT_FALSE(document.IsNull()) << path;
+    if (document.IsNull())
+        return {};
     std::vector<Placed> out;
     for (XCAFPrs_DocumentExplorer e(document, XCAFPrs_DocumentExplorerFlags_None); e.More();
          e.Next()) {
@@ -365,7 +361,10 @@ TEST_F(ImportTest, BadOptionsAreRefused)
                                              {"--csys", ""},
                                              {"--csys", std::string(32, 'C')},
                                              {"--layout", "A\tB"},
-                                             {"--colour", "red"}}) {
+                                             {"--colour", "red"},
+                                             {"--detail", "medium"},
+                                             {"--max-triangles", "-1"},
+                                             {"--max-triangles", "many"}}) {
         SCOPED_TRACE(options[0] + " " + options[1]);
         std::string out = work + "/out.json";
         RunResult r = import(as1, out, options);
@@ -606,8 +605,7 @@ TEST_F(ImportTest, S1WholeWhateverTheWorkingFolderAndPath)
         RunResult r = import_from(from, {path, "-o", scene}, work);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(before_summary(r.err), "");
-        EXPECT_NE(r.err.find(": 13 products (8 parts), 16 occurrences, 0 triangles, "),
-                  std::string::npos)
+        EXPECT_NE(r.err.find(": 13 products (8 parts), 16 occurrences, "), std::string::npos)
             << r.err;
         expect_s1(json::parse(read_text(scene)));
         fs::remove(scene);
@@ -766,7 +764,8 @@ TEST_F(ImportTest, HostileFilesStopNamingTheEntityAndNothingIsWritten)
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(before_summary(r.err),
                   "hostsim-import: warning: " + step + ": " + c.message + "\n");
-        EXPECT_NE(r.err.find(", 27 occurrences, 0 triangles, 1 warnings, "), std::string::npos)
+        EXPECT_TRUE(std::regex_search(
+            r.err, std::regex(", 27 occurrences, [0-9]+ triangles, 1 warnings, ")))
             << r.err;
         EXPECT_TRUE(fs::exists(out));
     }

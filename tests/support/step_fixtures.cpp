@@ -6,6 +6,7 @@
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Message_Printer.hxx>
+#include <STEPCAFControl_Reader.hxx>
 #include <STEPCAFControl_Writer.hxx>
 #include <TDataStd_Name.hxx>
 #include <TopLoc_Location.hxx>
@@ -36,6 +37,18 @@ bool write_document(const Handle(TDocStd_Document) & document, const std::string
 }
 
 }   // namespace
+
+Handle(TDocStd_Document) read_document(const std::string &path)
+{
+    Handle(TDocStd_Document) document;
+    XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", document);
+    XCAFDoc_DocumentTool::SetLengthUnit(document, 0.001);
+    STEPCAFControl_Reader reader;
+    if (reader.ReadFile(path.c_str()) == IFSelect_RetDone && reader.Transfer(document))
+        return document;
+    XCAFApp_Application::GetApplication()->Close(document);
+    return {};
+}
 
 StepBuilder::StepBuilder()
 {

@@ -27,6 +27,11 @@ public:
     Handle(XCAFDoc_ShapeTool) shapes;
 };
 
+// OpenCASCADE's own reading of a STEP file as an XCAF document, lengths in millimetres; a null
+// handle when the file cannot be read or transferred. The caller closes it
+// (XCAFApp_Application::GetApplication()->Close).
+Handle(TDocStd_Document) read_document(const std::string &path);
+
 // A placement turned by angle (radians) about axis (x, y, z), then moved by (mx, my, mz).
 gp_Trsf placement(double x, double y, double z, double angle, double mx, double my, double mz);
 

@@ -1,0 +1,285 @@
+// The parts' shapes hostsim-import writes: AS1's parts meshed as OpenCASCADE's own mesher meshes
+// them at each detail (the triangle count per part, every vertex where the mesher put it within
+// a quantisation step and inside the part's box within the deflection, the triangles turned to
+// enclose the solid's volume); the size per triangle on AS1 and S1; --no-shapes and
+// --max-triangles.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include <BRepBndLib.hxx>
+#include <BRepGProp.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
+#include <Poly_Triangulation.hxx>
+#include <TDataStd_Name.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <XCAFApp_Application.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
+#include <XCAFPrs_DocumentExplorer.hxx>
+
+#include "base64.h"
+#include "hostsim_run.h"
+#include "step_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const std::string as1 = std::string(STEP_DATA) + "/as1.stp";
+const std::string s1 = std::string(STEP_DATA) + "/s1/s1-tu-203.stp";
+
+class ShapeTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        work = (fs::temp_directory_path() /
+                ("shapes_" +
+                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                 std::to_string(getpid())))
+                   .string();
+        fs::remove_all(work);
+        fs::create_directories(work);
+    }
+    void TearDown() override { fs::remove_all(work); }
+
+    // The scene the importer makes of step with the options; err: what it said.
+    json imported(const std::string &step, const std::vector<std::string> &options,
+                  std::string &err)
+    {
+        std::vector<std::string> args = {step, "-o", work + "/scene.json"};
+        args.insert(args.end(), options.begin(), options.end());
+        RunResult r = run_program(IMPORTER, args, work);
+        EXPECT_TRUE(r.exited && r.status == 0) << r.err;
+        err = r.err;
+        return json::parse(read_text(work + "/scene.json"));
+    }
+
+    std::string work;
+};
+
+std::string decoded(const json &text)
+{
+    std::string bytes;
+    EXPECT_TRUE(base64_decode(text.get<std::string>(), bytes));
+    return bytes;
+}
+
+std::uint32_t little_endian(const std::string &bytes, std::size_t at, std::size_t width)
+{
+    std::uint32_t v = 0;
+    for (std::size_t b = width; b-- > 0;)
+        v = v << 8 | static_cast<unsigned char>(bytes[at + b]);
+    return v;
+}
+
+// A model's shape as points in its frame and indices, read as the scene's format says.
+struct Mesh {
+    std::vector<gp_Pnt> points;
+    std::vector<std::uint32_t> indices;
+};
+
+Mesh mesh_of(const json &model)
+{
+    const json &shape = model["shape"], &box = model["box"];
+    std::string positions = decoded(shape["positions"]), indices = decoded(shape["indices"]);
+    std::size_t vertices = shape["vertices"], width = vertices <= 65536 ? 2 : 4;
+    Mesh mesh;
+    for (std::size_t v = 0; v < vertices; ++v) {
+        double xyz[3];
+        for (std::size_t c = 0; c < 3; ++c) {
+            double lo = box["min"][c], hi = box["max"][c];
+            xyz[c] = lo + little_endian(positions, 6 * v + 2 * c, 2) / 65535.0 * (hi - lo);
+        }
+        mesh.points.emplace_back(xyz[0], xyz[1], xyz[2]);
+    }
+    for (std::size_t at = 0; at < indices.size(); at += width)
+        mesh.indices.push_back(little_endian(indices, at, width));
+    return mesh;
+}
+
+// The volume the triangles enclose, positive when they are turned counter-clockwise seen from
+// outside.
+double enclosed_volume(const Mesh &mesh)
+{
+    double six = 0;
+    for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+        gp_Vec a(mesh.points[mesh.indices[t]].XYZ()), b(mesh.points[mesh.indices[t + 1]].XYZ()),
+            c(mesh.points[mesh.indices[t + 2]].XYZ());
+        six += a.Dot(b.Crossed(c));
+    }
+    return six / 6;
+}
+
+// OpenCASCADE's own view of a file's parts: each product without components, by upper-case
+// name, its shape as transferred.
+std::map<std::string, TopoDS_Shape> occt_parts(const std::string &path)
+{
+    Handle(TDocStd_Document) document = read_document(path);
+    EXPECT_FALSE(document.IsNull()) << path;
+    if (document.IsNull())
+        return {};
+    std::map<std::string, TopoDS_Shape> parts;
+    Handle(XCAFDoc_ShapeTool) tool = XCAFDoc_DocumentTool::ShapeTool(document->Main());
+    for (XCAFPrs_DocumentExplorer e(document, XCAFPrs_DocumentExplorerFlags_None); e.More();
+         e.Next()) {
+        const TDF_Label &label = e.Current().RefLabel;
+        Handle(TDataStd_Name) name;
+        if (tool->IsAssembly(label) || !label.FindAttribute(TDataStd_Name::GetID(), name))
+            continue;
+        std::string product = TCollection_AsciiString(name->Get()).ToCString();
+        std::transform(product.begin(), product.end(), product.begin(), ::toupper);
+        parts[product] = XCAFDoc_ShapeTool::GetShape(label);
+    }
+    XCAFApp_Application::GetApplication()->Close(document);
+    return parts;
+}
+
+// Every part of AS1, at each detail, against OpenCASCADE's mesher on OpenCASCADE's own reading
+// of the part with the deflection the detail gives.
+TEST_F(ShapeTest, As1PartsAsOpenCascadesMesherMeshesThem)
+{
+    const std::map<std::string, TopoDS_Shape> parts = occt_parts(as1);
+    ASSERT_EQ(parts.size(), 5u);
+    const std::pair<const char *, double> details[] = {
+        {"coarse", 4}, {"normal", 1}, {"fine", 0.25}};
+    std::vector<long long> totals;
+    for (const auto &[detail, scale] : details) {
+        std::string err;
+        json scene = imported(as1, {"--detail", detail}, err);
+        long long total = 0;
+        for (const json &model : scene["models"]) {
+            auto part = parts.find(model["name"]);
+            if (part == parts.end())
+                continue;
+            SCOPED_TRACE(std::string(detail) + " " + part->first);
+            ASSERT_TRUE(model.contains("shape"));
+            // the mesher's own triangles, with the deflection from the part's box
+            TopoDS_Shape shape = part->second;
+            Bnd_Box bounds;
+            BRepBndLib::AddOptimal(shape, bounds, false, false);
+            double deflection = 0.001 * std::sqrt(bounds.SquareExtent()) * scale;
+            BRepMesh_IncrementalMesh(shape, deflection, false, 0.5, false);
+            std::vector<gp_Pnt> nodes;
+            int triangles = 0;
+            for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next()) {
+                TopLoc_Location where;
+                Handle(Poly_Triangulation) t =
+                    BRep_Tool::Triangulation(TopoDS::Face(f.Current()), where);
+                if (t.IsNull())
+                    continue;
+                triangles += t->NbTriangles();
+                for (int n = 1; n <= t->NbNodes(); ++n)
+                    nodes.push_back(t->Node(n).Transformed(where.Transformation()));
+            }
+            EXPECT_EQ(model["shape"]["triangles"], triangles);
+            EXPECT_EQ(model["shape"]["vertices"], nodes.size());
+            total += triangles;
+            // every vertex where the mesher put it, within a quantisation step, and inside the
+            // box within the deflection
+            Mesh mesh = mesh_of(model);
+            ASSERT_EQ(mesh.points.size(), nodes.size());
+            const json &box = model["box"];
+            for (std::size_t v = 0; v < nodes.size(); ++v)
+                for (int c = 0; c < 3; ++c) {
+                    double lo = box["min"][c], hi = box["max"][c], at = nodes[v].Coord(c + 1);
+                    ASSERT_NEAR(mesh.points[v].Coord(c + 1), at, (hi - lo) / 65535)
+                        << "vertex " << v;
+                    ASSERT_GE(at, lo - deflection) << "vertex " << v;
+                    ASSERT_LE(at, hi + deflection) << "vertex " << v;
+                }
+            // every index a vertex, and the triangles turned outwards: they enclose the solid
+            ASSERT_EQ(mesh.indices.size(), 3u * triangles);
+            for (std::uint32_t i : mesh.indices)
+                ASSERT_LT(i, nodes.size());
+            GProp_GProps mass;
+            BRepGProp::VolumeProperties(shape, mass);
+            EXPECT_NEAR(enclosed_volume(mesh), mass.Mass(), 0.05 * mass.Mass());
+        }
+        EXPECT_NE(err.find(", " + std::to_string(total) + " triangles, "), std::string::npos)
+            << err;
+        totals.push_back(total);
+    }
+    // the detail tells: AS1's round parts take more triangles the finer it is
+    EXPECT_LT(totals[0], totals[1]);
+    EXPECT_LT(totals[1], totals[2]);
+}
+
+// The size of the shapes: their base64 text over their triangles, at most 20 bytes each.
+TEST_F(ShapeTest, AtMostTwentyBytesPerTriangle)
+{
+    for (const std::string &step : {as1, s1}) {
+        SCOPED_TRACE(step);
+        std::string err;
+        json scene = imported(step, {}, err);
+        double bytes = 0, triangles = 0;
+        for (const json &model : scene["models"])
+            if (model.contains("shape")) {
+                bytes += model["shape"]["positions"].get<std::string>().size() +
+                         model["shape"]["indices"].get<std::string>().size();
+                triangles += model["shape"]["triangles"].get<double>();
+            }
+        ASSERT_GT(triangles, 1000);
+        EXPECT_LE(bytes / triangles, 20.0);
+    }
+}
+
+// --no-shapes leaves every model its box alone; --max-triangles takes the shapes of the
+// largest parts away until the rest fit, and says how many.
+TEST_F(ShapeTest, NoShapesAndMaxTriangles)
+{
+    std::string err;
+    json full = imported(as1, {}, err);
+    std::vector<std::pair<int, std::string>> sizes;   // triangles, part, largest first
+    int total = 0;
+    for (const json &model : full["models"])
+        if (model.contains("shape")) {
+            sizes.push_back({model["shape"]["triangles"], model["name"]});
+            total += sizes.back().first;
+        }
+    std::sort(sizes.rbegin(), sizes.rend());
+    ASSERT_EQ(sizes.size(), 5u);
+    struct Case {
+        std::vector<std::string> options;
+        std::size_t boxed;   // the largest parts left without a shape
+    } cases[] = {
+        {{"--no-shapes"}, 5},
+        {{"--max-triangles", "0"}, 5},
+        {{"--max-triangles", std::to_string(total)}, 0},
+        {{"--max-triangles", std::to_string(total - 1)}, 1},
+        {{"--max-triangles", std::to_string(total - sizes[0].first - 1)}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.options.back());
+        json scene = imported(as1, c.options, err);
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const json *model = nullptr;
+            for (const json &m : scene["models"])
+                model = m["name"] == sizes[i].second ? &m : model;
+            ASSERT_TRUE(model);
+            EXPECT_TRUE(model->contains("box"));
+            EXPECT_EQ(model->contains("shape"), i >= c.boxed) << sizes[i].second;
+        }
+        bool told = c.options[0] == "--max-triangles" && c.boxed > 0;
+        std::string line = "hostsim-import: " + std::to_string(c.boxed) +
+                           (c.boxed == 1 ? " part keeps its box" : " parts keep their boxes") +
+                           " alone";
+        EXPECT_EQ(err.find(line) != std::string::npos, told) << err;
+    }
+}
+
+}   // namespace
