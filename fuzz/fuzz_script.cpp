@@ -48,22 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     wchar_t error_text[80] = L"";
     if (app_start(0, nullptr, "fuzz", "1", error_text) != 0)
         fault("the add-in's start-up failed");
-    Act act;
-    std::string error;
-    while (next_act(Waiting::Command, act)) {
-        if (act.verb == "menubar")
-            run_menubar_act(act);
-        else
-            make_current(act.text, error);
-    }
-    close_open_menus();
+    play_acts();
     app_stop();
 
     if (session().ui.leaked || report_alive_objects() != 0)
         fault("host objects left alive after an act");
     if (!session().ui.open.empty())
         fault("a menu left open");
-    std::string saved = scene_text();
+    std::string saved = scene_text(), error;
     if (!load_scene_text(saved, "saved.json", error))
         fault(("the model left does not load back: " + error).c_str());
     return 0;

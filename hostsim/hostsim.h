@@ -3,6 +3,8 @@
 #define HOSTSIM_HOSTSIM_H
 
 #include <string>
+#include <utility>
+#include <vector>
 
 struct Options {
     std::string scene, script, save, registry;
@@ -26,6 +28,18 @@ Registry read_registry(const std::string &path);
 // them is another of them or a file the session reads (the scene, the script, the
 // registration file, the add-in library, the add-in's text files).
 void check_outputs(const Options &options, const Registry &registry);
+// The outputs the options name, each with its option ("--save" and the path given, maybe empty).
+using Output = std::pair<const char *, const std::string *>;
+std::vector<Output> outputs(const Options &options);
+// Why path cannot be written as what ("--save"; empty for an act, whose line names it) writes:
+// it cannot be written, or it is a file the session reads or the file of one of others ("PATH:
+// names the scene; ..."); empty when it can.
+std::string output_refused(const std::string &what, const std::string &path, const Options &options,
+                           const Registry &registry, const std::vector<Output> &others);
+
+// The acts save and view (acts.cpp): the models and the 3D page written mid-session, to the
+// files of --save and --view unless the act names one, through the same checks.
+void offer_write_acts(const Options &options, const Registry &registry);
 
 // Fault plans and the call log (faults.cpp).
 void plan_fault_option(const std::string &option, const std::string &text, bool onwards);

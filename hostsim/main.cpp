@@ -66,10 +66,12 @@ int run(int argc, char **argv)
     bend_loaded_models();
     if (!options.view.empty() && !check_drawable(error))
         fail(error);
-    if (!options.view.empty())
+    // the page shows what the session changed: at the terminal the act view may ask for it
+    if (!options.view.empty() || interactive)
         remember_loaded_models();
     if (!open_script(options.script.empty() ? "-" : options.script, error))
         fail(error);
+    offer_write_acts(options, registry);
 
     void *library = load_library(registry.library, error);
     if (!library)

@@ -165,29 +165,41 @@ std::vector<std::pair<std::string, std::string>> inputs(const Options &options,
 
 }   // namespace
 
+std::string output_refused(const std::string &what, const std::string &path,
+                           const Options &options, const Registry &registry,
+                           const std::vector<Output> &others)
+{
+    std::string error, named = (what.empty() ? "" : what + " ");
+    if (!check_output(path, error))
+        return named + error;
+    for (const auto &[input, read] : inputs(options, registry))
+        if (!input.empty() && same_file(path, input))
+            return named + path + ": names " + read + "; it is read, never written";
+    for (const auto &[other, other_path] : others)
+        if (!other_path->empty() && same_file(path, *other_path))
+            return named + path + ": names the file of " + other + " too";
+    return "";
+}
+
+std::vector<Output> outputs(const Options &options)
+{
+    return {
+        {"--save", &options.save}, {"--call-log", &options.call_log}, {"--view", &options.view}};
+}
+
 void check_outputs(const Options &options, const Registry &registry)
 {
-    const std::pair<const char *, const std::string *> outputs[] = {
-        {"--save", &options.save}, {"--call-log", &options.call_log}, {"--view", &options.view}};
     if (!options.view.empty() && !view_page_built())
         fail("--view " + options.view +
              ": this hostsim is built without the 3D page "
              "(cmake -DHOSTSIM_BUILD_VIEW=ON builds it)");
-    const auto read = inputs(options, registry);
-    std::vector<std::pair<const char *, const std::string *>> checked;
-    for (const auto &[option, path] : outputs) {
-        if (path->empty())
+    std::vector<Output> checked;
+    for (const Output &output : outputs(options)) {
+        if (output.second->empty())
             continue;
-        std::string error;
-        if (!check_output(*path, error))
-            fail(std::string(option) + " " + error);
-        for (const auto &[input, what] : read)
-            if (!input.empty() && same_file(*path, input))
-                fail(std::string(option) + " " + *path + ": names " + what +
-                     "; it is read, never written");
-        for (const auto &[other, other_path] : checked)
-            if (same_file(*path, *other_path))
-                fail(std::string(option) + " " + *path + ": names the file of " + other + " too");
-        checked.push_back({option, path});
+        std::string why = output_refused(output.first, *output.second, options, registry, checked);
+        if (!why.empty())
+            fail(why);
+        checked.push_back(output);
     }
 }

@@ -78,9 +78,8 @@ STANDIN_API bool make_current(const std::string &name, std::string &error);
 // The session's models as they are now.
 STANDIN_API const ModelState &session_models();
 
-// ---- the acts
-// ------------------------------------------------------------------------------------- Reads the
-// acts from the file at path, or from standard input for "-".
+// ---- the acts ----------------------------------------------------------------------------------
+// Reads the acts from the file at path, or from standard input for "-".
 STANDIN_API bool open_script(const std::string &path, std::string &error);
 // Reads one line a person types after showing them prompt; false at the end of the input.
 using LineReader = bool (*)(const std::string &prompt, std::string &line);
@@ -90,6 +89,11 @@ STANDIN_API void set_line_reader(LineReader reader);
 // The acts at the top, until they run out: menubar commands and changes of the current model;
 // then every menu still open is left.
 STANDIN_API void play_acts();
+// The acts `save [FILE]` and `view [FILE]`, which fit whenever an act is read: the runner
+// writes the models or the 3D page to FILE (its default when the act leaves it out) and tells
+// the person, or answers false with why in error, which the act is refused with.
+using WriteAct = bool (*)(const std::string &file, std::string &error);
+STANDIN_API void set_write_acts(WriteAct save, WriteAct view);
 // Completing the last word of `before` (the line up to the cursor): the words that may stand
 // in its place, from byte `start` on. Verbs that fit now and look verbs; the menu's buttons;
 // menubar menus and buttons; model names; pick paths the pick may take (the add-in's filter is

@@ -4,6 +4,7 @@
 #include "occurrences.h"
 #include "platform.h"
 #include "decimal.h"
+#include "nearest.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -65,6 +66,22 @@ const Feature *segment_component(const Model &owner, const std::string &segment)
     return wanted == 0 ? first : nullptr;
 }
 
+// "; did you mean SUB/BOLT?": text with the model name of its segment from begin (one of
+// owner's) replaced by the names nearest it of the models owner places; nothing for an id (#7).
+std::string nearest_path(const Model &owner, const std::string &text, std::size_t begin)
+{
+    std::size_t end = std::min(text.find('/', begin), text.size());
+    std::size_t name_end = std::min(text.find('[', begin), end);
+    if (text.compare(begin, 1, "#") == 0)
+        return "";
+    std::vector<std::string> paths;   // in the order the components come, each model once
+    for (const Feature &f : owner.features)
+        if (f.kind == FeatureKind::Component)
+            paths.push_back(text.substr(0, begin) + session().models.models[f.model].name +
+                            text.substr(name_end));
+    return did_you_mean(text, paths);
+}
+
 // The add-in's filters on a candidate pick: PRO_TK_NO_ERROR when they take it.
 ProError ask_filters(const ProSelFunctions *functions, ProSelection candidate)
 {
@@ -114,7 +131,7 @@ bool find_component(const Model &top, const std::string &text, ComponentAt &at, 
         std::size_t slash = text.find('/', begin);
         const Feature *f = segment_component(*model, text.substr(begin, slash - begin));
         if (!f) {
-            why = "no component " + text + " in " + top.name;
+            why = "no component " + text + " in " + top.name + nearest_path(*model, text, begin);
             return false;
         }
         at.path.ids[at.path.count++] = f->id;
@@ -202,6 +219,39 @@ void show_pick_list(const Model &top, const ProSelFunctions *functions, bool all
         std::fprintf(stderr, "  \u2026 %s more\n", format_count(left).c_str());
 }
 
+void complete_path(const std::string &path, bool taken_only, Completion &c)
+{
+    const ModelState &models = session().models;
+    if (models.current < 0)
+        return;
+    const Model *top = &models.models[models.current];
+    std::size_t slash = path.rfind('/');
+    const Model *inner = top;
+    std::vector<int> above;
+    if (slash != std::string::npos) {
+        ComponentAt head;
+        std::string why;
+        if (!find_component(*top, path.substr(0, slash), head, why) || head.suppressed)
+            return;
+        inner = head.model;
+        above.assign(head.path.ids, head.path.ids + head.path.count);
+        c.start += slash + 1;
+    }
+    std::string prefix = slash == std::string::npos ? path : path.substr(slash + 1);
+    const ProSelFunctions *filters = pick_filters();
+    walk_occurrences(models, *inner, {1, SIZE_MAX}, [&](const Occurrence &o) {
+        if (!begins_with(o.path, prefix))
+            return;
+        if (taken_only) {
+            std::vector<int> ids = above;
+            ids.insert(ids.end(), o.ids.begin(), o.ids.end());
+            if (o.suppressed || !filter_takes(ids, *o.model, filters))
+                return;
+        }
+        c.words.push_back(o.path);
+    });
+}
+
 const ProSelFunctions *pick_filters()
 {
     return state().asking;
@@ -233,6 +283,76 @@ void free_selection(ProSelection handle)
     state().live.erase(handle_serial(handle, HandleKind::Selection));
 }
 
+namespace {
+
+// A pick being asked for: the current model, the add-in's filters, and the answer once there is
+// one.
+struct PickWait {
+    Serial top;
+    ProSelFunctions *functions;
+    ProError answer = PRO_TK_USER_ABORT;
+};
+
+const Model *pick_top(const PickWait &wait)
+{
+    return model_of(make_handle<ProMdl>(HandleKind::Model, wait.top));
+}
+
+// `pick PATH`: the component, when it is not suppressed and the add-in's filters take it.
+bool pick(const Act &act, void *data)
+{
+    PickWait &wait = *static_cast<PickWait *>(data);
+    const Model &top = *pick_top(wait);
+    ComponentAt pick;
+    std::string why;
+    if (!find_component(top, act.text, pick, why)) {
+        refuse_act(act, why);
+    } else if (pick.suppressed) {
+        host_line("pick refused: " + shown_input(act.text) + " is suppressed");
+    } else {
+        ProSelection candidate = candidate_of(pick.path, *pick.model);
+        // deep-pick: the filters are asked, and their answer passed over.
+        if (ask_filters(wait.functions, candidate) == PRO_TK_NO_ERROR ||
+            session().variants.deep_pick) {
+            if (wait.functions && wait.functions->post_selact)
+                wait.functions->post_selact(candidate, wait.functions->app_data);
+            state().picked = {candidate};
+            wait.answer = PRO_TK_NO_ERROR;
+            return true;
+        }
+        free_selection(candidate);
+        host_line("pick refused by the add-in's filter: " + act.text);
+        if (session().interactive)
+            std::fprintf(
+                stderr, "the add-in's filter refused %s, the %s at %s; help lists what it takes\n",
+                pick.model->name.c_str(),
+                pick.model->type == PRO_ASSEMBLY ? "sub-assembly" : "part", act.text.c_str());
+    }
+    if (pick_top(wait))
+        return false;
+    wait.answer = PRO_TK_BAD_CONTEXT;   // the scene went away under the add-in's filter
+    return true;
+}
+
+bool pick_quit(const Act &, void *)
+{
+    return true;
+}
+
+void complete_pick(const std::string &text, Completion &c)
+{
+    complete_path(text, true, c);
+}
+
+const ActTable
+    pick_acts(Waiting::Pick, "a pick (pick PATH, pick-quit)", "pick", "pick-quit",
+              {{"pick", "pick PATH",
+                "pick a component (SUB/BOLT, #7, BRACKET[2]; at the terminal also the path alone)",
+                complete_pick, pick},
+               {"pick-quit", "pick-quit", "quit the pick", nullptr, pick_quit}});
+
+}   // namespace
+
 extern "C" {
 
 PRO_API ProError ProSelect(const char *option, int max_count, ProSelection *,
@@ -246,51 +366,19 @@ PRO_API ProError ProSelect(const char *option, int max_count, ProSelection *,
     const ModelState &models = session().models;
     if (models.current < 0)
         return PRO_TK_BAD_CONTEXT;
-    Serial top_serial = models.models[models.current].serial;
+    PickWait wait{models.models[models.current].serial, functions};
     // The filters stay known while the pick is asked for: a person's list and completion ask them.
     struct Asking {
         explicit Asking(const ProSelFunctions *f) { state().asking = f; }
         ~Asking() { state().asking = nullptr; }
     } asking(functions);
-    for (bool first = true;; first = false) {
-        const Model *top = model_of(make_handle<ProMdl>(HandleKind::Model, top_serial));
-        if (!top)
-            return PRO_TK_BAD_CONTEXT;   // the scene went away under the add-in's filter
-        if (session().interactive && first)
-            show_pick_list(*top, functions);
-        Act act;
-        if (!next_act(Waiting::Pick, act) || act.verb == "pick-quit")
-            return PRO_TK_USER_ABORT;
-        ComponentAt pick;
-        std::string why;
-        if (!find_component(*top, act.text, pick, why)) {
-            refuse_act(act, why);
-            continue;
-        }
-        if (pick.suppressed) {
-            host_line("pick refused: " + shown_input(act.text) + " is suppressed");
-            continue;
-        }
-        ProSelection candidate = candidate_of(pick.path, *pick.model);
-        // deep-pick: the filters are asked, and their answer passed over.
-        if (ask_filters(functions, candidate) != PRO_TK_NO_ERROR && !session().variants.deep_pick) {
-            free_selection(candidate);
-            host_line("pick refused by the add-in's filter: " + act.text);
-            if (session().interactive)
-                std::fprintf(
-                    stderr,
-                    "the add-in's filter refused %s, the %s at %s; help lists what it takes\n",
-                    pick.model->name.c_str(),
-                    pick.model->type == PRO_ASSEMBLY ? "sub-assembly" : "part", act.text.c_str());
-            continue;
-        }
-        if (functions && functions->post_selact)
-            functions->post_selact(candidate, functions->app_data);
-        state().picked = {candidate};
-        *selections = state().picked.data();
-        *count = 1;
-        return PRO_TK_NO_ERROR;
-    }
+    if (session().interactive)
+        show_pick_list(*pick_top(wait), functions);
+    if (!wait_for(pick_acts, &wait, "pick") || wait.answer != PRO_TK_NO_ERROR)
+        return wait.answer;
+    *selections = state().picked.data();
+    *count = 1;
+    return PRO_TK_NO_ERROR;
 }
 
 PRO_API ProError ProSelectionAlloc(ProAsmcomppath *path, ProModelitem *item,

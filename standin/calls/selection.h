@@ -55,6 +55,11 @@ bool filter_takes(const std::vector<int> &ids, const Model &model,
 // take, each packaged or constrained, then how many it refuses or are suppressed, or with all
 // those listed too; a bounded list.
 void show_pick_list(const Model &top, const ProSelFunctions *functions, bool all = false);
+// The path segments that complete the last segment of path (completion, standin.h): the
+// components of the model the segments before it reach from the current model, only those the
+// add-in's filters take when taken_only.
+struct Completion;
+void complete_path(const std::string &path, bool taken_only, Completion &c);
 // The filters of the pick being asked for, null when no pick is.
 const ProSelFunctions *pick_filters();
 

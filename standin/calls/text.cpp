@@ -179,13 +179,32 @@ extern "C" PRO_API ProError ProMessageDisplay(const wchar_t *file, const char *k
     return PRO_TK_NO_ERROR;
 }
 
+namespace {
+
+// `type TEXT` and `cancel` answer the line input with themselves.
+bool answer_with(const Act &act, void *answer)
+{
+    *static_cast<Act *>(answer) = act;
+    return true;
+}
+
+const ActTable text_acts(Waiting::Text, "a line of text (type TEXT, type, cancel)", "type",
+                         "cancel",
+                         {{"type", "type TEXT",
+                           "answer the line input; alone: an empty answer (at the terminal a "
+                           "line that is no act answers too)",
+                           nullptr, answer_with},
+                          {"cancel", "cancel", "cancel the line input", nullptr, answer_with}});
+
+}   // namespace
+
 extern "C" PRO_API ProError ProMessageStringRead(int max_len, wchar_t *buffer)
 {
     TOOLKIT_CALL("ProMessageStringRead");
     if (!buffer || max_len < 1)
         return PRO_TK_BAD_INPUTS;
     Act act;
-    if (!next_act(Waiting::Text, act) || act.verb == "cancel")
+    if (!wait_for(text_acts, &act, "answer") || act.verb == "cancel")
         return PRO_TK_USER_ABORT;
     // A wide text ends at its first zero: an answer that starts with one is an empty answer.
     std::wstring answer = utf8_to_wide(act.text);

@@ -1,7 +1,7 @@
 // The host's user interface: menubar menus and commands, menu files, and the modal menus
 // that ProMenuProcess runs on the user's acts.
 #include "toolkit.h"
-#include "look.h"
+#include "session.h"
 #include "platform.h"
 #include "input.h"
 #include "nearest.h"
@@ -222,6 +222,20 @@ std::string menubar_buttons()
     return list;
 }
 
+void complete_menubar(const std::string &text, Completion &c)
+{
+    std::size_t blank = text.find(' ');
+    for (const MenubarMenu &menu : session().ui.menubar) {
+        if (blank == std::string::npos) {
+            offer(c, euc_to_utf8(menu.name), text);
+        } else if (upper_ascii(euc_to_utf8(menu.name)) == upper_ascii(text.substr(0, blank))) {
+            c.start += blank + 1;
+            for (const PushButton &button : menu.buttons)
+                offer(c, euc_to_utf8(button.name), text.substr(blank + 1));
+        }
+    }
+}
+
 std::string numbered_buttons()
 {
     const Menu *menu = processed_menu();
@@ -407,6 +421,89 @@ extern "C" PRO_API ProError ProMenubuttonDeactivate(const char *menu, const char
     return set_active(menu, button, false);
 }
 
+namespace {
+
+// A menu being processed, and what its last binding answered.
+struct MenuWait {
+    Menu &menu;
+    int result;
+};
+
+// Shows the menu again when an action closed another menu while it stays open.
+bool shown_again(Menu &menu, int closed_before)
+{
+    if (!menu.deleted && session().ui.menus_closed != closed_before)
+        show_menu(menu);
+    return menu.deleted;
+}
+
+// `leave`, and the end of the acts: the menu's exit action, or the menu closes.
+void leave_menu(MenuWait &wait, bool ended)
+{
+    Menu &top = wait.menu;
+    if (!top.exit.action)
+        top.deleted = true;
+    else
+        wait.result = run_binding(top, top.exit);
+    if (ended && !top.deleted) {
+        host_line("menu " + euc_to_utf8(top.file.name) + " closed at the end of the session");
+        top.deleted = true;
+    } else if (!top.deleted) {
+        host_line("menu " + euc_to_utf8(top.file.name) + " stays open");
+    }
+}
+
+bool leave(const Act &, void *data)
+{
+    MenuWait &wait = *static_cast<MenuWait *>(data);
+    int closed_before = session().ui.menus_closed;
+    leave_menu(wait, false);
+    return shown_again(wait.menu, closed_before);
+}
+
+// `menu BUTTON`: the button's binding when it is active.
+bool press(const Act &act, void *data)
+{
+    MenuWait &wait = *static_cast<MenuWait *>(data);
+    Menu &top = wait.menu;
+    int closed_before = session().ui.menus_closed;
+    MenuButton *button = menu_button(top, euc(act.text));
+    if (!button)
+        button = numbered_button(top, act.text);
+    if (button && button->active) {
+        wait.result = run_binding(top, *button);
+    } else if (button) {
+        host_line("button " + shown_input(euc_to_utf8(button->name)) +
+                  " is inactive; pick refused");
+    } else {
+        std::vector<std::string> names;
+        for (const MenuButton &b : top.file.buttons)
+            names.push_back(euc_to_utf8(b.name));
+        std::string buttons;
+        for (const std::string &name : names)
+            buttons += " " + name;
+        refuse_act(act, "menu " + euc_to_utf8(top.file.name) + " has no button " + act.text +
+                            did_you_mean(act.text, names) + " Its buttons:" +
+                            (session().interactive ? " " + numbered_buttons() : buttons));
+    }
+    return shown_again(top, closed_before);
+}
+
+void complete_button(const std::string &text, Completion &c)
+{
+    if (const Menu *menu = processed_menu())
+        for (const MenuButton &button : menu->file.buttons)
+            offer(c, euc_to_utf8(button.name), text);
+}
+
+const ActTable menu_acts(Waiting::Menu, "a menu button (menu BUTTON, leave)", "menu", nullptr,
+                         {{"menu", "menu BUTTON",
+                           "a button of the menu (at the terminal also its name or number alone)",
+                           complete_button, press},
+                          {"leave", "leave", "leave the menu (its exit action)", nullptr, leave}});
+
+}   // namespace
+
 extern "C" PRO_API ProError ProMenuProcess(const char *menu, int *action)
 {
     TOOLKIT_CALL("ProMenuProcess");
@@ -422,48 +519,12 @@ extern "C" PRO_API ProError ProMenuProcess(const char *menu, int *action)
         return PRO_TK_BAD_CONTEXT;
     top.processing = true;
     show_menu(top);
-    int result = 0;
-    while (!top.deleted) {
-        Act act;
-        bool ended = !next_act(Waiting::Menu, act);
-        int closed_before = ui.menus_closed;
-        MenuButton *button = nullptr;
-        if (ended || act.verb == "leave") {
-            if (!top.exit.action)
-                top.deleted = true;
-            else
-                result = run_binding(top, top.exit);
-            if (ended && !top.deleted) {
-                host_line("menu " + euc_to_utf8(top.file.name) +
-                          " closed at the end of the session");
-                top.deleted = true;
-            } else if (!top.deleted) {
-                host_line("menu " + euc_to_utf8(top.file.name) + " stays open");
-            }
-        } else if ((button = menu_button(top, euc(act.text))) ||
-                   (button = numbered_button(top, act.text))) {
-            if (button->active)
-                result = run_binding(top, *button);
-            else
-                host_line("button " + shown_input(euc_to_utf8(button->name)) +
-                          " is inactive; pick refused");
-        } else {
-            std::vector<std::string> names;
-            for (const MenuButton &b : top.file.buttons)
-                names.push_back(euc_to_utf8(b.name));
-            std::string buttons;
-            for (const std::string &name : names)
-                buttons += " " + name;
-            refuse_act(act, "menu " + euc_to_utf8(top.file.name) + " has no button " + act.text +
-                                did_you_mean(act.text, names) + " Its buttons:" +
-                                (session().interactive ? " " + numbered_buttons() : buttons));
-        }
-        if (!top.deleted && ui.menus_closed != closed_before)
-            show_menu(top);
-    }
+    MenuWait wait{top, 0};
+    if (!wait_for(menu_acts, &wait, euc_to_utf8(top.file.name)))
+        leave_menu(wait, true);
     close_menu(top);
     if (action)
-        *action = result;
+        *action = wait.result;
     return PRO_TK_NO_ERROR;
 }
 

@@ -62,6 +62,12 @@ STANDIN_API bool parse_menu_file(const std::string &content, MenuFile &menu, std
 STANDIN_API void run_menubar_act(const struct Act &act);
 // The menu being processed innermost, or null.
 Menu *processed_menu();
+// The buttons of the menu being processed innermost ("1 名前設定. 2 四捨五入. ..."; * marks an
+// inactive one), for a person to pick by name or number; empty when no menu is processed.
+std::string numbered_buttons();
+// Completing `menubar MENU BUTTON`: a menubar menu, then after a blank that menu's buttons.
+struct Completion;
+void complete_menubar(const std::string &text, Completion &c);
 // Closes the menus still open when the session ends, with a host line for each.
 STANDIN_API void close_open_menus();
 

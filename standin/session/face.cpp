@@ -2,6 +2,7 @@
 // settings, the fault plan's and the call log's ends, the session's scene, the top of the acts,
 // and what the page needs: the changes since the load, the layout part.
 #include "session.h"
+#include "look.h"
 #include "nearest.h"
 
 #include <cstdio>
@@ -105,24 +106,43 @@ const ModelState &session_models()
     return session().models;
 }
 
+namespace {
+
+// `menubar MENU BUTTON`, `current MODEL`: acts at the top, which never end its wait.
+bool menubar(const Act &act, void *)
+{
+    run_menubar_act(act);
+    return false;
+}
+
+bool current(const Act &act, void *)
+{
+    std::string error;
+    const ModelState &models = session().models;
+    if (!make_current(act.text, error))
+        refuse_act(act, error);
+    else if (session().interactive)
+        std::fprintf(stderr, "current model: %s\n", models.models[models.current].name.c_str());
+    return false;
+}
+
+const ActTable
+    top_acts(Waiting::Command, "a menubar command (menubar MENU BUTTON, current MODEL)", nullptr,
+             nullptr,
+             {{"menubar", "menubar MENU BUTTON", "a menubar button", complete_menubar, menubar},
+              {"current", "current MODEL", "make another model current", complete_model, current}});
+
+}   // namespace
+
 void play_acts()
 {
-    const Session &host = session();
-    std::string error;
-    Act act;
-    for (;;) {
-        if (!next_act(Waiting::Command, act))
-            break;
-        if (act.verb == "menubar")
-            run_menubar_act(act);
-        else if (!make_current(act.text, error))
-            refuse_act(act, error);
-        else if (host.interactive)
-            std::fprintf(stderr, "current model: %s\n",
-                         host.models.models[host.models.current].name.c_str());
-        error.clear();
-    }
+    wait_for(top_acts, nullptr, "");
     close_open_menus();
+}
+
+void set_write_acts(WriteAct save, WriteAct view)
+{
+    session().writers = {save, view};
 }
 
 bool objects_leaked()

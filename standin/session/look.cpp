@@ -1,6 +1,7 @@
-// Looking without changing anything: help, models, tree and where on standard error, the
-// prompt before a person's act, and completion of the act being typed.
+// The acts that fit whenever an act is read: looking without changing anything (help, picks,
+// models, tree and where on standard error), and save and view, which the runner carries out.
 #include "look.h"
+#include "session.h"
 #include "occurrences.h"
 #include "platform.h"
 
@@ -82,9 +83,10 @@ std::string component_state(const Model &owner, const Feature &f)
 // script's fault plan would count.
 void picks(const std::string &which)
 {
+    const ActTable *waiting = session().script.waiting;
     if (which != "" && which != "all")
         say("picks lists what the add-in takes; picks all lists every component");
-    else if (session().script.waiting != Waiting::Pick || !current_model())
+    else if (!waiting || waiting->when != Waiting::Pick || !current_model())
         say("no pick is asked for");
     else if (!session().interactive)
         say("picks lists a pick's components at the terminal only");
@@ -92,10 +94,12 @@ void picks(const std::string &which)
         show_pick_list(*current_model(), pick_filters(), which == "all");
 }
 
-void help(const std::string &)
+void help()
 {
-    Waiting what = session().script.waiting;
-    say(std::string("the host is waiting for ") + waiting_for(what));
+    const ActTable *waiting = session().script.waiting;
+    Waiting what = waiting ? waiting->when : Waiting::Command;
+    if (waiting)
+        say(std::string("the host is waiting for ") + waiting->asked);
     if (what == Waiting::Command) {
         const Model *current = current_model();
         say("  current model: " + (current ? current->name : std::string("none")) +
@@ -104,14 +108,17 @@ void help(const std::string &)
         say("  buttons: " + numbered_buttons());
     }
     say("acts:");
-    for (const ActForm &form : act_forms()) {
-        bool now = form.look || form.when == what;
-        std::fprintf(stderr, "  %s %-20s %s\n", now ? "*" : " ", form.form, form.what);
-    }
-    say("(* fits now; help, picks, models, tree and where only look, at any time, and change "
-        "nothing)");
+    for (const ActTable *table : act_tables())
+        for (const ActRow &row : table->rows) {
+            bool now = table->when == Waiting::Any || table == waiting;
+            std::fprintf(stderr, "  %s %-20s %s\n", now ? "*" : " ", row.form, row.what);
+        }
+    say("(* fits now; help, picks, models, tree and where only look and change nothing; they, "
+        "save and view fit at any time)");
     if (!session().interactive)
         return;
+    say("At a menu, a pick or a line input a line that is no act answers it: a button's name or "
+        "number, a path, the text (type TEXT answers with an act's name).");
     say("Tab completes, the arrows recall earlier acts; Ctrl-C cancels the line, a pick or a "
         "line input; Ctrl-D or quit ends the session (open menus are left, the add-in is "
         "unloaded).");
@@ -119,7 +126,7 @@ void help(const std::string &)
         picks("");
 }
 
-void models(const std::string &)
+void models()
 {
     const Model *current = current_model();
     say("models in session" + (current ? " (current " + current->name + "):" : std::string(":")));
@@ -224,187 +231,77 @@ void where(const std::string &path)
     say("                            " + addin_format("( X, Y, Z)", tm.moves));
 }
 
-bool starts_with(const std::string &word, const std::string &prefix)
-{
-    return upper_ascii(word.substr(0, prefix.size())) == upper_ascii(prefix);
-}
-
-void add_matching(std::vector<std::string> &words, const std::string &word,
-                  const std::string &prefix)
-{
-    if (starts_with(word, prefix))
-        words.push_back(word);
-}
-
-// The path segments that complete the last segment of path: components of the model the
-// segments before it reach, only those the add-in's filter takes when `taken_only`.
-void complete_path(const std::string &path, bool taken_only, Completion &c)
-{
-    const Model *top = current_model();
-    if (!top)
-        return;
-    std::size_t slash = path.rfind('/');
-    const Model *inner = top;
-    std::vector<int> above;
-    if (slash != std::string::npos) {
-        ComponentAt head;
-        std::string why;
-        if (!find_component(*top, path.substr(0, slash), head, why) || head.suppressed)
-            return;
-        inner = head.model;
-        above.assign(head.path.ids, head.path.ids + head.path.count);
-        c.start += slash + 1;
-    }
-    std::string prefix = slash == std::string::npos ? path : path.substr(slash + 1);
-    const ProSelFunctions *filters = pick_filters();
-    walk_occurrences(session().models, *inner, {1, SIZE_MAX}, [&](const Occurrence &o) {
-        if (!starts_with(o.path, prefix))
-            return;
-        if (taken_only) {
-            std::vector<int> ids = above;
-            ids.insert(ids.end(), o.ids.begin(), o.ids.end());
-            if (o.suppressed || !filter_takes(ids, *o.model, filters))
-                return;
-        }
-        c.words.push_back(o.path);
-    });
-}
-
-void complete_button(const std::string &text, Completion &c)
-{
-    if (const Menu *menu = processed_menu())
-        for (const MenuButton &button : menu->file.buttons)
-            add_matching(c.words, euc_to_utf8(button.name), text);
-}
-
-// A menubar menu, then after a blank that menu's buttons.
-void complete_menubar(const std::string &text, Completion &c)
-{
-    std::size_t blank = text.find(' ');
-    for (const MenubarMenu &menu : session().ui.menubar) {
-        if (blank == std::string::npos) {
-            add_matching(c.words, euc_to_utf8(menu.name), text);
-        } else if (upper_ascii(euc_to_utf8(menu.name)) == upper_ascii(text.substr(0, blank))) {
-            c.start += blank + 1;
-            for (const PushButton &button : menu.buttons)
-                add_matching(c.words, euc_to_utf8(button.name), text.substr(blank + 1));
-        }
-    }
-}
-
-void complete_model(const std::string &text, Completion &c)
-{
-    for (const Model &m : session().models.models)
-        add_matching(c.words, m.name, text);
-}
-
-void complete_pick(const std::string &text, Completion &c)
-{
-    complete_path(text, true, c);
-}
-
 void complete_any_path(const std::string &text, Completion &c)
 {
     complete_path(text, false, c);
 }
 
-const ActForm forms[] = {
-    {"menubar", Waiting::Command, false, "menubar MENU BUTTON", "a menubar button",
-     complete_menubar, nullptr},
-    {"current", Waiting::Command, false, "current MODEL", "make another model current",
-     complete_model, nullptr},
-    {"menu", Waiting::Menu, false, "menu BUTTON",
-     "a button of the menu (at the terminal also its number alone)", complete_button, nullptr},
-    {"leave", Waiting::Menu, false, "leave", "leave the menu (its exit action)", nullptr, nullptr},
-    {"pick", Waiting::Pick, false, "pick PATH", "pick a component (SUB/BOLT, #7, BRACKET[2])",
-     complete_pick, nullptr},
-    {"pick-quit", Waiting::Pick, false, "pick-quit", "quit the pick", nullptr, nullptr},
-    {"type", Waiting::Text, false, "type TEXT", "answer the line input; alone: an empty answer",
-     nullptr, nullptr},
-    {"cancel", Waiting::Text, false, "cancel", "cancel the line input", nullptr, nullptr},
-    {"help", Waiting::Command, true, "help", "what the host waits for, and every act", nullptr,
-     help},
-    {"picks", Waiting::Command, true, "picks [all]",
-     "at a pick, at the terminal: what the add-in takes; all: every component", nullptr, picks},
-    {"models", Waiting::Command, true, "models", "the models in session", nullptr, models},
-    {"tree", Waiting::Command, true, "tree [MODEL]",
-     "a model's features, positions and states (the current model when left out)", complete_model,
-     tree},
-    {"where", Waiting::Command, true, "where PATH",
-     "a component's position: origin, axes, and the turns and moves the add-in reports",
-     complete_any_path, where},
-};
-
-// The row of verb, or null.
-const ActForm *form_of(const std::string &verb)
+// An act that writes what the runner offers (set_write_acts): told why when it cannot.
+bool write_act(const Act &act, WriteAct writer)
 {
-    for (const ActForm &form : forms)
-        if (verb == form.verb)
-            return &form;
-    return nullptr;
+    std::string error = act.verb + " is not offered by this runner";
+    if (!writer || !writer(act.text, error))
+        refuse_act(act, error);
+    return false;
 }
+
+// The rows' runs: each reads its act's text alone, and none ends a wait.
+bool run_help(const Act &, void *)
+{
+    help();
+    return false;
+}
+bool run_picks(const Act &act, void *)
+{
+    picks(act.text);
+    return false;
+}
+bool run_models(const Act &, void *)
+{
+    models();
+    return false;
+}
+bool run_tree(const Act &act, void *)
+{
+    tree(act.text);
+    return false;
+}
+bool run_where(const Act &act, void *)
+{
+    where(act.text);
+    return false;
+}
+bool run_save(const Act &act, void *)
+{
+    return write_act(act, session().writers.save);
+}
+bool run_view(const Act &act, void *)
+{
+    return write_act(act, session().writers.view);
+}
+
+const ActTable any_time_acts(
+    Waiting::Any, "", nullptr, nullptr,
+    {{"help", "help", "what the host waits for, and every act", nullptr, run_help},
+     {"picks", "picks [all]",
+      "at a pick, at the terminal: what the add-in takes; all: every component", nullptr,
+      run_picks},
+     {"models", "models", "the models in session", nullptr, run_models},
+     {"tree", "tree [MODEL]",
+      "a model's features, positions and states (the current model when left out)", complete_model,
+      run_tree},
+     {"where", "where PATH",
+      "a component's position: origin, axes, and the turns and moves the add-in reports",
+      complete_any_path, run_where},
+     {"save", "save [FILE]", "save the models now (to --save's file when left out)", nullptr,
+      run_save},
+     {"view", "view [FILE]", "write the 3D page now (to --view's file when left out)", nullptr,
+      run_view}});
 
 }   // namespace
 
-const std::vector<ActForm> &act_forms()
+void complete_model(const std::string &text, Completion &c)
 {
-    static const std::vector<ActForm> all(std::begin(forms), std::end(forms));
-    return all;
-}
-
-bool look(const Act &act)
-{
-    const ActForm *form = form_of(act.verb);
-    if (!form || !form->run)
-        return false;
-    form->run(act.text);
-    return true;
-}
-
-std::string prompt_text(Waiting what)
-{
-    const Model *current = current_model();
-    std::string text = current ? current->name : "(no model)";
-    switch (what) {
-    case Waiting::Command:
-        break;
-    case Waiting::Menu: {
-        const Menu *menu = processed_menu();
-        text += menu ? " " + euc_to_utf8(menu->file.name) : " menu";
-        break;
-    }
-    case Waiting::Pick:
-        text += " pick";
-        break;
-    case Waiting::Text:
-        text += " type";
-        break;
-    }
-    return text + "> ";
-}
-
-Completion complete(const std::string &before)
-{
-    Completion c;
-    std::size_t verb_begin = before.find_first_not_of(" \t");
-    if (verb_begin == std::string::npos)
-        verb_begin = before.size();
-    std::size_t verb_end = before.find_first_of(" \t", verb_begin);
-    if (verb_end == std::string::npos) {   // the verb itself
-        c.start = verb_begin;
-        std::string prefix = before.substr(verb_begin);
-        for (const ActForm &form : act_forms())
-            if (form.look || form.when == session().script.waiting)
-                add_matching(c.words, form.verb, prefix);
-        return c;
-    }
-    std::string verb = before.substr(verb_begin, verb_end - verb_begin);
-    c.start = before.find_first_not_of(" \t", verb_end);
-    if (c.start == std::string::npos)
-        c.start = before.size();
-    std::string text = before.substr(c.start);
-    if (const ActForm *form = form_of(verb))
-        if (form->complete)
-            form->complete(text, c);
-    return c;
+    for (const Model &m : session().models.models)
+        offer(c, m.name, text);
 }

@@ -1,6 +1,6 @@
 // Reading the user's acts one a line, checking that each fits what the host is waiting for,
 // and the interrupts (Ctrl-C, a termination or hang-up signal) that end them early.
-#include "look.h"
+#include "session.h"
 #include "input.h"
 #include "nearest.h"
 #include "platform.h"
@@ -34,33 +34,6 @@ const char *signal_name(int signal_number)
     }
 }
 
-}   // namespace
-
-const char *waiting_for(Waiting what)
-{
-    switch (what) {
-    case Waiting::Command:
-        return "a menubar command (menubar MENU BUTTON, current MODEL)";
-    case Waiting::Menu:
-        return "a menu button (menu BUTTON, leave)";
-    case Waiting::Pick:
-        return "a pick (pick PATH, pick-quit)";
-    case Waiting::Text:
-        return "a line of text (type TEXT, type, cancel)";
-    }
-    return "";
-}
-
-namespace {
-
-bool fits(Waiting what, const std::string &verb)
-{
-    for (const ActForm &form : act_forms())
-        if (!form.look && form.when == what && verb == form.verb)
-            return true;
-    return false;
-}
-
 // A Ctrl-C at the terminal cancels what is under way instead (person_cancelled).
 bool cancel_at_terminal()
 {
@@ -78,11 +51,6 @@ bool end_on_interrupt()
                      signal_name(interrupting_signal));
     script.ended = true;
     return true;
-}
-
-bool is_number(const std::string &text)
-{
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
 [[noreturn]] void unreadable_acts(const std::string &why)
@@ -137,6 +105,15 @@ bool person_cancelled()
     return true;
 }
 
+// The prompt before a person's act: the current model, and the menu or what is asked.
+std::string prompt()
+{
+    const ModelState &models = session().models;
+    const ScriptState &script = session().script;
+    std::string text = models.current < 0 ? "(no model)" : models.models[models.current].name;
+    return text + (script.place.empty() ? "" : " " + script.place) + "> ";
+}
+
 bool read_line(std::string &line)
 {
     Session &host = session();
@@ -151,7 +128,7 @@ bool read_line(std::string &line)
     if (script.file)
         got = read_bounded_line(*script.file, line, false);
     else if (host.interactive)
-        got = (script.reader ? script.reader : read_plain_line)(prompt_text(script.waiting), line);
+        got = (script.reader ? script.reader : read_plain_line)(prompt(), line);
     else
         got = read_bounded_line(std::cin, line, false);
     if (person_cancelled())
@@ -168,7 +145,7 @@ bool read_line(std::string &line)
     return true;
 }
 
-// Splits "verb rest": the rest keeps its inner blanks, loses those around it; a '#' starts a
+// Splits "verb rest": the rest keeps its inner blanks, loses those around it. A '#' starts a
 // comment only at the beginning of a line, so typed texts may hold one.
 bool parse(const std::string &line, Act &act)
 {
@@ -188,25 +165,56 @@ bool parse(const std::string &line, Act &act)
     return true;
 }
 
+// At the terminal, a line that is no act (nor quit) answers what the host asks, as its bare
+// act with the whole line, blanks around it left out: `y` at a line input is `type y`, `3` or
+// a button's name at a menu is `menu ...`, a path (`#7` too) at a pick is `pick ...`.
+bool bare_answer(const ActTable &acts, const std::string &line, Act &act)
+{
+    size_t begin = line.find_first_not_of(" \t");
+    if (!session().interactive || !acts.bare || begin == std::string::npos)
+        return false;
+    bool comment = line[begin] == '#';
+    if (!comment && (act_row(act.verb) || act.verb == "quit"))
+        return false;
+    act.text = line.substr(begin, line.find_last_not_of(" \t") - begin + 1);
+    act.verb = acts.bare;
+    act.line = act.text;
+    act.where = session().script.name + ":" + std::to_string(session().script.line);
+    return true;
+}
+
 // "; did you mean pick?": the acts nearest a verb that is no act.
 std::string nearest_act(const std::string &verb)
 {
     std::vector<std::string> verbs;
-    for (const ActForm &form : act_forms())
-        verbs.push_back(form.verb);
+    for (const ActTable *table : act_tables())
+        for (const ActRow &row : table->rows)
+            verbs.push_back(row.verb);
     return did_you_mean(verb, verbs);
+}
+
+// The row of verb among the acts the host takes now: those of acts, and those that fit
+// whenever; null for any other.
+const ActRow *fitting(const ActTable &acts, const std::string &verb)
+{
+    for (const ActTable *table : act_tables())
+        if (table == &acts || table->when == Waiting::Any)
+            for (const ActRow &row : table->rows)
+                if (verb == row.verb)
+                    return &row;
+    return nullptr;
 }
 
 // What a Ctrl-C at the terminal cancels: a pick (as pick-quit) or a line input (as cancel),
 // answered in act; otherwise the line being typed, or at an empty prompt nothing, which is told
 // how the session ends.
-bool cancelled(Waiting what, const std::string &typed, Act &act)
+bool cancelled(const ActTable &acts, const std::string &typed, Act &act)
 {
     ScriptState &script = session().script;
     script.cancelled = false;
-    if (what == Waiting::Pick || what == Waiting::Text) {
+    if (acts.cancel) {
         act = Act{};
-        act.verb = act.line = what == Waiting::Pick ? "pick-quit" : "cancel";
+        act.verb = act.line = acts.cancel;
         act.where = script.name + ":" + std::to_string(script.line);
         return true;
     }
@@ -246,33 +254,34 @@ void set_line_reader(LineReader reader)
     session().script.reader = reader;
 }
 
-bool next_act(Waiting what, Act &act)
+bool wait_for(const ActTable &acts, void *data, const std::string &place)
 {
     Session &host = session();
-    host.script.waiting = what;
     for (;;) {
+        host.script.waiting = &acts;
+        host.script.place = place;
         std::string line;
+        Act act;
         if (!read_line(line))
             return false;
         if (host.script.cancelled) {   // a Ctrl-C at the terminal
-            if (cancelled(what, line, act))
-                return true;
-            continue;
+            if (!cancelled(acts, line, act))
+                continue;
+        } else {
+            bool written = parse(line, act);
+            if (!bare_answer(acts, line, act) && !written)
+                continue;   // blank, or a comment
+            if (host.interactive && act.verb == "quit" && act.text.empty()) {
+                host.script.ended = true;   // as Ctrl-D
+                return false;
+            }
         }
-        if (!parse(line, act) || look(act))
-            continue;
-        if (host.interactive && act.verb == "quit" && act.text.empty()) {
-            host.script.ended = true;   // as Ctrl-D
-            return false;
-        }
-        if (host.interactive && what == Waiting::Menu && is_number(act.verb) && act.text.empty()) {
-            act.text = act.verb;   // a button by its number alone
-            act.verb = "menu";
-        }
-        if (fits(what, act.verb))
+        const ActRow *row = fitting(acts, act.verb);
+        if (!row)
+            refuse_act(act, "the host is waiting for " + std::string(acts.asked) +
+                                nearest_act(act.verb));
+        else if (row->run(act, data))
             return true;
-        refuse_act(act, "the host is waiting for " + std::string(waiting_for(what)) +
-                            nearest_act(act.verb));
     }
 }
 

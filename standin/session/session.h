@@ -54,6 +54,9 @@ struct Session {
     SelectionState selections;   // calls/selection.cpp
     FaultPlan faults;            // session/session.cpp
     HostVariants variants;       // session/variants.cpp
+    struct {
+        WriteAct save = nullptr, view = nullptr;
+    } writers;   // the runner's, for the acts save and view (set_write_acts)
 };
 
 // The one session: the library's own object, made before hostsim's or a test's code runs.
@@ -75,8 +78,8 @@ struct Act {
     std::string where;   // "FILE:LINE" (or "stdin:LINE")
     std::string line;    // the act as written
 };
-// The next act while the host waits for `what`; false at the end of the acts.
-STANDIN_API bool next_act(Waiting what, Act &act);
+// The acts are read and run by wait_for (script.h), with the act table of what the host waits
+// for.
 // An act that does not fit what the host asks for: message to stderr, exit status 2.
 [[noreturn]] STANDIN_API void script_error(const Act &act, const std::string &why);
 // An act the host cannot take: ends a script (script_error), or tells a person (and a script

@@ -193,6 +193,36 @@ TEST(Menus, AnActionMayCloseItsMenuItself)
     EXPECT_TRUE(session().ui.open.empty());
 }
 
+// What a verb completes to while a menu's button runs: the acts that fit in the menu and those
+// that fit whenever, in the order help lists them; never the top's nor a pick's.
+int complete_verbs(ProAppData data, int)
+{
+    auto &found = *static_cast<std::vector<std::vector<std::string>> *>(data);
+    for (const char *before : {"", "p", "  LE", "menu", "cur"})
+        found.push_back(complete(before).words);
+    EXPECT_EQ(ProMenuDelete(), PRO_TK_NO_ERROR);
+    return 0;
+}
+
+TEST(Menus, VerbsCompleteFromTheActsThatFitNow)
+{
+    use_acts("menu QUIT\n");
+    int id = 0, action = 0;
+    std::vector<std::vector<std::string>> found;
+    ASSERT_EQ(ProMenuFileRegister("demo", "demo.mnu", &id), PRO_TK_NO_ERROR);
+    ASSERT_EQ(ProMenubuttonActionSet("demo", "QUIT", complete_verbs, &found, 0), PRO_TK_NO_ERROR);
+    ASSERT_EQ(ProMenuCreate(PRO_MENU_MAIN, "demo", &id), PRO_TK_NO_ERROR);
+    transcript_of([&] { EXPECT_EQ(ProMenuProcess("", &action), 0); });
+    using Words = std::vector<std::string>;
+    ASSERT_EQ(found.size(), 5u);
+    EXPECT_EQ(found[0],
+              (Words{"menu", "leave", "help", "picks", "models", "tree", "where", "save", "view"}));
+    EXPECT_EQ(found[1], Words{"picks"});
+    EXPECT_EQ(found[2], Words{"leave"});
+    EXPECT_EQ(found[3], Words{"menu"});
+    EXPECT_EQ(found[4], Words{});
+}
+
 TEST(Menus, AHeldMenuStaysOpenUntilTheActsRunOut)
 {
     use_acts("leave\nmenu 名前設定\n");
