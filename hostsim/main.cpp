@@ -1,5 +1,6 @@
 // hostsim: loads the add-in as the host does, plays the user's acts and prints the transcript.
 #include "hostsim.h"
+#include "library.h"
 #include "standin.h"
 #include "platform.h"
 #include "terminal.h"

@@ -570,6 +570,11 @@ PRO_API ProError ProFeatureCreate(ProSelection target, ProElement tree,
         resolved = compose(from_moves(moves), base->resolved);
         if (!is_finite(resolved))
             refusal.add(PRO_E_CSYS_MOVES, PRO_TK_INVALID_MATRIX, "the position is not finite");
+        else if (!finite_from_top(
+                     models(), static_cast<std::size_t>(model - models().models.data()), resolved))
+            refusal.add(PRO_E_CSYS_MOVES, PRO_TK_INVALID_MATRIX,
+                        "the position composed through the assemblies holding " + model->name +
+                            " is not finite");
     }
     if (refusal.refused()) {
         host_line("creation of a csys in " + model->name + " refused: " + refusal.why);

@@ -3,6 +3,11 @@
 // where the library writes "-1182729817.4092169", about one double in a thousand drawn at
 // random); both read back exactly, but saved scenes keep the library's text, so this is the one
 // place that reaches the library's number writer directly.
+// Why not a public way: std::to_chars would change those digits in saved scenes (none of the
+// numbers in the repository's scene fixtures, but about 1 in 1,000 of the doubles a session
+// computes), and the public json(v).dump() gives the same digits but makes a string per number,
+// about 1.6 times the cost of this call in the saver's busiest loop. The writer's tests hold
+// this call to the public dump, so a library that changed it fails there, never silently.
 #include "json_writer.h"
 
 #include <cassert>

@@ -100,20 +100,28 @@ struct ModelState {
     Serial next_serial = 1;
     // component -> the components whose constraints reach a csys through it
     std::unordered_map<NodeKey, std::unordered_set<NodeKey>> dependents;
+    // model index -> the components that place it, in any model
+    std::vector<std::vector<NodeKey>> placed_by;
 };
 
 // ---- what the scene read and the calls keep up (model.cpp, resolve.cpp) ---------------------
 STANDIN_API Feature *find_feature(Model &model, int id);
 STANDIN_API const Feature *find_feature(const Model &model, int id);
 // Resolves every position of models being loaded, in dependency order; on failure (a
-// reference that cannot be resolved, a cycle) error says why and the models, left partly
-// resolved, are to be thrown away as the load does.
+// reference that cannot be resolved, a cycle, a position composed down the assembly tree that
+// is not finite) error says why and the models, left partly resolved, are to be thrown away
+// as the load does.
 STANDIN_API bool resolve_all(ModelState &state, std::string &error);
 // Resolves again a component whose constraints or position changed (they were `before`), and
 // every component whose position follows from it; on failure (a reference that cannot be
-// resolved, a cycle, a position that is not finite) nothing changes and error says why.
+// resolved, a cycle, a position that is not finite, there or composed through the assemblies
+// above) nothing changes and error says why.
 STANDIN_API bool resolve_component(ModelState &state, std::size_t model, std::size_t feature,
                                    std::vector<Constraint> before, std::string &error);
+// Whether a position in the frame of models[model] stays finite composed through every
+// assembly that holds the model, as a load and a redefinition require of every position.
+STANDIN_API bool finite_from_top(const ModelState &state, std::size_t model,
+                                 const Transform &position);
 // Gives a new csys feature (not yet in model.features, about to be appended) its item id and
 // ProCsys handle.
 STANDIN_API void give_csys_item(ModelState &state, Model &model, Feature &f);

@@ -1,7 +1,8 @@
-// What differs between the platforms the stand-in runs on: text conversions, loading the
-// add-in library and the file operations under the safe writer (output.cpp).
-// platform_posix.cpp (iconv, dlopen, mkstemp) and platform_win32.cpp (code page 20932,
-// LoadLibrary, MoveFileExW) each implement all of it.
+// What differs between the platforms for scene I/O: text conversions and the file operations
+// under the safe writer (output.cpp). platform_posix.cpp (iconv, mkstemp) and
+// platform_win32.cpp (code page 20932, MoveFileExW) each implement all of it. Loading the
+// add-in is the runner's (hostsim/library.cpp), catching interrupts the session's
+// (standin/session/process.cpp).
 #ifndef STANDIN_PLATFORM_H
 #define STANDIN_PLATFORM_H
 
@@ -45,14 +46,12 @@ long ascii_length(const Char *text)
     return n;
 }
 
-// The add-in library: a handle, or null with the reason in error.
-STANDIN_API void *load_library(const std::string &path, std::string &error);
-STANDIN_API void *library_symbol(void *library, const char *name);
-STANDIN_API void unload_library(void *library);
-
-// Calls handler on SIGINT, SIGTERM and SIGHUP (where the platform has it), once each: the
-// next one of a kind has its default effect. A read waiting for input returns when one comes.
-STANDIN_API void catch_interrupts(void (*handler)(int));
+#ifdef _WIN32
+// A UTF-8 path as Windows takes it: wide, each '/' a '\\'.
+STANDIN_API std::wstring path_wide(const std::string &path);
+// The system's text for an error code (GetLastError), without its line break.
+STANDIN_API std::string system_reason(unsigned long code);
+#endif
 
 // ---- files written (output.cpp builds the one safe writer on these) ----------------------
 // What an output path names. Every failure's error is the system's reason alone.

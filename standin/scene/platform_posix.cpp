@@ -1,11 +1,10 @@
-// Text conversions through iconv, loading the add-in with dlopen, and the file operations of
-// the safe writer (mkstemp, fsync, rename).
+// Text conversions through iconv and the file operations of the safe writer (mkstemp, fsync,
+// rename).
 #ifndef _WIN32
 
 #  include "platform.h"
 
 #  include <dirent.h>
-#  include <dlfcn.h>
 #  include <signal.h>
 #  include <fcntl.h>
 #  include <iconv.h>
@@ -87,66 +86,44 @@ bool ascii_copy(const From &from, To &to)
     return true;
 }
 
+// Narrow text of the code set `from` as wide text; an invalid byte becomes U+FFFD.
+std::wstring narrow_to_wide(const char *from, const std::string &narrow)
+{
+    std::wstring wide;
+    if (!ascii_copy(narrow, wide))
+        wide = bytes_wide(convert("WCHAR_T", from, narrow, 1, replacement_wide));
+    return wide;
+}
+
+// Wide text in the code set `to`; a character it has no form for becomes `bad`.
+std::string wide_to_narrow(const char *to, const std::wstring &wide, const std::string &bad)
+{
+    std::string narrow;
+    if (!ascii_copy(wide, narrow))
+        narrow = convert(to, "WCHAR_T", wide_bytes(wide), sizeof(wchar_t), bad);
+    return narrow;
+}
+
 }   // namespace
 
 std::wstring euc_to_wide(const std::string &euc)
 {
-    std::wstring wide;
-    if (ascii_copy(euc, wide))
-        return wide;
-    return bytes_wide(convert("WCHAR_T", "EUC-JP", euc, 1, replacement_wide));
+    return narrow_to_wide("EUC-JP", euc);
 }
 
 std::string wide_to_euc(const std::wstring &wide)
 {
-    std::string euc;
-    if (ascii_copy(wide, euc))
-        return euc;
-    return convert("EUC-JP", "WCHAR_T", wide_bytes(wide), sizeof(wchar_t), "?");
+    return wide_to_narrow("EUC-JP", wide, "?");
 }
 
 std::wstring utf8_to_wide(const std::string &utf8)
 {
-    std::wstring wide;
-    if (ascii_copy(utf8, wide))
-        return wide;
-    return bytes_wide(convert("WCHAR_T", "UTF-8", utf8, 1, replacement_wide));
+    return narrow_to_wide("UTF-8", utf8);
 }
 
 std::string wide_to_utf8(const std::wstring &wide)
 {
-    std::string utf8;
-    if (ascii_copy(wide, utf8))
-        return utf8;
-    return convert("UTF-8", "WCHAR_T", wide_bytes(wide), sizeof(wchar_t), "\xEF\xBF\xBD");
-}
-
-void *load_library(const std::string &path, std::string &error)
-{
-    void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        error = dlerror();
-    return library;
-}
-
-void *library_symbol(void *library, const char *name)
-{
-    return dlsym(library, name);
-}
-
-void unload_library(void *library)
-{
-    dlclose(library);
-}
-
-void catch_interrupts(void (*handler)(int))
-{
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;   // no SA_RESTART: a waiting read returns (EINTR)
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal_number, &action, nullptr);
+    return wide_to_narrow("UTF-8", wide, "\xEF\xBF\xBD");
 }
 
 namespace {

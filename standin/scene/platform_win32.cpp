@@ -1,10 +1,10 @@
-// Text conversions through the Windows code-page functions and loading the add-in with
-// LoadLibrary. EUC-JP is code page 20932, which writes a JIS X 0212 character in two bytes (the
-// second with its high bit clear) instead of EUC-JP's SS3 and two bytes: the conversions below
-// translate between the two forms. wchar_t is 16 bits here: characters beyond U+FFFF are
-// surrogate pairs. Each text is converted one character at a time so that a bad input unit is
-// replaced exactly as the iconv build replaces it: one U+FFFD (or '?') per unit skipped.
-// A file is replaced with MoveFileExW, which unlike a rename replaces an existing file.
+// Text conversions through the Windows code-page functions. EUC-JP is code page 20932, which
+// writes a JIS X 0212 character in two bytes (the second with its high bit clear) instead of
+// EUC-JP's SS3 and two bytes: the conversions below translate between the two forms. wchar_t
+// is 16 bits here: characters beyond U+FFFF are surrogate pairs. Each text is converted one
+// character at a time so that a bad input unit is replaced exactly as the iconv build replaces
+// it: one U+FFFD (or '?') per unit skipped. A file is replaced with MoveFileExW, which unlike a
+// rename replaces an existing file.
 #ifdef _WIN32
 
 #  include "platform.h"
@@ -13,7 +13,6 @@
 
 #  include <fcntl.h>
 #  include <io.h>
-#  include <csignal>
 #  include <cstdio>
 #  include <cstdlib>
 
@@ -122,6 +121,14 @@ std::string from_wide(UINT code_page, const std::wstring &in, const std::string 
     return out;
 }
 
+std::string folder_of(const std::string &path)
+{
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+}   // namespace
+
 std::wstring path_wide(const std::string &path)
 {
     std::wstring wide = utf8_to_wide(path);
@@ -131,8 +138,7 @@ std::wstring path_wide(const std::string &path)
     return wide;
 }
 
-// The system's text for an error code, without its line break.
-std::string system_reason(DWORD code)
+std::string system_reason(unsigned long code)
 {
     char text[256] = "";
     FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
@@ -143,19 +149,6 @@ std::string system_reason(DWORD code)
         reason.pop_back();
     return reason.empty() ? "error " + std::to_string(code) : reason;
 }
-
-std::string folder_of(const std::string &path)
-{
-    size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-// The transcript and the error messages are the same bytes as on the other builds: no "\r\n"
-// for "\n" on standard output and standard error.
-[[maybe_unused]] const int binary_output =
-    _setmode(_fileno(stdout), _O_BINARY) + _setmode(_fileno(stderr), _O_BINARY);
-
-}   // namespace
 
 std::wstring euc_to_wide(const std::string &euc)
 {
@@ -175,35 +168,6 @@ std::wstring utf8_to_wide(const std::string &utf8)
 std::string wide_to_utf8(const std::wstring &wide)
 {
     return from_wide(CP_UTF8, wide, "\xEF\xBF\xBD");
-}
-
-void *load_library(const std::string &path, std::string &error)
-{
-    // The add-in's own directory is searched for the libraries it imports.
-    HMODULE library =
-        LoadLibraryExW(path_wide(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!library) {
-        DWORD code = GetLastError();
-        error = path + ": cannot load (error " + std::to_string(code) + ") " + system_reason(code);
-    }
-    return library;
-}
-
-void *library_symbol(void *library, const char *name)
-{
-    return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(library), name));
-}
-
-void unload_library(void *library)
-{
-    FreeLibrary(static_cast<HMODULE>(library));
-}
-
-void catch_interrupts(void (*handler)(int))
-{
-    // the C library's signal() resets to the default at each signal; there is no SIGHUP
-    std::signal(SIGINT, handler);
-    std::signal(SIGTERM, handler);
 }
 
 bool inspect_output(const std::string &path, OutputTarget &target, std::string &error)

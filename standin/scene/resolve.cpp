@@ -1,10 +1,13 @@
 // Resolving positions: every coordinate system in its model's frame and every component in
 // its owning assembly's frame, each after what it depends on, with cycles refused. A load
 // resolves everything; a redefined component resolves again only itself and the components
-// whose constraints reach a csys through it (ModelState::dependents).
+// whose constraints reach a csys through it (ModelState::dependents). Every position composed
+// down the assembly tree stays finite: a load checks them all, a redefinition what moved
+// through the assemblies holding it (ModelState::placed_by).
 #include "model.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <utility>
 
@@ -24,6 +27,106 @@ Node node_of(NodeKey key)
 {
     return {std::size_t(key >> 32), std::size_t(key & 0xFFFFFFFFu)};
 }
+
+// How far things lie along the assembly tree, each model worked out once per question. Turns
+// keep lengths, so no position composed down the tree lies farther from the top than these
+// distances add up to; an infinite sum is a composition that could leave the numbers.
+// Depth first, without recursion: the nesting may be deep.
+struct Reach {
+    const ModelState &state;
+    std::unordered_map<std::size_t, double> inside_, above_;
+    long infinite = -1;   // the first model found to reach past the numbers
+
+    explicit Reach(const ModelState &s) : state(s) {}
+
+    static double length(const Transform &t)
+    {
+        const Vec3 &o = t.origin();
+        return std::hypot(o[0], o[1], o[2]);
+    }
+
+    // The farthest that model `first` reaches, each model once in `known`: every step of a
+    // model (steps(m, step) calls step(to, length) for each; `to` -1 for none) reaches its
+    // length beyond what the model `to` reaches, so models come after those they step to.
+    // Stops at the first model that reaches past the numbers (noted in `infinite`).
+    template <class Steps>
+    double farthest(std::unordered_map<std::size_t, double> &known, std::size_t first, Steps steps)
+    {
+        std::vector<std::size_t> stack{first};
+        while (!stack.empty()) {
+            std::size_t m = stack.back();
+            if (known.count(m)) {
+                stack.pop_back();
+                continue;
+            }
+            double reach = 0;
+            bool ready = true;
+            steps(m, [&](long to, double step) {
+                double beyond = 0;
+                if (to >= 0) {
+                    auto found = known.find(static_cast<std::size_t>(to));
+                    if (found == known.end()) {
+                        stack.push_back(static_cast<std::size_t>(to));
+                        ready = false;
+                        return;
+                    }
+                    beyond = found->second;
+                }
+                reach = std::max(reach, step + beyond);
+            });
+            if (!ready)
+                continue;
+            known[m] = reach;
+            if (!std::isfinite(reach)) {
+                infinite = static_cast<long>(m);
+                return reach;
+            }
+            stack.pop_back();
+        }
+        return known[first];
+    }
+
+    // How far from model m's origin anything inside it lies: its coordinate systems' origins,
+    // and each component's origin plus as far as the component's model reaches.
+    double inside(std::size_t m)
+    {
+        return farthest(inside_, m, [this](std::size_t at, auto step) {
+            for (const Feature &f : state.models[at].features)
+                if (f.kind == FeatureKind::Csys)
+                    step(-1, length(f.resolved));
+                else if (f.kind == FeatureKind::Component)
+                    step(static_cast<long>(f.model), length(f.resolved));
+        });
+    }
+
+    // How far from the top of the assembly tree the origin of model m can lie: 0 for a model
+    // no component places, else each placing component's origin plus as far as its owner lies.
+    double above(std::size_t m)
+    {
+        return farthest(above_, m, [this](std::size_t at, auto step) {
+            assert(at < state.placed_by.size());   // kept by resolve_all
+            for (NodeKey key : state.placed_by[at]) {
+                Node c = node_of(key);
+                step(static_cast<long>(c.model),
+                     length(state.models[c.model].features[c.feature].resolved));
+            }
+        });
+    }
+
+    // Whether a position in model m's frame, and `below` farther on, stays finite composed
+    // through every assembly that holds m.
+    bool finite_from_top(std::size_t m, const Transform &position, double below = 0)
+    {
+        return std::isfinite(above(m) + length(position) + below);
+    }
+
+    // The same for feature f of model m and everything a component there places.
+    bool finite_from_top(std::size_t m, const Feature &f)
+    {
+        return finite_from_top(m, f.resolved,
+                               f.kind == FeatureKind::Component ? inside(f.model) : 0);
+    }
+};
 
 struct Resolver {
     ModelState &state;
@@ -220,6 +323,10 @@ struct Resolver {
             if (moved.count(key_of(d)))
                 return fail(n, "constraint forms a cycle");
         std::vector<Transform> was;   // each position replaced so far, to put back
+        auto put_back = [&] {
+            for (std::size_t k = 0; k < was.size(); ++k)
+                feature(order[k]).resolved = was[k];
+        };
         for (Node f : order) {
             std::vector<Node> follower_deps;
             bool is_n = f.model == n.model && f.feature == n.feature;
@@ -227,66 +334,50 @@ struct Resolver {
                 dependencies(f, follower_deps);   // unchanged, so found as before
             Transform t = compute(f, is_n ? deps : follower_deps);
             if (!is_finite(t)) {
-                for (std::size_t k = 0; k < was.size(); ++k)
-                    feature(order[k]).resolved = was[k];
+                put_back();
                 return fail(f, "position is not finite");
             }
             was.push_back(feature(f).resolved);
             feature(f).resolved = t;
         }
+        // what moved, and what its components hold, composed through the assemblies above
+        Reach reach(state);
+        for (Node f : order)
+            if (!reach.finite_from_top(f.model, feature(f))) {
+                put_back();
+                return fail(f, "a position composed through the assemblies holding " +
+                                   state.models[f.model].name + " is not finite");
+            }
         forget_dependent(n, deps_before);
         note_dependent(n, deps);
         return true;
     }
 };
 
-// How far from its model's origin anything inside model m can lie: its features' origins,
-// and through each component as far as the component's model reaches. Turns keep lengths, so
-// no position composed down the assembly tree lies farther; an infinite reach is a composition
-// that could leave the numbers. Models are taken after the models they hold (depth first,
-// without recursion: the nesting may be deep).
+// Every position composed down the assembly tree stays finite.
 bool reach_is_finite(const ModelState &state, std::string &error)
 {
-    std::vector<double> reach(state.models.size(), -1);
-    for (std::size_t first = 0; first < state.models.size(); ++first) {
-        std::vector<std::size_t> stack{first};
-        while (!stack.empty()) {
-            std::size_t m = stack.back();
-            if (reach[m] >= 0) {
-                stack.pop_back();
-                continue;
-            }
-            double farthest = 0;
-            bool ready = true;
-            for (const Feature &f : state.models[m].features) {
-                if (f.kind != FeatureKind::Component && f.kind != FeatureKind::Csys)
-                    continue;
-                double inside = 0;
-                if (f.kind == FeatureKind::Component) {
-                    if (reach[f.model] < 0) {
-                        stack.push_back(f.model);
-                        ready = false;
-                        continue;
-                    }
-                    inside = reach[f.model];
-                }
-                const Vec3 &origin = f.resolved.origin();
-                farthest = std::max(farthest, std::hypot(origin[0], origin[1], origin[2]) + inside);
-            }
-            if (!ready)
-                continue;
-            if (!std::isfinite(farthest)) {
-                error = "models[" + std::to_string(m) +
-                        "]: a position composed through the "
-                        "sub-assemblies of " +
-                        state.models[m].name + " is not finite";
-                return false;
-            }
-            reach[m] = farthest;
-            stack.pop_back();
+    Reach reach(state);
+    for (std::size_t m = 0; m < state.models.size() && reach.infinite < 0; ++m)
+        reach.inside(m);
+    if (reach.infinite < 0)
+        return true;
+    error = "models[" + std::to_string(reach.infinite) +
+            "]: a position composed through the sub-assemblies of " +
+            state.models[reach.infinite].name + " is not finite";
+    return false;
+}
+
+// For each model, the components that place it.
+void note_placements(ModelState &state)
+{
+    state.placed_by.assign(state.models.size(), {});
+    for (std::size_t m = 0; m < state.models.size(); ++m)
+        for (std::size_t i = 0; i < state.models[m].features.size(); ++i) {
+            const Feature &f = state.models[m].features[i];
+            if (f.kind == FeatureKind::Component)
+                state.placed_by[f.model].push_back(key_of({m, i}));
         }
-    }
-    return true;
 }
 
 }   // namespace
@@ -294,12 +385,18 @@ bool reach_is_finite(const ModelState &state, std::string &error)
 bool resolve_all(ModelState &state, std::string &error)
 {
     state.dependents.clear();
+    note_placements(state);
     Resolver r(state);
     if (!r.run()) {
         error = r.error;
         return false;
     }
     return reach_is_finite(state, error);
+}
+
+bool finite_from_top(const ModelState &state, std::size_t model, const Transform &position)
+{
+    return Reach(state).finite_from_top(model, position);
 }
 
 bool resolve_component(ModelState &state, std::size_t model, std::size_t feature,

@@ -4,6 +4,7 @@
 #include "input.h"
 #include "nearest.h"
 #include "platform.h"
+#include "process.h"
 
 #include <algorithm>
 #include <csignal>

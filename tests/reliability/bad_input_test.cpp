@@ -164,6 +164,13 @@ const BadInput bad_inputs[] = {
           "position": {"origin": [1e308, 0, 0], "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}}]}]})",
      "", nullptr, saving,
      "scene.json: models[2]: a position composed through the sub-assemblies of TOP is not finite"},
+    {"scene_composed_offset_csys_not_finite",
+     R"({"models": [{"name": "SUB", "type": "assembly", "features": [{"type": "csys", "name": "CS0"},
+          {"type": "csys", "name": "CS1", "offset": {"from": "CS0", "moves": [{"move_x": 1e308}]}}]},
+        {"name": "TOP", "type": "assembly", "features": [{"type": "component", "model": "SUB",
+          "position": {"origin": [1e308, 0, 0], "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}}]}]})",
+     "", nullptr, saving,
+     "scene.json: models[1]: a position composed through the sub-assemblies of TOP is not finite"},
     {"scene_box_min_above_max",
      R"({"models": [{"name": "A", "type": "part", "box": {"min": [0, 0, 5], "max": [1, 1, 1]},
         "features": [{"type": "csys", "name": "C"}]}]})",
@@ -486,10 +493,7 @@ class BadInputs : public testing::TestWithParam<BadInput> {};
 TEST_P(BadInputs, EndWithTheirMessageAndStatusTwoAndNothingSaved)
 {
     const BadInput &bad = GetParam();
-    fs::path work = fs::path(testing::TempDir()) /
-                    ("bad_input." + std::string(bad.name) + "." + std::to_string(getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work);
+    fs::path work = fresh_folder(testing::TempDir(), "bad_input." + std::string(bad.name));
     // A text of "@NONE@" stands for a file that is not there.
     auto file = [&work](const char *name, const char *text) {
         fs::path path = work / name;
@@ -540,5 +544,101 @@ TEST_P(BadInputs, EndWithTheirMessageAndStatusTwoAndNothingSaved)
 
 INSTANTIATE_TEST_SUITE_P(Runner, BadInputs, testing::ValuesIn(bad_inputs),
                          [](const testing::TestParamInfo<BadInput> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- under a memory limit -----------------------------------------------------------------------
+
+namespace {
+
+// hostsim under an address-space limit of kib KiB (ulimit -v): scene.json and args in work.
+RunResult run_limited(long kib, const fs::path &work, std::vector<std::string> args,
+                      const std::string &input = "/dev/null")
+{
+    args.insert(args.begin(), {"-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\" \"$@\"",
+                               HOSTSIM, "--scene", (work / "scene.json").string()});
+    return run_program("/bin/sh", args, work.string(), input);
+}
+
+// The smallest address-space limit, to the MiB, under which hostsim plays an empty script to
+// its end; 0 when 1 GiB is not enough. What a session holds beyond that is what it reads.
+long smallest_limit_kib(const fs::path &work)
+{
+    auto plays = [&work](long mib) {
+        RunResult run = run_limited(mib << 10, work, {"--script", "/dev/null"});
+        return run.exited && run.status == 0 && run.out == "demo END \n";
+    };
+    long fails = 1, plays_at = 1024;
+    if (!plays(plays_at))
+        return 0;
+    while (plays_at - fails > 1) {
+        long mid = (fails + plays_at) / 2;
+        (plays(mid) ? plays_at : fails) = mid;
+    }
+    return plays_at << 10;
+}
+
+// Acts that never end a line, or a NUL at once, from a script file or from standard input,
+// with 16 MiB more than a session needs: too little to reach the 64 MiB cap of a line.
+struct LimitedInput {
+    const char *name;
+    bool on_stdin;
+    void (*make)(const fs::path &path);
+    const char *message;
+};
+
+void link_to_zeros(const fs::path &path)
+{
+    fs::remove(path);
+    fs::create_symlink("/dev/zero", path);
+}
+
+const LimitedInput limited_inputs[] = {
+    {"script_endless_line", false, make_endless_line, "hostsim: out of memory"},
+    {"stdin_endless_line", true, make_endless_line, "hostsim: out of memory"},
+    {"script_zeros", false, link_to_zeros, "script.txt:1: the line holds a NUL byte"},
+    {"stdin_zeros", true, link_to_zeros, "stdin:1: the line holds a NUL byte"},
+};
+
+void PrintTo(const LimitedInput &input, std::ostream *out)
+{
+    *out << input.name;
+}
+
+class UnderAMemoryLimit : public testing::TestWithParam<LimitedInput> {};
+
+}   // namespace
+
+// A read that runs out of memory ends the session with a message and status 2, as the caps do,
+// never as a session that ran to its end.
+TEST_P(UnderAMemoryLimit, UnendingInputEndsWithAMessageAndStatusTwo)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: ulimit -v stops it "
+                    "from starting at all";
+#endif
+    const LimitedInput &input = GetParam();
+    fs::path work = fresh_folder(testing::TempDir(), "memory_limit." + std::string(input.name));
+    std::ofstream(work / "scene.json") << good_scene;
+    static const long needed = smallest_limit_kib(work);
+    ASSERT_GT(needed, 0) << "hostsim does not play an empty script within 1 GiB";
+    fs::path acts = work / "script.txt";
+    input.make(acts);
+    RunResult run =
+        input.on_stdin
+            ? run_limited(needed + (16 << 10), work, {"--save", (work / "saved.json").string()},
+                          acts.string())
+            : run_limited(needed + (16 << 10), work,
+                          {"--script", acts.string(), "--save", (work / "saved.json").string()});
+    EXPECT_TRUE(run.exited) << "killed by signal " << run.status;
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(input.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("demo END"), std::string::npos) << run.out;
+    EXPECT_FALSE(file_exists((work / "saved.json").string())) << "a scene was saved";
+    fs::remove_all(work);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, UnderAMemoryLimit, testing::ValuesIn(limited_inputs),
+                         [](const testing::TestParamInfo<LimitedInput> &info) {
                              return std::string(info.param.name);
                          });

@@ -40,10 +40,7 @@ class Interrupts : public testing::TestWithParam<Interrupt> {};
 TEST_P(Interrupts, EndTheSessionAsTheEndOfTheScriptDoes)
 {
     const Interrupt &interrupt = GetParam();
-    fs::path work = fs::path(testing::TempDir()) /
-                    ("interrupt." + std::string(interrupt.name) + "." + std::to_string(getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work);
+    fs::path work = fresh_folder(testing::TempDir(), "interrupt." + std::string(interrupt.name));
     std::ofstream(work / "scene.json") << scene;
     std::string out = (work / "out.txt").string(), err = (work / "err.txt").string();
     std::string saved = (work / "saved.json").string();

@@ -36,10 +36,7 @@ class Strict : public testing::TestWithParam<StrictCase> {};
 TEST_P(Strict, ALeakAfterAnActIsToldAndStrictEndsWithStatusThree)
 {
     const StrictCase &c = GetParam();
-    fs::path work = fs::path(testing::TempDir()) /
-                    ("strict." + std::string(c.name) + "." + std::to_string(getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work);
+    fs::path work = fresh_folder(testing::TempDir(), "strict." + std::string(c.name));
     std::ofstream(work / "scene.json") << scene;
     std::ofstream(work / "script.txt") << "menubar tMenuBar leak\nmenubar tMenuBar leak\n";
     std::ofstream(work / "leaky.reg")

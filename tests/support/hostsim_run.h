@@ -4,8 +4,10 @@
 #define TESTS_SUPPORT_HOSTSIM_RUN_H
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -31,6 +33,16 @@ inline std::string read_text(const std::string &path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// An empty folder NAME.PID in temp (a test's own: removed first if a run left it).
+inline std::filesystem::path fresh_folder(const std::string &temp, const std::string &name)
+{
+    std::filesystem::path folder =
+        std::filesystem::path(temp) / (name + "." + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
 }
 
 inline bool file_exists(const std::string &path)

@@ -574,6 +574,66 @@ TEST_F(FeatureTrees, RedefinitionWhoseFollowerOverflowsChangesNothing)
     EXPECT_EQ(scene_text(), before);
 }
 
+// A move whose own position is finite but whose composition through the assemblies above is
+// not: SUB lies at 1e308 in TOP, DEEP holds a BOLT at 1e308. Each change is tried at a
+// distance that composes past what a double holds, refused with nothing changed, then at one
+// that stays within it, taken.
+TEST_F(FeatureTrees, ChangesWhoseComposedPositionOverflowsChangeNothing)
+{
+    load(R"({"current": "TOP", "models": [
+      {"name": "BOLT", "type": "part", "features": [{"type": "csys", "name": "CS0"}]},
+      {"name": "SUB", "type": "assembly", "features": [
+         {"type": "component", "model": "BOLT"}, {"type": "csys", "name": "CS0"}]},
+      {"name": "DEEP", "type": "assembly", "features": [
+         {"type": "component", "model": "BOLT", "position": {"origin": [1e308, 0, 0], "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}}]},
+      {"name": "TOP", "type": "assembly", "features": [
+         {"type": "component", "model": "SUB", "position": {"origin": [1e308, 0, 0], "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}},
+         {"type": "component", "model": "DEEP"}]}]})");
+    double m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    auto packaged_at = [&m](const char *model, double x) {
+        m[3][0] = x;
+        return Node{PRO_E_FEATURE_TREE,
+                    none(),
+                    {{PRO_E_FEATURE_TYPE, int_value(PRO_FEAT_COMPONENT), {}},
+                     {PRO_E_COMP_MODEL, pointer_value(mdl(model)), {}},
+                     {PRO_E_COMP_INIT_POS, transform_value(m), {}}}};
+    };
+    struct Change {
+        const char *what;
+        std::function<ProError(double x)> make;
+    };
+    const Change changes[] = {
+        {"a sub-assembly moved carries what it holds along",
+         [&](double x) { return redefine(feature("TOP", 2), packaged_at("DEEP", x), {}).status; }},
+        {"a component moved inside a sub-assembly held far away",
+         [&](double x) { return redefine(feature("SUB", 1), packaged_at("BOLT", x), {}).status; }},
+        {"a csys made inside a sub-assembly held far away", [&](double x) {
+             ProSelection base = select(nullptr, csys_item("SUB", 2));
+             ProSelection target = select(nullptr, model_item("SUB"));
+             Created c = create(offset_tree(base, 0, 0, 0, x, 0, 0), target);
+             if (c.status != PRO_TK_NO_ERROR) {
+                 EXPECT_EQ(c.errors.errors[0].element, PRO_E_CSYS_MOVES);
+                 EXPECT_EQ(c.transcript, "host: creation of a csys in SUB refused: the position "
+                                         "composed through the assemblies holding SUB is not "
+                                         "finite\n");
+             }
+             ProSelectionFree(&base);
+             ProSelectionFree(&target);
+             return c.status;
+         }}};
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.what);
+        std::string before = scene_text();
+        EXPECT_NE(change.make(1e308), PRO_TK_NO_ERROR);
+        EXPECT_EQ(scene_text(), before);
+        EXPECT_EQ(change.make(1e307), PRO_TK_NO_ERROR);
+        std::string taken = scene_text();
+        EXPECT_NE(taken, before);
+        load(taken);   // what was taken loads back
+        EXPECT_EQ(scene_text(), taken);
+    }
+}
+
 // Without constraints the component is packaged at the tree's position; the host line says
 // how far it went.
 TEST_F(FeatureTrees, RedefinePackagedAtANewPosition)
