@@ -245,6 +245,95 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenScene{"shape_count_given_twice",
                     SCENE(SHAPED_PART(BOX ", ", "\"shape\": {\"vertices\": 3, \"vertices\": 3}")),
                     "broken.json: models[0].shape: the key \"vertices\" is given twice"},
+        // Offsets and constraints are read straight from the parse while they keep the form
+        // scenes write; one that leaves it, anywhere, is read whole with every check as before.
+        BrokenScene{"offset_move_not_a_number",
+                    SCENE(PART("A", CS0 ", {\"type\": \"csys\", \"name\": \"CS1\", \"offset\": "
+                                        "{\"from\": \"CS0\", \"moves\": [{\"move_x\": 1}, "
+                                        "{\"move_y\": \"2\"}]}}")),
+                    "broken.json: models[0].features[1].offset.moves[1].move_y: a number is "
+                    "expected"},
+        BrokenScene{"offset_move_of_two_keys",
+                    SCENE(PART("A", CS0 ", {\"type\": \"csys\", \"name\": \"CS1\", \"offset\": "
+                                        "{\"from\": \"CS0\", \"moves\": [{\"move_x\": 1, "
+                                        "\"move_y\": 2}]}}")),
+                    "broken.json: models[0].features[1].offset.moves[0]: one move (e.g. "
+                    "{\"rotate_x\": 30}) is expected"},
+        BrokenScene{"offset_unknown_key_after_its_moves",
+                    SCENE(PART("A", CS0 ", {\"type\": \"csys\", \"name\": \"CS1\", \"offset\": "
+                                        "{\"from\": \"CS0\", \"moves\": [{\"move_x\": 1}], "
+                                        "\"by\": [2]}}")),
+                    "broken.json: models[0].features[1].offset: unknown key \"by\""},
+        BrokenScene{"offset_without_from",
+                    SCENE(PART("A", CS0 ", {\"type\": \"csys\", \"name\": \"CS1\", \"offset\": "
+                                        "{\"moves\": [{\"move_x\": 1}]}}")),
+                    "broken.json: models[0].features[1].offset: \"from\" is missing"},
+        BrokenScene{"offset_moves_not_an_array",
+                    SCENE(PART("A", CS0 ", {\"type\": \"csys\", \"name\": \"CS1\", \"offset\": "
+                                        "{\"from\": \"CS0\", \"moves\": {\"move_x\": 1}}}")),
+                    "broken.json: models[0].features[1].offset.moves: an array is expected"},
+        BrokenScene{"offset_an_array",
+                    SCENE(PART("A", CS0 ", {\"type\": \"csys\", \"name\": \"CS1\", \"offset\": "
+                                        "[\"CS0\"]}")),
+                    "broken.json: models[0].features[1].offset: an object is expected"},
+        BrokenScene{"offset_from_given_twice",
+                    SCENE(PART("A", CS0 ", {\"type\": \"csys\", \"name\": \"CS1\", \"offset\": "
+                                        "{\"from\": \"CS0\", \"from\": \"CS1\"}}")),
+                    "broken.json: models[0].features[1].offset: the key \"from\" is given twice"},
+        BrokenScene{"offset_refused_after_a_later_feature",
+                    SCENE(PART("A", CS0 ", {\"type\": \"csys\", \"name\": \"CS1\", \"offset\": "
+                                        "{\"from\": \"CS0\", \"by\": 1}}, "
+                                        "{\"type\": \"other\", \"status\": \"gone\"}")),
+                    "broken.json: models[0].features[2].status: \"active\" or \"suppressed\" is "
+                    "expected"},
+        BrokenScene{"constraint_path_not_a_name",
+                    SCENE(PART("P", CS0) "," ASM("SUB", "{\"type\": \"component\", \"model\": "
+                                                       "\"P\"}") "," ASM(
+                        "TOP", "{\"type\": \"component\", \"model\": \"SUB\"}, "
+                               "{\"type\": \"component\", \"model\": \"P\", \"constraints\": "
+                               "[{\"type\": \"csys\", \"component_csys\": \"CS0\", "
+                               "\"assembly_csys\": {\"path\": [\"SUB\", 7], \"csys\": "
+                               "\"CS0\"}}]}")),
+                    "broken.json: models[2].features[1].constraints[0].assembly_csys.path[1]: a "
+                    "string is expected"},
+        BrokenScene{"constraint_path_too_long",
+                    SCENE(PART("P", CS0) "," ASM(
+                        "TOP", "{\"type\": \"component\", \"model\": \"P\", \"constraints\": "
+                               "[{\"type\": \"csys\", \"component_csys\": \"CS0\", "
+                               "\"assembly_csys\": {\"path\": [\"P\", \"P\", \"P\", \"P\", \"P\", "
+                               "\"P\", \"P\", \"P\", \"P\", \"P\", \"P\", \"P\", \"P\", \"P\", "
+                               "\"P\", \"P\", \"P\", \"P\", \"P\", \"P\", \"P\", \"P\", \"P\", "
+                               "\"P\", \"P\", \"P\"], \"csys\": \"CS0\"}}]}")),
+                    "broken.json: models[1].features[0].constraints[0].assembly_csys.path: an "
+                    "array of at most 25 components is expected"},
+        BrokenScene{"constraint_not_of_csys",
+                    SCENE(PART("P", CS0) "," ASM(
+                        "TOP", CS0 ", {\"type\": \"component\", \"model\": \"P\", "
+                                   "\"constraints\": [{\"type\": \"plane\", \"component_csys\": "
+                                   "\"CS0\", \"assembly_csys\": {\"csys\": \"CS0\"}}]}")),
+                    "broken.json: models[1].features[1].constraints[0]: \"type\": \"csys\" is "
+                    "expected"},
+        BrokenScene{"second_constraint_without_its_assembly_side",
+                    SCENE(PART("P", CS0) "," ASM(
+                        "TOP", CS0 ", {\"type\": \"component\", \"model\": \"P\", "
+                                   "\"constraints\": [{\"type\": \"csys\", \"component_csys\": "
+                                   "\"CS0\", \"assembly_csys\": {\"csys\": \"CS0\"}}, "
+                                   "{\"type\": \"csys\", \"component_csys\": \"CS0\"}]}")),
+                    "broken.json: models[1].features[1].constraints[1]: \"component_csys\" and "
+                    "\"assembly_csys\" are needed"},
+        BrokenScene{"constraint_csys_given_twice",
+                    SCENE(PART("P", CS0) "," ASM(
+                        "TOP", CS0 ", {\"type\": \"component\", \"model\": \"P\", "
+                                   "\"constraints\": [{\"type\": \"csys\", \"component_csys\": "
+                                   "\"CS0\", \"assembly_csys\": {\"csys\": \"CS0\", \"csys\": "
+                                   "\"CS0\"}}]}")),
+                    "broken.json: models[1].features[1].constraints[0].assembly_csys: the key "
+                    "\"csys\" is given twice"},
+        BrokenScene{"constraints_an_object",
+                    SCENE(PART("P", CS0) "," ASM(
+                        "TOP", CS0 ", {\"type\": \"component\", \"model\": \"P\", "
+                                   "\"constraints\": {\"type\": \"csys\"}}")),
+                    "broken.json: models[1].features[1].constraints: an array is expected"},
         BrokenScene{"unknown_current", "{\"current\": \"NONE\", \"models\": [" PART("A", "") "]}",
                     "broken.json: current: unknown model \"NONE\""}),
     [](const testing::TestParamInfo<BrokenScene> &info) { return std::string(info.param.name); });
@@ -313,6 +402,49 @@ TEST(Scene, OffsetFromALaterCsys)
     ASSERT_TRUE(csys_position("A", "CS2", cs2));
     // CS1: y turned onto z, origin (0, 2, 0); CS2: one along CS1's z, which is -y
     expect_near(cs2, frame({0, 1, 0}, {1, 0, 0}, {0, 0, 1}));
+}
+
+// Offsets and constraints in the form scenes write (read straight from the parse) and in
+// other forms the reader takes (keys in another order, "resolved" inside, whole numbers: read
+// whole) give the same models.
+TEST(Scene, OffsetsAndConstraintsInAnyFormReadTheSame)
+{
+    auto scene = [](const std::string &offset, const std::string &constraint) {
+        return "{\"models\": [{\"name\": \"P\", \"type\": \"part\", \"features\": [" CS0
+               ", {\"type\": \"csys\", \"name\": \"CS1\", \"offset\": " +
+               offset +
+               "}]}, {\"name\": \"TOP\", \"type\": \"assembly\", \"features\": [" CS0
+               ", {\"type\": \"component\", \"model\": \"P\"}, {\"type\": \"component\", "
+               "\"model\": \"P\", \"constraints\": [" +
+               constraint + "]}]}]}";
+    };
+    const char *offset = "{\"from\": \"CS0\", \"moves\": [{\"move_x\": 2.0}, {\"rotate_z\": 90.0}]}";
+    const char *constraint = "{\"type\": \"csys\", \"component_csys\": \"CS0\", "
+                             "\"assembly_csys\": {\"path\": [\"P\"], \"csys\": \"CS1\"}}";
+    load(scene(offset, constraint));
+    std::string common = scene_text();
+    // the second P sits on the first P's CS1: turned a quarter about z, then two along its x
+    expect_near(position_of("TOP", 3), frame({0, 2, 0}, {0, 1, 0}, {-1, 0, 0}));
+    struct Form {
+        const char *offset, *constraint;
+    };
+    for (const Form &form : {
+             Form{"{\"moves\": [{\"move_x\": 2}, {\"rotate_z\": 90}], \"from\": \"CS0\"}",
+                  "{\"assembly_csys\": {\"csys\": \"CS1\", \"path\": [\"P\"]}, "
+                  "\"component_csys\": \"CS0\", \"type\": \"csys\"}"},
+             Form{"{\"from\": \"CS0\", \"moves\": [{\"move_x\": 2}, {\"rotate_z\": 90}], "
+                  "\"resolved\": {\"origin\": [0, 0, 0]}}",
+                  "{\"type\": \"csys\", \"component_csys\": \"CS0\", \"assembly_csys\": "
+                  "{\"path\": [\"P\"], \"csys\": \"CS1\", \"resolved\": null}}"},
+             Form{"{\"from\": \"CS0\", \"resolved\": [], \"moves\": [{\"move_x\": 2}, "
+                  "{\"rotate_z\": 90}]}",
+                  "{\"type\": \"csys\", \"resolved\": [1, {\"a\": []}], \"component_csys\": "
+                  "\"CS0\", \"assembly_csys\": {\"path\": [\"P\"], \"csys\": \"CS1\"}}"},
+         }) {
+        SCOPED_TRACE(std::string(form.offset) + " " + form.constraint);
+        load(scene(form.offset, form.constraint));
+        EXPECT_EQ(scene_text(), common);
+    }
 }
 
 std::string read_file(const std::string &path)
