@@ -8,6 +8,7 @@
 #include "platform.h"
 #include "decimal.h"
 #include "base64.h"
+#include "common_form.h"
 
 #include <algorithm>
 #include <climits>
@@ -19,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
-#include <optional>
 #include <sstream>
 #include <variant>
 #include <nlohmann/json.hpp>
@@ -227,20 +227,8 @@ void give_item(ModelState &state, Model &model, Feature &f, std::size_t index)
     state.csys_handles[f.csys_serial] = {model.serial, f.id};
 }
 
-// Offsets and constraints in the form nearly every scene writes them, kept compact until
-// every feature is known: the references as written, the moves read. Anything else is kept as
-// written and read with every check once the features are known.
-struct CommonOffset {
-    std::string from;
-    std::vector<Move> moves;
-};
-
-struct CommonConstraint {
-    std::string component_csys;
-    std::vector<std::string> path;
-    std::string csys;
-};
-
+// An offset or constraints read before every feature is known: in the common form, or as
+// written, to be read with every check (where says where it stands).
 struct Written {
     json j;
     std::string where;
@@ -252,66 +240,6 @@ struct Pending {   // references resolved once every feature of every model is k
 };
 
 const char *const move_kinds[] = {"move_x", "move_y", "move_z", "rotate_x", "rotate_y", "rotate_z"};
-
-bool is_string_at(const json &object, const char *key)
-{
-    auto it = object.find(key);
-    return it != object.end() && it->is_string();
-}
-
-// {"from": NAME, "moves": [{KIND: NUMBER}...]} ("moves" optional), else nothing.
-std::optional<CommonOffset> common_offset(const json &j)
-{
-    if (!j.is_object() || !is_string_at(j, "from") || j.size() != (j.contains("moves") ? 2 : 1))
-        return {};
-    CommonOffset offset{j["from"].get<std::string>(), {}};
-    if (!j.contains("moves"))
-        return offset;
-    if (!j["moves"].is_array())
-        return {};
-    for (const json &move : j["moves"]) {
-        if (!move.is_object() || move.size() != 1 || !move.begin()->is_number())
-            return {};
-        auto kind = std::find(std::begin(move_kinds), std::end(move_kinds), move.begin().key());
-        double value = move.begin()->get<double>();
-        if (kind == std::end(move_kinds) || !std::isfinite(value))
-            return {};
-        offset.moves.push_back({static_cast<MoveKind>(kind - move_kinds), value});
-    }
-    return offset;
-}
-
-// [{"type": "csys", "component_csys": NAME, "assembly_csys": {"path": [NAME...], "csys":
-// NAME}}...] ("path" optional, at most 25 long), else nothing.
-std::optional<std::vector<CommonConstraint>> common_constraints(const json &j)
-{
-    if (!j.is_array())
-        return {};
-    std::vector<CommonConstraint> constraints;
-    for (const json &c : j) {
-        if (!c.is_object() || c.size() != 3 || !is_string_at(c, "component_csys") ||
-            !c.contains("type") || c["type"] != "csys" || !c.contains("assembly_csys"))
-            return {};
-        const json &side = c["assembly_csys"];
-        bool has_path = side.is_object() && side.contains("path");
-        if (!side.is_object() || !is_string_at(side, "csys") || side.size() != (has_path ? 2 : 1))
-            return {};
-        CommonConstraint constraint{
-            c["component_csys"].get<std::string>(), {}, side["csys"].get<std::string>()};
-        if (has_path) {
-            const json &path = side["path"];
-            if (!path.is_array() || path.size() > PRO_MAX_ASSEMBLY_LEVEL)
-                return {};
-            for (const json &segment : path) {
-                if (!segment.is_string())
-                    return {};
-                constraint.path.push_back(segment.get<std::string>());
-            }
-        }
-        constraints.push_back(std::move(constraint));
-    }
-    return constraints;
-}
 
 // What is checked once the whole scene is read: references between models and features,
 // containment, positions.
@@ -473,8 +401,10 @@ struct Loader {
 
 // The SAX events of a scene, turned into models as they come. Each open array or object is a
 // frame on a stack; the frame says what its values are, and where it is for messages. The
-// offsets and constraints of features, and keys ignored ("resolved"), are taken whole as small
-// documents: the first are read once every feature is known, the second dropped.
+// offsets and constraints of features are read in their common form as they come (one frame
+// for the whole value) and wait for every feature to be known; one in another form, and keys
+// ignored ("resolved"), are taken whole as small documents, the first read once every feature
+// is known, the second dropped.
 class SceneReader : public nlohmann::json_sax<json> {
 public:
     explicit SceneReader(Loader &loader) : loader_(loader), next_(loader.next) {}
@@ -571,6 +501,11 @@ public:
 
     bool key(string_t &k) override
     {
+        if (frames_.back().kind == Kind::Common) {
+            if (common_.key(k))
+                return true;
+            read_whole_instead();
+        }
         Frame &top = frames_.back();
         if (top.kind == Kind::Document) {
             json &object = *top.documents.back();
@@ -594,7 +529,7 @@ public:
     }
 
 private:
-    enum class Kind { Top, Scene, Models, Model, Features, Feature, Position, Axis, Document };
+    enum class Kind { Top, Scene, Models, Model, Features, Feature, Position, Axis, Common, Document };
     enum class Scalar { Null, Boolean, Integer, Float, String };
     enum SceneKey { SceneCurrent, SceneModels };
     enum ModelKey { ModelName, ModelType, ModelFeatures, ModelBox, ModelShape };
@@ -640,6 +575,7 @@ private:
     ModelState &next_;
     std::vector<Frame> frames_;
     std::vector<Pending> pending_;
+    CommonForm common_;   // the offset or constraints being read in the common form
     std::vector<Reference> model_refs_;
     FeatureRead feature_;
     ModelRead model_;
@@ -759,6 +695,11 @@ private:
             frames_.emplace_back(Kind::Scene);
             return true;
         }
+        if (frames_.back().kind == Kind::Common) {
+            if (common_.open(array))
+                return true;
+            read_whole_instead();
+        }
         Frame &top = frames_.back();
         if (top.kind == Kind::Document) {
             json *inner = add_to_document(top, array ? json::array() : json::object());
@@ -835,39 +776,100 @@ private:
     bool open_in_feature(bool array)
     {
         Frame &top = frames_.back();
-        std::string where = top.bit == FPosition ? std::string() : value_where();
-        std::size_t m = next_.models.size() - 1, i = model().features.size() - 1;
         switch (top.bit) {
         case FPosition:
             if (array)
-                refuse(where, "an object is expected");
+                refuse(std::string(), "an object is expected");
             frames_.emplace_back(Kind::Position);
             return true;
         case FOffset:
-            return take_whole(array, [this, m, i, where](json &j) {
-                if (auto offset = common_offset(j))
-                    pending_.push_back({m, i, std::move(*offset)});
-                else
-                    pending_.push_back({m, i, Written{std::move(j), where}});
-            });
         case FConstraints:
-            return take_whole(array, [this, m, i, where](json &j) {
-                if (auto constraints = common_constraints(j))
-                    pending_.push_back({m, i, std::move(*constraints)});
-                else
-                    pending_.push_back({m, i, Written{std::move(j), where}});
-            });
+            if (array == (top.bit == FOffset))   // an offset is an object, constraints an array
+                return take_whole(array, pend_written());
+            top.bit == FOffset ? common_.begin_offset() : common_.begin_constraints();
+            common_.open(array);
+            frames_.emplace_back(Kind::Common);
+            return true;
         case FId:
-            refuse(where, "a positive whole number is expected");
+            refuse(value_where(), "a positive whole number is expected");
         default:
             if (top.bit < 8)   // type, name, status, model
-                refuse(where, "a string is expected");
+                refuse(value_where(), "a string is expected");
             return take_whole(array, [](json &) {});
+        }
+    }
+
+    // What an offset or constraints read whole do when they end: wait, as written, for every
+    // feature to be known. The feature's frame is on top.
+    std::function<void(json &)> pend_written()
+    {
+        std::size_t m = next_.models.size() - 1, i = model().features.size() - 1;
+        return [this, m, i, where = value_where()](json &j) {
+            pending_.push_back({m, i, Written{std::move(j), where}});
+        };
+    }
+
+    // The offset or constraints read in the common form have ended: they wait, compact.
+    bool end_common()
+    {
+        frames_.pop_back();
+        std::size_t m = next_.models.size() - 1, i = model().features.size() - 1;
+        if (frames_.back().bit == FOffset)
+            pending_.push_back({m, i, common_.take_offset()});
+        else
+            pending_.push_back({m, i, common_.take_constraints()});
+        return after_value();
+    }
+
+    // The value read in the common form has left it: it is read whole instead, from its first
+    // event, and the event at hand then goes on to the document.
+    void read_whole_instead()
+    {
+        frames_.pop_back();
+        SaxEvent *events = common_.events();
+        long long integer = integer_;
+        string_t *string = string_;
+        take_whole(events[0].type == SaxEvent::OpenArray, pend_written());
+        for (std::size_t k = 1; k < common_.event_count(); ++k)
+            replay(events[k]);
+        integer_ = integer;
+        string_ = string;
+    }
+
+    void replay(SaxEvent &e)
+    {
+        switch (e.type) {
+        case SaxEvent::Open:
+        case SaxEvent::OpenArray:
+            open(e.type == SaxEvent::OpenArray);
+            break;
+        case SaxEvent::Close:
+            close();
+            break;
+        case SaxEvent::Key:
+            key(e.text);
+            break;
+        case SaxEvent::String:
+            string_ = &e.text;
+            scalar(Scalar::String);
+            break;
+        case SaxEvent::Integer:
+            integer_ = e.integer;
+            scalar(Scalar::Integer, e.number);
+            break;
+        case SaxEvent::Float:
+            scalar(Scalar::Float, e.number);
+            break;
         }
     }
 
     bool close()
     {
+        if (frames_.back().kind == Kind::Common) {
+            if (common_.close())
+                return common_.done() ? end_common() : true;
+            read_whole_instead();
+        }
         Frame &top = frames_.back();
         if (top.kind == Kind::Document) {
             top.documents.pop_back();
@@ -950,6 +952,11 @@ private:
             frames_.emplace_back(Kind::Top);
             refuse("the scene", "an object is expected");
         }
+        if (frames_.back().kind == Kind::Common) {
+            if (common_scalar(kind, v))
+                return true;
+            read_whole_instead();
+        }
         Frame &top = frames_.back();
         if (top.kind == Kind::Document) {
             json value;
@@ -1005,6 +1012,21 @@ private:
             break;
         }
         return after_value();
+    }
+
+    // A string or a number of a value read in the common form: whether it is taken.
+    bool common_scalar(Scalar kind, double v)
+    {
+        switch (kind) {
+        case Scalar::String:
+            return common_.string(*string_);
+        case Scalar::Integer:
+            return common_.number(SaxEvent::Integer, integer_, v);
+        case Scalar::Float:
+            return common_.number(SaxEvent::Float, 0, v);
+        default:
+            return false;
+        }
     }
 
     void model_string(const Frame &top, std::string *s)
