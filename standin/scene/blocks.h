@@ -71,6 +71,11 @@ public:
         room().push_back(value);
         ++size_;
     }
+    void push_back(T &&value)
+    {
+        room().push_back(std::move(value));
+        ++size_;
+    }
 
     template <typename Element, typename Owner>
     class Iterator {

@@ -574,7 +574,7 @@ private:
     Loader &loader_;
     ModelState &next_;
     std::vector<Frame> frames_;
-    std::vector<Pending> pending_;
+    Blocks<Pending> pending_;   // in blocks: a million of them are not copied as they grow
     CommonForm common_;   // the offset or constraints being read in the common form
     std::vector<Reference> model_refs_;
     FeatureRead feature_;
