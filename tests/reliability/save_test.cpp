@@ -33,9 +33,7 @@ protected:
     void SetUp() override
     {
         const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
-        work = fs::path(testing::TempDir()) /
-               ("save." + std::string(info->name()) + "." + std::to_string(getpid()));
-        fs::remove_all(work);
+        work = fresh_folder(testing::TempDir(), "save." + std::string(info->name()));
         fs::create_directories(work / "run");
         std::ofstream(work / "scene.json") << scene;
         std::ofstream(work / "script.txt") << "";

@@ -32,9 +32,7 @@ protected:
     void SetUp() override
     {
         const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
-        work = fs::path(testing::TempDir()) /
-               ("acts." + std::string(info->name()) + "." + std::to_string(getpid()));
-        fs::remove_all(work);
+        work = fresh_folder(testing::TempDir(), "acts." + std::string(info->name()));
         fs::create_directories(work / "run");
     }
 
