@@ -149,12 +149,10 @@ const BadInput bad_inputs[] = {
          write_file(work / "scene.json",
                     "{\"models\": [\n" + std::string(1500000, '\n') + std::string("]\0}", 3));
      }},
-    {"scene_empty_path",
-     nullptr,
-     "",
-     nullptr,
-     {"--scene", "", "--save", "@SAVE@"},
+    // clang-format off
+    {"scene_empty_path", nullptr, "", nullptr, {"--scene", "", "--save", "@SAVE@"},
      "--scene: an empty path names no file"},
+    // clang-format on
     // positions composed down the assembly tree stay finite, as each position does
     {"scene_composed_position_not_finite",
      R"({"models": [{"name": "P", "type": "part"},
