@@ -182,7 +182,7 @@ ProAsmcomppath assembly_path(const Model &owner, const CsysRef &ref, const Model
     end = &owner;
     for (int id : ref.path) {
         path.ids[path.count++] = id;
-        end = &models().models[end->features[end->by_id.at(id)].model];
+        end = &models().models[end->features[feature_index(*end, id)].model];
     }
     return path;
 }
@@ -192,12 +192,12 @@ void add_constraint(ProElement list, const Model &owner, const Model &placed, co
 {
     ProElement one = new_element(PRO_E_COMP_CONSTRAINT, list);
     add_int(one, PRO_E_COMP_CONSTR_TYPE, PRO_CONSTRAINT_CSYS);
-    const Feature &own = placed.features[placed.by_id.at(c.component_csys)];
+    const Feature &own = placed.features[feature_index(placed, c.component_csys)];
     add_selection(one, PRO_E_COMP_CONSTR_COMP_REF,
                   tree_selection(nullptr, {PRO_CSYS, own.item_id, model_handle(placed)}));
     const Model *end = nullptr;
     ProAsmcomppath path = assembly_path(owner, c.assembly_csys, end);
-    const Feature &target = end->features[end->by_id.at(c.assembly_csys.csys)];
+    const Feature &target = end->features[feature_index(*end, c.assembly_csys.csys)];
     add_selection(one, PRO_E_COMP_CONSTR_ASM_REF,
                   tree_selection(&path, {PRO_CSYS, target.item_id, model_handle(*end)}));
 }
@@ -242,7 +242,7 @@ ProElement csys_tree(const Model &owner, const Feature &f)
     if (!f.offset)
         return root;
     add_int(root, PRO_E_CSYS_METHOD, PRO_CSYS_METHOD_OFFSET);
-    const Feature &from = owner.features[owner.by_id.at(f.from)];
+    const Feature &from = owner.features[feature_index(owner, f.from)];
     add_selection(new_element(PRO_E_CSYS_REFS, root), PRO_E_CSYS_REF,
                   tree_selection(nullptr, {PRO_CSYS, from.item_id, model_handle(owner)}));
     ProElement moves = new_element(PRO_E_CSYS_MOVES, root);
@@ -387,7 +387,7 @@ const Feature &add_csys(Model &model, const Feature &base, const std::vector<Mov
     f.moves = moves;
     f.resolved = resolved;
     give_csys_item(models(), model, f);
-    model.by_id[f.id] = model.features.size();
+    index_feature(model, f.id, model.features.size());
     note_feature(model, f);
     model.features.push_back(f);
     return model.features.back();
@@ -508,10 +508,10 @@ bool apply_redefinition(Model &owner, Feature &component,
 {
     Feature before = component;
     component.constraints = constraints;
-    component.position = position;
+    component.resolved = position;
     std::string why;
     if (!resolve_component(models(), static_cast<std::size_t>(&owner - models().models.data()),
-                           owner.by_id.at(component.id), before.constraints, why)) {
+                           feature_index(owner, component.id), before.constraints, why)) {
         component = before;
         return refusal.add(PRO_E_COMP_CONSTRAINTS, PRO_TK_BAD_CONTEXT,
                            why.find("cycle") != std::string::npos

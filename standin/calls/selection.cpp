@@ -32,12 +32,10 @@ const Feature *segment_component(const Model &owner, const std::string &segment)
     const ModelState &models = session().models;
     long number = 0;
     if (segment.size() > 1 && segment[0] == '#') {
-        auto it = plain_decimal(segment.substr(1), INT_MAX, number)
-                      ? owner.by_id.find(static_cast<int>(number))
-                      : owner.by_id.end();
-        if (it == owner.by_id.end() || owner.features[it->second].kind != FeatureKind::Component)
-            return nullptr;
-        return &owner.features[it->second];
+        const Feature *f = plain_decimal(segment.substr(1), INT_MAX, number)
+                               ? find_feature(owner, static_cast<int>(number))
+                               : nullptr;
+        return f && f->kind == FeatureKind::Component ? f : nullptr;
     }
     std::string name = segment;
     long wanted = 0;   // 0: the first active one, or the first one

@@ -1,18 +1,56 @@
 // A sequence that never moves what it holds, for a model's features: a list of blocks, the
-// first ones each twice the size of the one before, the rest all of the largest size.
-// Appending never copies what is there and a reference stays good; the i-th element is a bit
-// scan or a division by a power of two and two indexes away; neighbours in the sequence are
-// neighbours in memory, as a visit in feature order wants. A small model takes little room,
-// and no block is so large that the allocator maps memory of its own for it: the blocks of a
-// model thrown away are reused, already in memory, by the next load.
+// first ones each twice the size of the one before, up to 256 elements, the rest each one
+// chunk of memory (platform.h: 2 MiB, backed by a huge page where the system can). Appending
+// never copies what is there and a reference stays good; the i-th element is a bit scan or a
+// division by a constant and two indexes away; neighbours in the sequence are neighbours in
+// memory, as a visit in feature order wants. A small model takes little room; a large one
+// faults its memory in a chunk at a time, and the chunks of a model thrown away are kept, in
+// memory, for the next load.
 #ifndef STANDIN_BLOCKS_H
 #define STANDIN_BLOCKS_H
 
 #include <cassert>
 #include <cstddef>
 #include <iterator>
+#include <new>
 #include <utility>
 #include <vector>
+
+#include "platform.h"
+
+// Gives a block of a chunk's size a chunk, any smaller one ordinary heap memory.
+template <typename T>
+struct BlockAllocator {
+    using value_type = T;
+    BlockAllocator() = default;
+    template <typename U>
+    BlockAllocator(const BlockAllocator<U> &)
+    {
+    }
+    static bool whole_chunk(std::size_t n) { return n * sizeof(T) > chunk_bytes / 2; }
+    T *allocate(std::size_t n)
+    {
+        assert(n * sizeof(T) <= chunk_bytes);
+        return static_cast<T *>(whole_chunk(n) ? take_chunk() : ::operator new(n * sizeof(T)));
+    }
+    void deallocate(T *p, std::size_t n)
+    {
+        if (whole_chunk(n))
+            give_back_chunk(p);
+        else
+            ::operator delete(p);
+    }
+    template <typename U>
+    bool operator==(const BlockAllocator<U> &) const
+    {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const BlockAllocator<U> &) const
+    {
+        return false;
+    }
+};
 
 template <typename T>
 class Blocks {
@@ -61,7 +99,7 @@ public:
 
     T &emplace_back()
     {
-        std::vector<T> &block = room();
+        Block &block = room();
         block.emplace_back();
         ++size_;
         return block.back();
@@ -110,11 +148,14 @@ public:
     const_iterator end() const { return {this, size_}; }
 
 private:
+    using Block = std::vector<T, BlockAllocator<T>>;
+
     // Blocks 0 to 8 hold 2^k elements and start at element 2^k - 1; from there on each holds
-    // 256 (for a feature, 80 KB).
+    // a chunk's worth (for a feature, 9,709).
     static constexpr int doubling_blocks = 9;
-    static constexpr std::size_t largest = std::size_t{1} << (doubling_blocks - 1);
-    static constexpr std::size_t in_doubling = 2 * largest - 1;
+    static constexpr std::size_t in_doubling = (std::size_t{1} << doubling_blocks) - 1;
+    static constexpr std::size_t largest = chunk_bytes / sizeof(T);
+    static_assert(largest > (std::size_t{1} << (doubling_blocks - 1)), "an element too large");
 
     template <typename List>
     static auto &at(List &blocks, std::size_t i)
@@ -135,7 +176,7 @@ private:
 
     // The block the next element goes in, a new one when the last is full. A block is given
     // all its room at once, so it never moves what it holds.
-    std::vector<T> &room()
+    Block &room()
     {
         if (blocks_.empty() || blocks_.back().size() == block_size(blocks_.size() - 1)) {
             blocks_.emplace_back();
@@ -144,7 +185,7 @@ private:
         return blocks_.back();
     }
 
-    std::vector<std::vector<T>> blocks_;
+    std::vector<Block> blocks_;
     std::size_t size_ = 0;
 };
 

@@ -10,8 +10,7 @@ const Feature *feature_in(const std::vector<Model> &models, std::size_t model, i
 {
     if (model >= models.size())
         return nullptr;
-    auto it = models[model].by_id.find(id);
-    return it == models[model].by_id.end() ? nullptr : &models[model].features[it->second];
+    return find_feature(models[model], id);
 }
 
 // The occurrence's position in the loaded models, composed the same way; false when a
@@ -48,7 +47,7 @@ bool same_constraints(const std::vector<Constraint> &a, const std::vector<Constr
 bool redefined(const Feature &was, const Feature &f)
 {
     return !same_constraints(was.constraints, f.constraints) ||
-           (f.constraints.empty() && was.position != f.position);
+           (f.constraints.empty() && was.resolved != f.resolved);
 }
 
 const double pi = 3.14159265358979323846;

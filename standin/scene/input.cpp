@@ -10,6 +10,22 @@
 #include <cstring>
 #include <iterator>
 
+namespace {
+
+// The line breaks in [begin, end): memchr from one to the next, which the C library does many
+// bytes at a time (a count byte by byte was a tenth of a large scene's load).
+long long line_breaks(const char *begin, const char *end)
+{
+    long long n = 0;
+    while (const void *at = std::memchr(begin, '\n', static_cast<std::size_t>(end - begin))) {
+        ++n;
+        begin = static_cast<const char *>(at) + 1;
+    }
+    return n;
+}
+
+}   // namespace
+
 bool check_input(const std::string &path, std::string &error)
 {
     if (path == "-")
@@ -57,7 +73,7 @@ TextInput::int_type TextInput::underflow()
     }
     char *begin = buffer_.data(), *end = begin + n;
     if (char *nul = static_cast<char *>(std::memchr(begin, '\0', n))) {
-        refusal_ = "line " + std::to_string(lines_ + 1 + std::count(begin, nul, '\n')) +
+        refusal_ = "line " + std::to_string(lines_ + 1 + line_breaks(begin, nul)) +
                    " holds a NUL byte; not a text file";
         return traits_type::eof();
     }
@@ -68,7 +84,7 @@ TextInput::int_type TextInput::underflow()
     if (read_ == 0 && n >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0)
         begin += 3;
     read_ += n;
-    lines_ += std::count(begin, end, '\n');
+    lines_ += line_breaks(begin, end);
     if (progress_)
         progress_->at(static_cast<double>(read_), size_);
     setg(begin, begin, end);

@@ -16,17 +16,16 @@ std::string constraint_text(const ModelState &state, const Model &owner, const F
                             const Constraint &c)
 {
     auto csys_name = [](const Model &m, int id) {
-        auto it = m.by_id.find(id);
-        const Feature *csys = it == m.by_id.end() ? nullptr : &m.features[it->second];
+        const Feature *csys = find_feature(m, id);
         return csys && csys->has_name ? csys->name : "#" + std::to_string(id);
     };
     std::string to;
     const Model *at = &owner;
     for (int id : c.assembly_csys.path) {
-        auto it = at->by_id.find(id);
-        if (it == at->by_id.end())
+        const Feature *step = find_feature(*at, id);
+        if (!step)
             break;
-        at = &state.models[at->features[it->second].model];
+        at = &state.models[step->model];
         to += at->name + "/";
     }
     return csys_name(state.models[component.model], c.component_csys) + " to " + to +
@@ -52,15 +51,28 @@ void note_feature(Model &model, const Feature &f)
     }
 }
 
-const Feature *find_feature(const Model &model, int id)
+std::size_t feature_index(const Model &model, int id)
 {
     // Ids are most often numbered 1, 2, 3... in feature order, so feature id - 1 is looked at
-    // first: no hashing, and the feature's own memory is all a visit touches.
+    // first: no hashing, and the feature's own memory is all a visit touches. Only the others
+    // are in by_id, which a scene of a million such features then does not allocate.
     if (id > 0 && static_cast<std::size_t>(id) <= model.features.size() &&
-        model.features[id - 1].id == id)
-        return &model.features[id - 1];
+        model.features[static_cast<std::size_t>(id) - 1].id == id)
+        return static_cast<std::size_t>(id) - 1;
     auto it = model.by_id.find(id);
-    return it == model.by_id.end() ? nullptr : &model.features[it->second];
+    return it == model.by_id.end() ? no_feature : it->second;
+}
+
+void index_feature(Model &model, int id, std::size_t index)
+{
+    if (index + 1 != static_cast<std::size_t>(id))
+        model.by_id[id] = index;
+}
+
+const Feature *find_feature(const Model &model, int id)
+{
+    std::size_t i = feature_index(model, id);
+    return i == no_feature ? nullptr : &model.features[i];
 }
 
 Feature *find_feature(Model &model, int id)

@@ -50,11 +50,12 @@ struct Feature {
     int from = 0;   // feature id of the csys it is offset from
     std::vector<Move> moves;
 
-    // component: the model it places (above), packaged at `position` or constrained
+    // component: the model it places (above), packaged or constrained
     std::vector<Constraint> constraints;
 
-    Transform position;   // csys without offset; packaged component
-    Transform resolved;   // in the owning model's frame
+    // In the owning model's frame: where it resolves to; for a csys without an offset and a
+    // packaged component, the position they are given, which is also where they resolve.
+    Transform resolved;
 };
 
 // A mesh of a model's geometry in its own frame, as the scene gives it (docs/standin-model.md):
@@ -74,7 +75,9 @@ struct Model {
     Vec3 box_min{}, box_max{};
     std::optional<Shape> shape;                        // only with a box
     Blocks<Feature> features;                          // they never move as more are added
-    std::unordered_map<int, std::size_t> by_id;        // feature id -> index
+    // feature id -> index, for the ids not in their place: feature_index() finds a feature
+    // whose id is its place in feature order (id 1 first) there, without hashing
+    std::unordered_map<int, std::size_t> by_id;
     std::unordered_map<int, std::size_t> by_item_id;   // csys item id -> index
     // model index -> the indexes of the components placing that model, in feature order
     std::unordered_map<std::size_t, std::vector<std::size_t>> components_of;
@@ -105,6 +108,12 @@ struct ModelState {
 };
 
 // ---- what the scene read and the calls keep up (model.cpp, resolve.cpp) ---------------------
+// The index in model.features of the feature with that id, or no_feature.
+const std::size_t no_feature = static_cast<std::size_t>(-1);
+STANDIN_API std::size_t feature_index(const Model &model, int id);
+// Notes where the feature with that id is, as feature_index() finds it: a feature at index
+// id - 1 needs no note.
+STANDIN_API void index_feature(Model &model, int id, std::size_t index);
 STANDIN_API Feature *find_feature(Model &model, int id);
 STANDIN_API const Feature *find_feature(const Model &model, int id);
 // Resolves every position of models being loaded, in dependency order; on failure (a

@@ -169,6 +169,6 @@ const Model &owner_of(const ModelState &state, const Model &top, const Occurrenc
 {
     const Model *at = &top;
     for (std::size_t i = 0; i + 1 < o.ids.size(); ++i)
-        at = &state.models[at->features[at->by_id.at(o.ids[i])].model];
+        at = &state.models[at->features[feature_index(*at, o.ids[i])].model];
     return *at;
 }

@@ -53,6 +53,16 @@ STANDIN_API std::wstring path_wide(const std::string &path);
 STANDIN_API std::string system_reason(unsigned long code);
 #endif
 
+// ---- memory for large blocks (blocks.h) ----------------------------------------------------
+// One chunk of chunk_bytes, aligned to its size. On POSIX the kernel is asked to back it with
+// one huge page, so a million features fault in a hundred times instead of 60,000 times (a
+// sixth of a large load's time on a virtual machine); elsewhere, and under AddressSanitizer,
+// which then checks every access, it is ordinary heap memory. A chunk given back is kept for
+// the next take: the next load finds it already in memory.
+const std::size_t chunk_bytes = std::size_t(2) << 20;
+STANDIN_API void *take_chunk();
+STANDIN_API void give_back_chunk(void *chunk);
+
 // ---- files written (output.cpp builds the one safe writer on these) ----------------------
 // What an output path names. Every failure's error is the system's reason alone.
 struct OutputTarget {

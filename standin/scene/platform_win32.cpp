@@ -15,6 +15,7 @@
 #  include <io.h>
 #  include <cstdio>
 #  include <cstdlib>
+#  include <new>
 
 namespace {
 
@@ -336,6 +337,17 @@ bool process_running(long id)
     bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
     CloseHandle(process);
     return running;
+}
+
+// Large blocks' chunks are ordinary heap memory here.
+void *take_chunk()
+{
+    return ::operator new(chunk_bytes);
+}
+
+void give_back_chunk(void *chunk)
+{
+    ::operator delete(chunk);
 }
 
 #endif

@@ -152,14 +152,14 @@ struct Resolver {
                 const char *what)
     {
         const Model &model = state.models[m];
-        auto it = model.by_id.find(id);
-        if (it == model.by_id.end() || model.features[it->second].kind != kind)
+        std::size_t i = feature_index(model, id);
+        if (i == no_feature || model.features[i].kind != kind)
             return fail(at, std::string(what) + " #" + std::to_string(id) + " not found in " +
                                 model.name);
-        if (active && model.features[it->second].suppressed)
+        if (active && model.features[i].suppressed)
             return fail(at, std::string(what) + " #" + std::to_string(id) + " of " + model.name +
                                 " is suppressed");
-        out = {m, it->second};
+        out = {m, i};
         return true;
     }
 
@@ -200,7 +200,7 @@ struct Resolver {
         if (f.kind == FeatureKind::Csys && f.offset)
             return compose(from_moves(f.moves), value(deps[0]));
         if (f.kind != FeatureKind::Component || f.constraints.empty())
-            return f.position;
+            return f.resolved;   // as given
         // The first constraint places it: component csys onto the assembly-side one.
         std::size_t path_length = f.constraints[0].assembly_csys.path.size();
         Transform target = value(deps[1 + path_length]);
@@ -213,9 +213,9 @@ struct Resolver {
     bool run()
     {
         struct Frame {
-            Node node;
+            Node node{};
             std::vector<Node> deps;
-            std::size_t next;
+            std::size_t next = 0;
         };
         std::size_t nodes = 0;
         for (const Model &m : state.models) {
@@ -223,11 +223,19 @@ struct Resolver {
             nodes += m.features.size();
         }
         mark.assign(nodes, 0);
+        // the frames above depth are kept, their deps' room reused: a million features are
+        // not a million vectors allocated and freed
         std::vector<Frame> stack;
+        std::size_t depth = 0;
         auto enter = [&](Node n) {
             mark[number(n)] = 1;
-            stack.push_back({n, {}, 0});
-            return dependencies(n, stack.back().deps);
+            if (depth == stack.size())
+                stack.emplace_back();
+            Frame &f = stack[depth++];
+            f.node = n;
+            f.deps.clear();
+            f.next = 0;
+            return dependencies(n, f.deps);
         };
         for (std::size_t m = 0; m < state.models.size(); ++m)
             for (std::size_t i = 0; i < state.models[m].features.size(); ++i) {
@@ -235,8 +243,8 @@ struct Resolver {
                     continue;
                 if (!enter({m, i}))
                     return false;
-                while (!stack.empty()) {
-                    Frame &top = stack.back();
+                while (depth > 0) {
+                    Frame &top = stack[depth - 1];
                     if (top.next < top.deps.size()) {
                         Node d = top.deps[top.next++];
                         char seen = mark[number(d)];
@@ -254,7 +262,7 @@ struct Resolver {
                     feature(top.node).resolved = t;
                     mark[number(top.node)] = 2;
                     note_dependent(top.node, top.deps);
-                    stack.pop_back();
+                    --depth;
                 }
             }
         return true;

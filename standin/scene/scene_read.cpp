@@ -202,8 +202,8 @@ int feature_ref(Names &names, const Model &model, const std::string &ref, Featur
         if (!id)
             refuse(where,
                    "\"" + ref + "\" is not \"#\" and an id of plain digits, 1 to 2147483647");
-        auto it = model.by_id.find(id);
-        if (it != model.by_id.end() && model.features[it->second].kind == kind)
+        const Feature *f = find_feature(model, id);
+        if (f && f->kind == kind)
             return id;
     } else if (kind == FeatureKind::Csys) {
         if (int id = names.csys(model, ref))
@@ -325,7 +325,7 @@ struct Loader {
                     std::string at = side_at + ".path[" + std::to_string(p) + "]";
                     int id = path_component(names, owner, text(side["path"][p], at), at);
                     constraint.assembly_csys.path.push_back(id);
-                    owner = next.models[owner].features[next.models[owner].by_id.at(id)].model;
+                    owner = next.models[owner].features[feature_index(next.models[owner], id)].model;
                 }
             }
             constraint.assembly_csys.csys = feature_ref(names, next.models[owner], side["csys"],
@@ -334,36 +334,48 @@ struct Loader {
         }
     }
 
-    // The same for an offset in its common form, whose one refusal can be its reference.
-    void read_offset(Names &names, Feature &f, const Model &model, CommonOffset &offset,
-                     const std::string &where)
+    // The same for an offset in its common form, whose one refusal can be its reference; the
+    // refusal says where within the offset (".from"), the caller which feature it is.
+    void read_offset(Names &names, Feature &f, const Model &model, CommonOffset &offset)
     {
-        f.from = feature_ref(names, model, offset.from, FeatureKind::Csys, where + ".from");
+        f.from = feature_ref(names, model, offset.from, FeatureKind::Csys, ".from");
         f.moves = std::move(offset.moves);
     }
 
     // The same for constraints in their common form, whose refusals can only be their
-    // references, in the same order.
+    // references, in the same order. A refusal says where within the constraints
+    // ("[0].component_csys"), the caller which feature they are: a large scene has a million
+    // of them, and the texts are made only for a refusal.
     void read_constraints(Names &names, Feature &f, std::size_t m,
-                          const std::vector<CommonConstraint> &constraints,
-                          const std::string &where)
+                          const std::vector<CommonConstraint> &constraints)
     {
-        for (std::size_t k = 0; k < constraints.size(); ++k) {
-            const CommonConstraint &c = constraints[k];
-            std::string at = where + "[" + std::to_string(k) + "]";
-            Constraint constraint;
-            constraint.component_csys = feature_ref(names, next.models[f.model], c.component_csys,
-                                                    FeatureKind::Csys, at + ".component_csys");
-            std::size_t owner = m;
-            for (std::size_t p = 0; p < c.path.size(); ++p) {
-                int id = path_component(names, owner, c.path[p],
-                                        at + ".assembly_csys.path[" + std::to_string(p) + "]");
-                constraint.assembly_csys.path.push_back(id);
-                owner = next.models[owner].features[next.models[owner].by_id.at(id)].model;
+        std::size_t k = 0, p = 0;
+        const char *step = ".component_csys";
+        try {
+            for (; k < constraints.size(); ++k) {
+                const CommonConstraint &c = constraints[k];
+                Constraint constraint;
+                step = ".component_csys";
+                constraint.component_csys = feature_ref(names, next.models[f.model],
+                                                        c.component_csys, FeatureKind::Csys, "");
+                step = ".assembly_csys.path";
+                std::size_t owner = m;
+                for (p = 0; p < c.path.size(); ++p) {
+                    int id = path_component(names, owner, c.path[p], "");
+                    constraint.assembly_csys.path.push_back(id);
+                    owner = next.models[owner].features[feature_index(next.models[owner], id)].model;
+                }
+                step = ".assembly_csys.csys";
+                constraint.assembly_csys.csys =
+                    feature_ref(names, next.models[owner], c.csys, FeatureKind::Csys, "");
+                f.constraints.push_back(std::move(constraint));
             }
-            constraint.assembly_csys.csys = feature_ref(
-                names, next.models[owner], c.csys, FeatureKind::Csys, at + ".assembly_csys.csys");
-            f.constraints.push_back(std::move(constraint));
+        } catch (SceneError &e) {
+            e.where = "[" + std::to_string(k) + "]" + step +
+                      (std::strcmp(step, ".assembly_csys.path") == 0
+                           ? "[" + std::to_string(p) + "]"
+                           : std::string());
+            throw;
         }
     }
 
@@ -429,19 +441,28 @@ public:
         Names names(state);
         for (Pending &p : pending_) {
             Feature &f = state.models[p.model].features[p.feature];
-            std::string where = feature_where(p.model, p.feature);
             if (auto *written = std::get_if<Written>(&p.value)) {
                 if (f.kind == FeatureKind::Csys)
                     loader_.read_offset(names, f, state.models[p.model], written->j,
                                         written->where);
                 else
                     loader_.read_constraints(names, f, p.model, written->j, written->where);
-            } else if (auto *offset = std::get_if<CommonOffset>(&p.value)) {
-                loader_.read_offset(names, f, state.models[p.model], *offset, where + ".offset");
             } else {
-                loader_.read_constraints(names, f, p.model,
-                                         std::get<std::vector<CommonConstraint>>(p.value),
-                                         where + ".constraints");
+                // the common form's refusals say where within the value; the feature is
+                // named here, only when one is made
+                bool offset = std::holds_alternative<CommonOffset>(p.value);
+                try {
+                    if (offset)
+                        loader_.read_offset(names, f, state.models[p.model],
+                                            std::get<CommonOffset>(p.value));
+                    else
+                        loader_.read_constraints(
+                            names, f, p.model, std::get<std::vector<CommonConstraint>>(p.value));
+                } catch (SceneError &e) {
+                    e.where = feature_where(p.model, p.feature) +
+                              (offset ? ".offset" : ".constraints") + e.where;
+                    throw;
+                }
             }
             p.value = Written{};   // what is read is no longer kept
         }
@@ -508,19 +529,19 @@ public:
         }
         Frame &top = frames_.back();
         if (top.kind == Kind::Document) {
-            json &object = *top.documents.back();
+            json &object = *whole_.documents.back();
             if (object.contains(k))
-                refuse(where_of(frames_.size()) + document_where(top), twice(k));
-            top.document_keys.back() = k;
+                refuse(where_of(frames_.size()) + document_where(whole_), twice(k));
+            whole_.document_keys.back() = k;
             return true;
         }
-        top.key = k;
         const char *const *keys = keys_of(top.kind);
         int bit = 0;
-        while (keys[bit] && k != keys[bit])
+        while (keys[bit] && (keys[bit][0] != k[0] || k != keys[bit]))   // first letters first
             ++bit;
         if (!keys[bit] && k != "resolved")
             refuse(object_where(), "unknown key \"" + k + "\"");
+        top.key = keys[bit] ? keys[bit] : "resolved";
         if (top.seen & (1u << bit))
             refuse(object_where(), twice(k));
         top.seen |= 1u << bit;
@@ -539,14 +560,18 @@ private:
     struct Frame {
         explicit Frame(Kind k) : kind(k) {}
         Kind kind;
-        std::string key;         // an object's key being read
+        const char *key = "";    // an object's key being read (one of keys_of's, or "resolved")
         std::size_t index = 0;   // an array's next element
         unsigned seen = 0;   // an object's keys given so far (bit per known key; "resolved" last)
         int bit = 0;         // the key being read, as a bit number
         // Axis: the numbers so far, and the first element that is not a number
         Vec3 *axis = nullptr;
         long bad = -1;
-        // Document: the value taken whole, its open arrays and objects, and their keys
+    };
+
+    // The value a Document frame takes whole (never more than one at a time: what is inside it
+    // goes to it, not to frames of its own), its open arrays and objects, and their keys.
+    struct Whole {
         json document;
         std::vector<json *> documents;
         std::vector<std::string> document_keys;
@@ -574,6 +599,7 @@ private:
     Loader &loader_;
     ModelState &next_;
     std::vector<Frame> frames_;
+    Whole whole_;
     Blocks<Pending> pending_;   // in blocks: a million of them are not copied as they grow
     CommonForm common_;   // the offset or constraints being read in the common form
     std::vector<Reference> model_refs_;
@@ -622,13 +648,13 @@ private:
                 parent.kind == Kind::Axis)
                 where += "[" + std::to_string(parent.index) + "]";
             else
-                where += (where.empty() ? "" : ".") + parent.key;
+                where += (where.empty() ? "" : ".") + std::string(parent.key);
         }
         return where;
     }
 
     // Inside a document: the path from its root to its innermost open value.
-    static std::string document_where(const Frame &f)
+    static std::string document_where(const Whole &f)
     {
         std::string where;
         for (std::size_t i = 0; i + 1 < f.documents.size(); ++i) {
@@ -652,7 +678,7 @@ private:
         std::string where = where_of(frames_.size());
         if (top.kind == Kind::Models || top.kind == Kind::Features || top.kind == Kind::Axis)
             return where + "[" + std::to_string(top.index) + "]";
-        return where + (where.empty() ? "" : ".") + top.key;
+        return where + (where.empty() ? "" : ".") + std::string(top.key);
     }
 
     std::string feature_where(std::size_t m, std::size_t i) const
@@ -667,7 +693,7 @@ private:
     bool take_whole(bool array, std::function<void(json &)> done)
     {
         frames_.emplace_back(Kind::Document);
-        Frame &top = frames_.back();
+        Whole &top = whole_;
         top.document = array ? json::array() : json::object();
         top.documents.push_back(&top.document);
         top.document_keys.emplace_back();
@@ -676,8 +702,9 @@ private:
     }
 
     // A value inside a document.
-    json *add_to_document(Frame &top, json value)
+    json *add_to_document(json value)
     {
+        Whole &top = whole_;
         json &parent = *top.documents.back();
         if (parent.is_array()) {
             parent.push_back(std::move(value));
@@ -702,9 +729,9 @@ private:
         }
         Frame &top = frames_.back();
         if (top.kind == Kind::Document) {
-            json *inner = add_to_document(top, array ? json::array() : json::object());
-            top.documents.push_back(inner);
-            top.document_keys.emplace_back();
+            json *inner = add_to_document(array ? json::array() : json::object());
+            whole_.documents.push_back(inner);
+            whole_.document_keys.emplace_back();
             return true;
         }
         auto where = [this] { return value_where(); };
@@ -872,12 +899,12 @@ private:
         }
         Frame &top = frames_.back();
         if (top.kind == Kind::Document) {
-            top.documents.pop_back();
-            top.document_keys.pop_back();
-            if (!top.documents.empty())
+            whole_.documents.pop_back();
+            whole_.document_keys.pop_back();
+            if (!whole_.documents.empty())
                 return true;
-            std::function<void(json &)> done = std::move(top.done);
-            json document = std::move(top.document);
+            std::function<void(json &)> done = std::move(whole_.done);
+            json document = std::move(whole_.document);
             frames_.pop_back();
             done(document);
             return after_value();
@@ -976,7 +1003,7 @@ private:
                 value = std::move(*string_);
                 break;
             }
-            add_to_document(top, std::move(value));
+            add_to_document(std::move(value));
             return true;
         }
         std::string *s = kind == Scalar::String ? string_ : nullptr;
@@ -1154,7 +1181,7 @@ private:
             refuse(at() + ".type", "\"csys\", \"component\" or \"other\" is expected");
         }
         if (has(FPosition))
-            f.position = feature_.position;
+            f.resolved = feature_.position;
     }
 
     // Features without an id: one more than the id before, passing over ids given anywhere in
@@ -1168,12 +1195,13 @@ private:
             if (!f.id) {
                 do
                     ++counter;
-                while (counter <= INT_MAX && m.by_id.count(static_cast<int>(counter)));
+                while (counter <= INT_MAX && !m.by_id.empty() &&
+                       m.by_id.count(static_cast<int>(counter)));
                 if (counter > INT_MAX)
                     refuse(feature_where(next_.models.size() - 1, i),
                            "no feature id is left after 2147483647");
                 f.id = static_cast<int>(counter);
-                m.by_id.emplace(f.id, i);
+                index_feature(m, f.id, i);
             }
             counter = std::max<long long>(counter, f.id);
             note_feature(m, f);

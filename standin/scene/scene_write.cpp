@@ -153,7 +153,7 @@ void position_text(FeatureText &t, int parent, const char *key, const Transform 
 // A feature reference as the loader reads it back: the name when that finds it, else "#ID".
 std::string ref_of(Names &names, const Model &model, int id)
 {
-    const Feature &target = model.features[model.by_id.at(id)];
+    const Feature &target = model.features[feature_index(model, id)];
     if (target.has_name && names.csys(model, target.name) == id)
         return target.name;
     return "#" + std::to_string(id);
@@ -161,7 +161,7 @@ std::string ref_of(Names &names, const Model &model, int id)
 
 std::string path_ref(Names &names, const ModelState &state, const Model &owner, int id)
 {
-    std::size_t placed = owner.features[owner.by_id.at(id)].model;
+    std::size_t placed = owner.features[feature_index(owner, id)].model;
     return names.component(owner, placed) == id ? state.models[placed].name
                                                 : "#" + std::to_string(id);
 }
@@ -190,12 +190,12 @@ void feature_text(FeatureText &t, Names &names, const ModelState &state, const M
             for (const Move &m : f.moves)
                 t.number(t.open(list, nullptr, false), moves[static_cast<int>(m.kind)], m.value);
         } else {
-            position_text(t, root, "position", f.position);
+            position_text(t, root, "position", f.resolved);
         }
     } else if (f.kind == FeatureKind::Component) {
         t.string(root, "model", state.models[f.model].name);
         if (f.constraints.empty()) {
-            position_text(t, root, "position", f.position);
+            position_text(t, root, "position", f.resolved);
         } else {
             int list = t.open(root, "constraints", true);
             for (const Constraint &c : f.constraints) {
@@ -208,7 +208,7 @@ void feature_text(FeatureText &t, Names &names, const ModelState &state, const M
                 const Model *owner = &model;
                 for (int id : c.assembly_csys.path) {
                     t.string(path, nullptr, path_ref(names, state, *owner, id));
-                    owner = &state.models[owner->features[owner->by_id.at(id)].model];
+                    owner = &state.models[owner->features[feature_index(*owner, id)].model];
                 }
                 t.string(side, "csys", ref_of(names, *owner, c.assembly_csys.csys));
             }

@@ -64,7 +64,6 @@ void bend_loaded_models()
             continue;
         for (Feature &f : model.features)
             if (f.kind == FeatureKind::Csys && !f.offset && upper_ascii(f.name) == "CS0") {
-                f.position.rows[3][0] += 10.0;
                 f.resolved.rows[3][0] += 10.0;
             }
     }

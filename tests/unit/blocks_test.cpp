@@ -32,8 +32,11 @@ void expect_numbered(const Blocks<std::string> &blocks, int n)
 
 TEST(Blocks, EachElementIsWhereItWasPutAcrossTheBlocksEdges)
 {
-    // The edges fall at 2^k - 1 up to 511, then every 256: the counts around them, and none.
-    for (int n : {0, 1, 2, 3, 4, 7, 8, 255, 256, 510, 511, 512, 766, 767, 768, 1000, 4097}) {
+    // The edges fall at 2^k - 1 up to 511, then every chunk's worth (65,536 texts of 32 bytes
+    // where a chunk is 2 MiB): the counts around them, and none.
+    const int chunk = static_cast<int>(chunk_bytes / sizeof(std::string));
+    for (int n : {0, 1, 2, 3, 4, 7, 8, 255, 256, 510, 511, 512, 1000, 4097, 511 + chunk - 1,
+                  511 + chunk, 511 + chunk + 1, 511 + 2 * chunk + 7}) {
         SCOPED_TRACE(n);
         Blocks<std::string> blocks = numbered(n);
         expect_numbered(blocks, n);
