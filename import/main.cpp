@@ -1,9 +1,11 @@
 // hostsim-import: a STEP assembly to a scene hostsim runs. The scene goes through the
-// stand-in's own loader (which checks it) and saver (the safe writer), so it is exactly what a
-// save writes. The import runs in a child process: should OpenCASCADE's transfer die on a file
-// the checks let through, the parent says where, and nothing is written.
+// stand-in's own loader (which checks it; the parts' meshes join it after, see load_assembly)
+// and saver (the safe writer), so it is exactly what a save writes. The import runs in a child
+// process: should OpenCASCADE's transfer die on a file the checks let through, the parent says
+// where, and nothing is written.
 #include <CLI/CLI.hpp>
 #include <Standard_Version.hxx>
+#include <nlohmann/json.hpp>   // the version, for --version
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,12 +151,12 @@ int import(const Run &run, int transferring)
                         (boxed == 1 ? " part keeps its box" : " parts keep their boxes") +
                         " alone: the shapes hold at most --max-triangles " +
                         std::to_string(run.max_triangles) + " triangles, largest parts first");
+    const long long triangles = shape_triangles(step);   // before the shapes move to models
     bool own_top = false, saved = false;
     if (read) {
-        std::string scene = scene_of(step, run.names, notes, own_top).dump();
         progress.say("writing " + shown_input(run.output));
         ModelState models;
-        saved = load_scene_text(models, scene, run.input, error) &&
+        saved = load_assembly(step, run.names, run.input, models, notes, own_top, error) &&
                 save_scene(models, run.output, error);
     }
     progress.stop();
@@ -176,7 +178,7 @@ int import(const Run &run, int transferring)
                  "hostsim-import: %s: %zu products (%zu parts), %.0f occurrences, %lld triangles, "
                  "%s%.2f s; run: hostsim --scene %s\n",
                  shown_input(run.input).c_str(), step.products.size(), parts, occurrences,
-                 shape_triangles(step), warnings.c_str(), seconds, shown_input(run.output).c_str());
+                 triangles, warnings.c_str(), seconds, shown_input(run.output).c_str());
     return 0;
 }
 

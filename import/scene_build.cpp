@@ -2,7 +2,11 @@
 // them: the layout part, then every product after the products it holds, the top last.
 #include "scene_build.h"
 
-#include "model.h"   // upper_ascii
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "scene.h"
 #include "scene_names.h"
 #include "step_structure.h"   // quoted_name
 
@@ -37,17 +41,11 @@ ordered_json model_json(const std::string &name, bool assembly, const StepProduc
     ordered_json j = {{"name", name}, {"type", assembly ? "assembly" : "part"}};
     if (box && box->has_box)
         j["box"] = {{"min", box->box_min}, {"max", box->box_max}};
-    if (box && box->has_box && box->shape)
-        j["shape"] = {{"vertices", box->shape->vertices},
-                      {"triangles", box->shape->triangles},
-                      {"positions", box->shape->positions},
-                      {"indices", box->shape->indices}};
     j["features"] = ordered_json::array({csys_json(csys)});
     return j;
 }
 
-}   // namespace
-
+// The scene of everything but the parts' meshes (load_assembly).
 ordered_json scene_of(const StepAssembly &step, const ImportNames &names,
                       std::vector<std::string> &notes, bool &own_top)
 {
@@ -87,4 +85,18 @@ ordered_json scene_of(const StepAssembly &step, const ImportNames &names,
         models.push_back(std::move(j));
     }
     return {{"current", top_name}, {"models", std::move(models)}};
+}
+
+}   // namespace
+
+bool load_assembly(StepAssembly &step, const ImportNames &names, const std::string &file_name,
+                   ModelState &models, std::vector<std::string> &notes, bool &own_top,
+                   std::string &error)
+{
+    if (!load_scene_text(models, scene_of(step, names, notes, own_top).dump(), file_name, error))
+        return false;
+    for (std::size_t i = 0; i < step.products.size(); ++i)   // product i is model i + 1
+        if (step.products[i].has_box)
+            models.models[i + 1].shape = std::exchange(step.products[i].shape, std::nullopt);
+    return true;
 }

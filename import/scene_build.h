@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "model.h"   // ModelState
 #include "step_reader.h"
 
 struct ImportNames {
@@ -16,10 +15,14 @@ struct ImportNames {
     std::string top;                 // a top assembly made to hold several roots or a lone part
 };
 
-// The scene text for the assembly, its top assembly current. Each product whose name had to
-// change says so in notes, one line each; own_top: the top assembly is a new one, made to hold
-// the file's roots.
-nlohmann::ordered_json scene_of(const StepAssembly &step, const ImportNames &names,
-                                std::vector<std::string> &notes, bool &own_top);
+// The assembly loaded into models as a scene, its top assembly current; file_name is what the
+// loader's errors call it. Each product whose name had to change says so in notes, one line
+// each; own_top: the top assembly is a new one, made to hold the file's roots. The loader checks
+// the scene made of everything but the parts' meshes; those are then moved from step into their
+// models as they are (a mesh can take tens of megabytes of text, and mesh_part makes them
+// well formed), so step is left without shapes. False, with error, when the loader refuses.
+bool load_assembly(StepAssembly &step, const ImportNames &names, const std::string &file_name,
+                   ModelState &models, std::vector<std::string> &notes, bool &own_top,
+                   std::string &error);
 
 #endif
