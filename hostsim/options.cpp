@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char *const footer =
+// After the options and the acts (footer): how the acts are read, and the exit statuses.
+const char *const reading_and_statuses =
     "Without --script, with a terminal on standard input, a person types the acts (help lists\n"
     "them; Ctrl-C cancels the line, a pick or a line input; Ctrl-D or quit ends the session).\n"
     "Without --script and without a terminal, standard input is the script.\n"
@@ -26,6 +27,13 @@ const char *const footer =
     "Exit status: 0 the session ran to its end; 2 bad usage, a bad scene, script or\n"
     "registration file, or an act that does not fit; 3 host objects leaked (--strict);\n"
     "128 + N the session was ended in order by signal N (Ctrl-C in a script: 130).";
+
+// After the options: the acts as the act tables hold them, then how they are read.
+std::string footer()
+{
+    return "Acts, one a line of a script or typed at the terminal (help tells which fit now):\n" +
+           act_lines(false) + "\n" + reading_and_statuses;
+}
 
 // An empty path names no file: refused, rather than taken as "not given".
 std::string not_empty(std::string &path)
@@ -87,7 +95,7 @@ int parse_options(int argc, char **argv, Options &options)
 {
     options.registry = DEFAULT_REGISTRY;
     CLI::App app("hostsim: runs the add-in in the stand-in host");
-    app.footer(footer);
+    app.footer(footer());
     app.option_defaults()->disable_flag_override();   // --strict=yes is refused, not taken
     CLI::Validator path(not_empty, "PATH", "path");
     app.add_option("SCENE,--scene", options.scene,

@@ -104,6 +104,10 @@ struct Completion {
     std::vector<std::string> words;
 };
 STANDIN_API Completion complete(const std::string &before);
+// Every act of the act tables, one line each as help lists them ("  leave                leave
+// the menu (its exit action)"); marked: "* " before an act that fits now, two blanks before
+// the others.
+STANDIN_API std::string act_lines(bool marked);
 // "tMenuBar demo, ...": every menubar button as `menubar` takes it.
 STANDIN_API std::string menubar_buttons();
 

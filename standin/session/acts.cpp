@@ -46,6 +46,21 @@ const ActRow *act_row(const std::string &verb)
     return nullptr;
 }
 
+std::string act_lines(bool marked)
+{
+    std::string lines;
+    for (const ActTable *table : tables())
+        for (const ActRow &row : table->rows) {
+            std::string form = row.form;
+            form.resize(std::max<std::size_t>(form.size(), 20), ' ');
+            lines += "  ";
+            if (marked)
+                lines += fits_now(*table, session().script.waiting) ? "* " : "  ";
+            lines += form + " " + row.what + "\n";
+        }
+    return lines;
+}
+
 bool begins_with(const std::string &word, const std::string &prefix)
 {
     return upper_ascii(word.substr(0, prefix.size())) == upper_ascii(prefix);

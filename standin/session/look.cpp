@@ -108,11 +108,7 @@ void help()
         say("  buttons: " + numbered_buttons());
     }
     say("acts:");
-    for (const ActTable *table : act_tables())
-        for (const ActRow &row : table->rows) {
-            bool now = table->when == Waiting::Any || table == waiting;
-            std::fprintf(stderr, "  %s %-20s %s\n", now ? "*" : " ", row.form, row.what);
-        }
+    std::fputs(act_lines(true).c_str(), stderr);
     say("(* fits now; help, picks, models, tree and where only look and change nothing; they, "
         "save and view fit at any time)");
     if (!session().interactive)

@@ -4,10 +4,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <sstream>
+#include <vector>
 
 #include "hostsim_run.h"
 
@@ -32,6 +35,44 @@ TEST(Options, HelpTellsTheStatusesTheTerminalAndTheDefaultRegistration)
                              "Without --script, with a terminal", "Ctrl-D or quit ends",
                              "standard input is the script", "demo.reg"})
         EXPECT_NE(run.out.find(told), std::string::npos) << told << "\n" << run.out;
+}
+
+// The indented lines of text after the line `first`, up to the first that is not indented,
+// each with `drop` characters taken out after its two-blank indent.
+std::vector<std::string> indented_after(const std::string &text, const std::string &first,
+                                        std::size_t drop)
+{
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line) && line != first) {
+    }
+    std::vector<std::string> lines;
+    while (std::getline(in, line) && line.rfind("  ", 0) == 0)
+        lines.push_back("  " + line.substr(std::min(line.size(), 2 + drop)));
+    return lines;
+}
+
+// --help lists the acts as the act tables hold them: line for line what the help act lists
+// (its "* " marks aside), so that no act of any table is left out of either.
+TEST(Options, HelpListsEveryActTheHelpActLists)
+{
+    Work work;
+    std::ofstream(work.dir / "help.txt") << "help\n";
+    RunResult acts =
+        run_hostsim({scene, "--script", (work.dir / "help.txt").string()}, work.dir.string());
+    ASSERT_EQ(acts.status, 0) << acts.err;
+    std::vector<std::string> listed = indented_after(acts.err, "acts:", 2);
+    // every table is there: the menubar's, a menu's, a pick's, a line input's, the look acts
+    for (const char *act : {"  menubar MENU BUTTON ", "  menu BUTTON ", "  pick PATH ",
+                            "  type TEXT ", "  help ", "  view [FILE] "}) {
+        auto named = [act](const std::string &line) { return line.rfind(act, 0) == 0; };
+        EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), named)) << act << "\n" << acts.err;
+    }
+    RunResult help = run_hostsim({"--help"}, work.dir.string());
+    EXPECT_EQ(help.status, 0);
+    std::string heading = "Acts, one a line of a script or typed at the terminal (help tells "
+                          "which fit now):";
+    EXPECT_EQ(indented_after(help.out, heading, 0), listed) << help.out;
 }
 
 // An unknown option is named alone (not the value after it, nor =VALUE), with the nearest known
