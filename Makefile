@@ -21,7 +21,7 @@ FUZZ_SECONDS ?= 60
 # The parts of the build each can do without (CMakeLists.txt); all on in $(BUILD).
 LEAN = -DHOSTSIM_BUILD_VIEW=OFF -DHOSTSIM_BUILD_IMPORT=OFF -DHOSTSIM_BUILD_BENCHMARKS=OFF
 
-.PHONY: all deps configure build check test demo demo-step bench bench-import bench-view screenshot sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
+.PHONY: all deps configure build check test demo demo-step demo-programs demo-step-programs bench bench-import bench-view screenshot sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
 
 all: build
 
@@ -68,16 +68,23 @@ test: build windows
 	tools/windows-test $(WIN_BUILD)
 	$(MAKE) sanitize fuzz-replay
 
-demo: configure
-	cmake --build $(BUILD) -j2 --target hostsim demo
+demo: demo-programs
 	$(BUILD)/hostsim --scene $(DEMO)/scene.json --script $(DEMO)/script.txt \
 	    --save $(BUILD)/demo.saved.json --view $(BUILD)/demo.html
 	@echo "The session in 3D: $(abspath $(BUILD)/demo.html)"
 
+# What the demos run, built in $(BUILD); the build steps are targets of their own, so that the
+# docs' examples can run `make demo` against the build the other tests use without building it
+# (tests/docs/run-examples marks them done with make -o).
+demo-programs: configure
+	cmake --build $(BUILD) -j2 --target hostsim demo
+
+demo-step-programs: configure
+	cmake --build $(BUILD) -j2 --target hostsim demo hostsim-import
+
 # The picture of the page in the README (docs/view.png): the STEP example after its batch
 # placement, taken in headless Chromium.
-screenshot: configure
-	cmake --build $(BUILD) -j2 --target hostsim demo
+screenshot: demo-programs
 	$(BUILD)/hostsim --scene examples/step_assembly/scene.json --script examples/step_assembly/script.txt \
 	    --view $(BUILD)/step_assembly.html >/dev/null
 	NODE_PATH=$(BUILD)/view/node_modules node tools/screenshot.js $(BUILD)/step_assembly.html docs/view.png \
@@ -105,8 +112,7 @@ bench-view: build
 	NODE_PATH=$(BUILD)/view/node_modules nice node bench/open_time.js $(BUILD)/hostsim \
 	    $(BUILD)/scene_gen $(BUILD)/import/hostsim-import $(STEP_DATA) $(BUILD)/bench-view 3
 
-demo-step: configure
-	cmake --build $(BUILD) -j2 --target hostsim demo hostsim-import
+demo-step: demo-step-programs
 	$(BUILD)/import/hostsim-import $(STEP_DATA)/as1.stp -o $(BUILD)/as1.json
 	$(BUILD)/hostsim --scene $(BUILD)/as1.json --script examples/step_assembly/script.txt \
 	    --save $(BUILD)/demo-step.saved.json --view $(BUILD)/demo-step.html
@@ -146,9 +152,10 @@ fuzz-replay: fuzz-build
 	    build-fuzz/fuzz_$$t -close_fd_mask=3 fuzz/corpus/$$t/* || exit 1; \
 	done
 
-# After review: make accept CASES="names_edit menu_part"
+# After review: make accept CASES="names_edit menu_part" takes the actual files a failed case
+# left in $(BUILD) (BUILD=build-san, build-win, ... for another build's).
 accept:
-	tests/accept $(CASES)
+	tests/accept --build $(BUILD) $(CASES)
 
 clean:
 	rm -rf $(BUILD) $(CHECK_BUILD) build-san build-fuzz $(WIN_BUILD) dist

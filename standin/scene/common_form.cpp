@@ -2,6 +2,7 @@
 // common form; each event is kept until the value ends.
 #include "common_form.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -156,11 +157,15 @@ bool CommonForm::string(const std::string &s)
         into = &constraints_.back().csys;
         next = State::Side;
         break;
-    case State::Path:
-        if (constraints_.back().path.size() == PRO_MAX_ASSEMBLY_LEVEL)
+    case State::Path: {
+        std::string &path = constraints_.back().path;
+        if (s.find('\0') != std::string::npos ||
+            std::count(path.begin(), path.end(), '\0') == PRO_MAX_ASSEMBLY_LEVEL)
             return false;
-        into = &constraints_.back().path.emplace_back();
+        path += s;
+        path += '\0';
         break;
+    }
     default:
         return false;
     }
@@ -185,6 +190,13 @@ CommonOffset CommonForm::take_offset()
 {
     offset_.moves.assign(moves_.begin(), moves_.end());
     return std::move(offset_);
+}
+
+CommonConstraint CommonForm::take_constraint()
+{
+    CommonConstraint c = std::move(constraints_.front());
+    constraints_.clear();
+    return c;
 }
 
 std::vector<CommonConstraint> CommonForm::take_constraints() { return std::move(constraints_); }

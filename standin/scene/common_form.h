@@ -18,10 +18,12 @@ struct CommonOffset {
 };
 
 // {"type": "csys", "component_csys": NAME, "assembly_csys": {"path": [NAME...], "csys":
-// NAME}} ("path" optional, at most 25 long), in an array of them
+// NAME}} ("path" optional, at most 25 long), in an array of them. The path's steps are kept
+// one after another in one text, each ended by a NUL (a step that holds a NUL leaves the
+// common form): a constraint of the usual short names allocates nothing of its own.
 struct CommonConstraint {
     std::string component_csys;
-    std::vector<std::string> path;
+    std::string path;
     std::string csys;
 };
 
@@ -52,6 +54,10 @@ public:
     std::size_t event_count() const { return taken_; }
 
     CommonOffset take_offset();
+    // The constraints read. One alone, as nearly always, is taken by itself, so the list keeps
+    // its room for the next value.
+    std::size_t constraint_count() const { return constraints_.size(); }
+    CommonConstraint take_constraint();
     std::vector<CommonConstraint> take_constraints();
 
 private:

@@ -13,7 +13,7 @@
 namespace {
 
 // The line breaks in [begin, end): memchr from one to the next, which the C library does many
-// bytes at a time (a count byte by byte was a tenth of a large scene's load).
+// bytes at a time (a count byte by byte was a twentieth of a large load's instructions).
 long long line_breaks(const char *begin, const char *end)
 {
     long long n = 0;

@@ -236,7 +236,7 @@ struct Written {
 
 struct Pending {   // references resolved once every feature of every model is known
     std::size_t model, feature;
-    std::variant<Written, CommonOffset, std::vector<CommonConstraint>> value;
+    std::variant<Written, CommonOffset, CommonConstraint, std::vector<CommonConstraint>> value;
 };
 
 const char *const move_kinds[] = {"move_x", "move_y", "move_z", "rotate_x", "rotate_y", "rotate_z"};
@@ -347,12 +347,12 @@ struct Loader {
     // ("[0].component_csys"), the caller which feature they are: a large scene has a million
     // of them, and the texts are made only for a refusal.
     void read_constraints(Names &names, Feature &f, std::size_t m,
-                          const std::vector<CommonConstraint> &constraints)
+                          const CommonConstraint *constraints, std::size_t count)
     {
         std::size_t k = 0, p = 0;
         const char *step = ".component_csys";
         try {
-            for (; k < constraints.size(); ++k) {
+            for (; k < count; ++k) {
                 const CommonConstraint &c = constraints[k];
                 Constraint constraint;
                 step = ".component_csys";
@@ -360,8 +360,11 @@ struct Loader {
                                                         c.component_csys, FeatureKind::Csys, "");
                 step = ".assembly_csys.path";
                 std::size_t owner = m;
-                for (p = 0; p < c.path.size(); ++p) {
-                    int id = path_component(names, owner, c.path[p], "");
+                p = 0;
+                for (std::size_t at = 0; at < c.path.size(); ++p) {
+                    std::size_t end = c.path.find('\0', at);
+                    int id = path_component(names, owner, c.path.substr(at, end - at), "");
+                    at = end + 1;
                     constraint.assembly_csys.path.push_back(id);
                     owner = next.models[owner].features[feature_index(next.models[owner], id)].model;
                 }
@@ -455,9 +458,10 @@ public:
                     if (offset)
                         loader_.read_offset(names, f, state.models[p.model],
                                             std::get<CommonOffset>(p.value));
-                    else
-                        loader_.read_constraints(
-                            names, f, p.model, std::get<std::vector<CommonConstraint>>(p.value));
+                    else if (auto *one = std::get_if<CommonConstraint>(&p.value))
+                        loader_.read_constraints(names, f, p.model, one, 1);
+                    else if (auto *all = std::get_if<std::vector<CommonConstraint>>(&p.value))
+                        loader_.read_constraints(names, f, p.model, all->data(), all->size());
                 } catch (SceneError &e) {
                     e.where = feature_where(p.model, p.feature) +
                               (offset ? ".offset" : ".constraints") + e.where;
@@ -843,6 +847,8 @@ private:
         std::size_t m = next_.models.size() - 1, i = model().features.size() - 1;
         if (frames_.back().bit == FOffset)
             pending_.push_back({m, i, common_.take_offset()});
+        else if (common_.constraint_count() == 1)
+            pending_.push_back({m, i, common_.take_constraint()});
         else
             pending_.push_back({m, i, common_.take_constraints()});
         return after_value();

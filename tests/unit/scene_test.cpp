@@ -447,6 +447,54 @@ TEST(Scene, OffsetsAndConstraintsInAnyFormReadTheSame)
     }
 }
 
+// Paths of no, one and two steps, and two constraints in one list, read straight from the
+// parse give the models they give read whole (the keys in another order); a path step holding
+// a NUL, which the compact form keeps as its separator, is read whole and refused by name.
+TEST(Scene, ConstraintPathsOfEveryLengthReadTheSame)
+{
+    auto scene = [](const std::string &first, const std::string &second) {
+        return "{\"models\": [{\"name\": \"P\", \"type\": \"part\", \"features\": [" CS0
+               ", {\"type\": \"csys\", \"name\": \"CS1\", \"offset\": {\"from\": \"CS0\", "
+               "\"moves\": [{\"move_x\": 2}]}}]}, {\"name\": \"SUB\", \"type\": \"assembly\", "
+               "\"features\": [" CS0 ", {\"type\": \"component\", \"model\": \"P\"}]}, "
+               "{\"name\": \"TOP\", \"type\": \"assembly\", \"features\": [" CS0
+               ", {\"type\": \"component\", \"model\": \"SUB\"}, {\"type\": \"component\", "
+               "\"model\": \"P\", \"constraints\": [" +
+               first + "]}, {\"type\": \"component\", \"model\": \"P\", \"constraints\": [" +
+               second + "]}]}]}";
+    };
+    auto common = [](const char *path, const char *csys) {
+        return std::string("{\"type\": \"csys\", \"component_csys\": \"CS0\", "
+                           "\"assembly_csys\": {") +
+               (*path ? std::string("\"path\": [") + path + "], " : "") + "\"csys\": \"" +
+               csys + "\"}}";
+    };
+    auto reordered = [](const char *path, const char *csys) {
+        return std::string("{\"assembly_csys\": {\"csys\": \"") + csys + "\"" +
+               (*path ? std::string(", \"path\": [") + path + "]" : "") +
+               "}, \"component_csys\": \"CS0\", \"type\": \"csys\"}";
+    };
+    // the first on SUB's P's CS1 (two steps), the second on TOP's own CS0 and on SUB's CS0
+    std::string first = common("\"SUB\", \"P\"", "CS1");
+    std::string second = common("", "CS0") + ", " + common("\"#2\"", "CS0");
+    load(scene(first, second));
+    std::string straight = scene_text();
+    expect_near(position_of("TOP", 3), frame({2, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    expect_near(position_of("TOP", 4), frame({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    load(scene(reordered("\"SUB\", \"P\"", "CS1"),
+               reordered("", "CS0") + ", " + reordered("\"#2\"", "CS0")));
+    EXPECT_EQ(scene_text(), straight);
+
+    std::string error;
+    EXPECT_FALSE(load_scene_text(scene(common("\"SUB\", \"P\\u0000\"", "CS1"), second),
+                                 "nul.json", error));
+    EXPECT_EQ(error.rfind("nul.json: models[2].features[2].constraints[0].assembly_csys.path[1]: "
+                          "no active component \"P",
+                          0),
+              0u)
+        << error;
+}
+
 std::string read_file(const std::string &path)
 {
     std::ifstream in(path);
