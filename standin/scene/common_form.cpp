@@ -24,9 +24,15 @@ void CommonForm::begin(State start)
     constraints_.clear();
 }
 
-void CommonForm::begin_offset() { begin(State::OffsetStart); }
+void CommonForm::begin_offset()
+{
+    begin(State::OffsetStart);
+}
 
-void CommonForm::begin_constraints() { begin(State::ListStart); }
+void CommonForm::begin_constraints()
+{
+    begin(State::ListStart);
+}
 
 // Keeps the event of the given type (its text or numbers are filled in by the caller) and
 // moves on to next.
@@ -199,4 +205,7 @@ CommonConstraint CommonForm::take_constraint()
     return c;
 }
 
-std::vector<CommonConstraint> CommonForm::take_constraints() { return std::move(constraints_); }
+std::vector<CommonConstraint> CommonForm::take_constraints()
+{
+    return std::move(constraints_);
+}

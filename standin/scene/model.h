@@ -73,8 +73,8 @@ struct Model {
                             // models in order, so serial - models[0].serial is the index
     bool has_box = false;   // its bounding box in its own frame, when the scene gives one
     Vec3 box_min{}, box_max{};
-    std::optional<Shape> shape;                        // only with a box
-    Blocks<Feature> features;                          // they never move as more are added
+    std::optional<Shape> shape;   // only with a box
+    Blocks<Feature> features;     // they never move as more are added
     // feature id -> index, for the ids not in their place: feature_index() finds a feature
     // whose id is its place in feature order (id 1 first) there, without hashing
     std::unordered_map<int, std::size_t> by_id;

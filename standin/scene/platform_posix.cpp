@@ -391,8 +391,8 @@ void *take_chunk()
         }
     }
     // twice the size mapped, then what lies outside the aligned chunk unmapped
-    void *mapped = mmap(nullptr, 2 * chunk_bytes, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *mapped =
+        mmap(nullptr, 2 * chunk_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         throw std::bad_alloc();
     std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(mapped);

@@ -325,7 +325,8 @@ struct Loader {
                     std::string at = side_at + ".path[" + std::to_string(p) + "]";
                     int id = path_component(names, owner, text(side["path"][p], at), at);
                     constraint.assembly_csys.path.push_back(id);
-                    owner = next.models[owner].features[feature_index(next.models[owner], id)].model;
+                    owner =
+                        next.models[owner].features[feature_index(next.models[owner], id)].model;
                 }
             }
             constraint.assembly_csys.csys = feature_ref(names, next.models[owner], side["csys"],
@@ -349,16 +350,19 @@ struct Loader {
     void read_constraints(Names &names, Feature &f, std::size_t m,
                           const CommonConstraint *constraints, std::size_t count)
     {
+        const char *const component_side = ".component_csys";
+        const char *const on_path = ".assembly_csys.path";
+        const char *const assembly_side = ".assembly_csys.csys";
         std::size_t k = 0, p = 0;
-        const char *step = ".component_csys";
+        const char *step = component_side;
         try {
             for (; k < count; ++k) {
                 const CommonConstraint &c = constraints[k];
                 Constraint constraint;
-                step = ".component_csys";
+                step = component_side;
                 constraint.component_csys = feature_ref(names, next.models[f.model],
                                                         c.component_csys, FeatureKind::Csys, "");
-                step = ".assembly_csys.path";
+                step = on_path;
                 std::size_t owner = m;
                 p = 0;
                 for (std::size_t at = 0; at < c.path.size(); ++p) {
@@ -366,18 +370,17 @@ struct Loader {
                     int id = path_component(names, owner, c.path.substr(at, end - at), "");
                     at = end + 1;
                     constraint.assembly_csys.path.push_back(id);
-                    owner = next.models[owner].features[feature_index(next.models[owner], id)].model;
+                    owner =
+                        next.models[owner].features[feature_index(next.models[owner], id)].model;
                 }
-                step = ".assembly_csys.csys";
+                step = assembly_side;
                 constraint.assembly_csys.csys =
                     feature_ref(names, next.models[owner], c.csys, FeatureKind::Csys, "");
                 f.constraints.push_back(std::move(constraint));
             }
         } catch (SceneError &e) {
             e.where = "[" + std::to_string(k) + "]" + step +
-                      (std::strcmp(step, ".assembly_csys.path") == 0
-                           ? "[" + std::to_string(p) + "]"
-                           : std::string());
+                      (step == on_path ? "[" + std::to_string(p) + "]" : std::string());
             throw;
         }
     }
@@ -605,7 +608,7 @@ private:
     std::vector<Frame> frames_;
     Whole whole_;
     Blocks<Pending> pending_;   // in blocks: a million of them are not copied as they grow
-    CommonForm common_;   // the offset or constraints being read in the common form
+    CommonForm common_;         // the offset or constraints being read in the common form
     std::vector<Reference> model_refs_;
     FeatureRead feature_;
     ModelRead model_;
