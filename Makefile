@@ -21,7 +21,7 @@ FUZZ_SECONDS ?= 60
 # The parts of the build each can do without (CMakeLists.txt); all on in $(BUILD).
 LEAN = -DHOSTSIM_BUILD_VIEW=OFF -DHOSTSIM_BUILD_IMPORT=OFF -DHOSTSIM_BUILD_BENCHMARKS=OFF
 
-.PHONY: all deps configure build check test demo demo-step demo-programs demo-step-programs bench bench-import bench-view screenshot sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
+.PHONY: all deps configure build check test run-tests sanitize-build demo demo-step demo-programs demo-step-programs bench bench-import bench-view screenshot sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
 
 all: build
 
@@ -61,12 +61,28 @@ check:
 	cmake --build $(CHECK_BUILD) -j2
 	cd $(CHECK_BUILD) && ctest -j2 --output-on-failure -L '^(unit|session|runner|layout)$$'
 
-# Every test, the Windows build's under Wine, then every test again under the sanitizers,
-# then the fuzz corpora replayed; ctest runs two tests at a time.
-test: build windows
+# Every test, the Windows build's under Wine, then under the sanitizers every test that needs
+# their build, then the fuzz corpora replayed; ctest runs two tests at a time, the slowest first
+# (tools/test-costs). Each stage tells its time at its end (tools/stage), and all of them are
+# told again at the end.
+STAGES = $(BUILD)/stages.txt
+STAGE = tools/stage $(STAGES)
+test: deps
+	@rm -f $(STAGES)
+	@$(STAGE) build $(MAKE) --no-print-directory build
+	@$(STAGE) tests $(MAKE) --no-print-directory -o build -o configure -o deps run-tests
+	@$(STAGE) windows-build $(MAKE) --no-print-directory -o deps windows
+	@$(STAGE) windows-tests tools/windows-test $(WIN_BUILD)
+	@$(STAGE) sanitize-build $(MAKE) --no-print-directory -o deps sanitize-build
+	@$(STAGE) sanitize-tests $(MAKE) --no-print-directory -o sanitize-build sanitize
+	@$(STAGE) fuzz-build $(MAKE) --no-print-directory -o deps fuzz-build
+	@$(STAGE) fuzz-replay $(MAKE) --no-print-directory -o fuzz-build fuzz-replay
+	@tools/stage $(STAGES)
+
+# Every test in $(BUILD) as it is built, two at a time, the slowest first.
+run-tests: build
+	tools/test-costs $(BUILD)
 	cd $(BUILD) && ctest -j2 --output-on-failure
-	tools/windows-test $(WIN_BUILD)
-	$(MAKE) sanitize fuzz-replay
 
 demo: demo-programs
 	$(BUILD)/hostsim --scene $(DEMO)/scene.json --script $(DEMO)/script.txt \
@@ -118,18 +134,24 @@ demo-step: demo-step-programs
 	    --save $(BUILD)/demo-step.saved.json --view $(BUILD)/demo-step.html
 	@echo "The session in 3D: $(abspath $(BUILD)/demo-step.html)"
 
-# Every test again in build-san, under AddressSanitizer (leak checking on) and
-# UndefinedBehaviorSanitizer; any report ends its process with a failure status, and a session
-# case fails on any standard error it did not expect.
+# In build-san, under AddressSanitizer (leak checking on) and UndefinedBehaviorSanitizer, every
+# test again but those that run the same whatever the build (SANITIZE_ONCE: the docs' examples
+# and the clone test, which builds its own copy); any report ends its process with a failure
+# status, and a session case fails on any standard error it did not expect. The tests run the
+# slowest first, by their times in $(BUILD) where it has them (tools/test-costs).
 SANITIZE = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
-sanitize: deps
+SANITIZE_ONCE = ^(docs|clone)$$
+sanitize-build: deps
 	cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$(SANITIZE)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE)" -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE)" \
 	    -DCMAKE_MODULE_LINKER_FLAGS="$(SANITIZE)"
 	cmake --build build-san -j2
+
+sanitize: sanitize-build
+	tools/test-costs build-san $(BUILD)
 	cd build-san && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0 \
-	    ctest -j2 --output-on-failure
+	    ctest -j2 --output-on-failure -LE '$(SANITIZE_ONCE)'
 
 # The fuzz targets (fuzz/, clang and libFuzzer) in build-fuzz.
 fuzz-build: deps

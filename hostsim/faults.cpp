@@ -4,7 +4,36 @@
 #include "toolkit.h"   // PRO_TK_NO_ERROR, PRO_TK_GENERAL_ERROR
 #include "output.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
+
+namespace {
+
+// An error status written in text (a whole number, not PRO_TK_NO_ERROR) into status.
+bool error_status(const std::string &text, int &status)
+{
+    try {
+        size_t used = 0;
+        status = std::stoi(text, &used);
+        return used == text.size() && status != PRO_TK_NO_ERROR;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+}   // namespace
 
 // "K" or "K:STATUS": the K-th toolkit call (from 1) fails, with STATUS (not PRO_TK_NO_ERROR) or
 // PRO_TK_GENERAL_ERROR.
@@ -18,11 +47,8 @@ void plan_fault_option(const std::string &option, const std::string &text, bool 
         first = std::stol(text.substr(0, colon), &used);
         if (used != (colon == std::string::npos ? text.size() : colon) || first < 1)
             throw std::invalid_argument(text);
-        if (colon != std::string::npos) {
-            status = std::stoi(text.substr(colon + 1), &used);
-            if (used != text.size() - colon - 1 || status == PRO_TK_NO_ERROR)
-                throw std::invalid_argument(text);
-        }
+        if (colon != std::string::npos && !error_status(text.substr(colon + 1), status))
+            throw std::invalid_argument(text);
     } catch (const std::exception &) {
         fail(option + " " + text +
              ": expected K or K:STATUS, K a call number from 1, STATUS an error status");
@@ -48,4 +74,177 @@ void write_call_log(const std::string &path)
         error);
     if (!written)
         fail(error);
+}
+
+// ---- the fault sweep (--fault-sweep) -----------------------------------------------------------
+// One process plays the session without a fault; before each numbered call K it forks one run
+// a plan, which fails call K (and so on) and plays the session to its end, and waits for it.
+// A forked run is the run of a fresh hostsim with that plan: what the parent wrote before the
+// fork is copied into the run's own files, and everything after it is the run's own. So every
+// plan of every call is played from call K on, never again from the start.
+namespace {
+
+struct SweepPlan {
+    std::string mode;     // "fail-call" or "fail-from", as the option
+    std::string status;   // "" or ":STATUS", as written after K
+    int code;             // the status the failed call answers
+    bool onwards;
+};
+
+struct Sweep {
+    Options *options = nullptr;
+    std::vector<SweepPlan> plans;
+};
+Sweep sweep;
+
+// A file of the run named run, in its own folder (a folder of thousands of files would slow
+// every save in it: the safe writer looks through the folder for temporaries left behind).
+std::string sweep_file(const std::string &run, const char *name)
+{
+    return sweep.options->fault_sweep + "/" + run + "/" + name;
+}
+
+#ifndef _WIN32
+// Standard output or error (fd) to a new file at path, holding what the parent had written to
+// it so far (read with pread, which leaves the offset both share alone).
+void reopen_with_copy(int fd, const std::string &path)
+{
+    int copy = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+    if (copy == -1)
+        fail("--fault-sweep: " + path + ": " + std::strerror(errno));
+    char buffer[65536];
+    off_t at = 0;
+    for (;;) {
+        ssize_t got = pread(fd, buffer, sizeof buffer, at);
+        if (got == -1 && errno == EINTR)
+            continue;
+        if (got == -1)
+            fail("--fault-sweep: cannot read back " + path + ": " + std::strerror(errno));
+        if (got == 0)
+            break;
+        for (ssize_t done = 0; done < got;) {
+            ssize_t put = write(copy, buffer + done, static_cast<size_t>(got - done));
+            if (put == -1 && errno == EINTR)
+                continue;
+            if (put == -1)
+                fail("--fault-sweep: " + path + ": " + std::strerror(errno));
+            done += put;
+        }
+        at += got;
+    }
+    if (dup2(copy, fd) == -1)
+        fail("--fault-sweep: " + path + ": " + std::strerror(errno));
+    close(copy);
+}
+
+// The folder of the run named run.
+void make_run_folder(const std::string &run)
+{
+    std::string folder = sweep.options->fault_sweep + "/" + run;
+    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+        fail("--fault-sweep: " + folder + ": " + std::strerror(errno));
+}
+
+// The files of the run named run: its transcript, standard error, models and call log.
+void write_run_to(const std::string &run, bool copy_so_far)
+{
+    if (copy_so_far) {
+        reopen_with_copy(STDOUT_FILENO, sweep_file(run, "out"));
+        reopen_with_copy(STDERR_FILENO, sweep_file(run, "err"));
+    } else {
+        for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+            std::string path = sweep_file(run, fd == STDOUT_FILENO ? "out" : "err");
+            int file = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+            if (file == -1 || dup2(file, fd) == -1)
+                fail("--fault-sweep: " + path + ": " + std::strerror(errno));
+            close(file);
+        }
+    }
+    sweep.options->save = sweep_file(run, "saved.json");
+    sweep.options->call_log = sweep_file(run, "calls");
+}
+
+// Where each file the process has open stands (the script, a file on standard input; not standard
+// output and error, which a forked run replaces): a forked run shares these offsets, and what it
+// reads must not move the sweep's own run on.
+std::vector<std::pair<int, off_t>> file_offsets()
+{
+    std::vector<int> open_files;
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", ec))
+        open_files.push_back(std::atoi(entry.path().filename().c_str()));
+    if (ec || open_files.empty())
+        for (int fd = 0; fd < 1024; ++fd)
+            open_files.push_back(fd);
+    std::vector<std::pair<int, off_t>> offsets;
+    for (int fd : open_files) {
+        off_t at = fd == STDOUT_FILENO || fd == STDERR_FILENO ? -1 : lseek(fd, 0, SEEK_CUR);
+        if (at != -1)
+            offsets.push_back({fd, at});
+    }
+    return offsets;
+}
+
+void fork_runs(long call)
+{
+    const std::vector<std::pair<int, off_t>> offsets = file_offsets();
+    for (const SweepPlan &plan : sweep.plans) {
+        const std::string run = plan.mode + "." + std::to_string(call) + plan.status;
+        make_run_folder(run);
+        std::fflush(nullptr);   // nothing buffered is written twice
+        pid_t child = fork();
+        if (child == -1)
+            fail("--fault-sweep: cannot fork: " + std::string(std::strerror(errno)));
+        if (child == 0) {
+            fork_before_calls(nullptr);
+            write_run_to(run, true);
+            plan_fault(call, plan.code, plan.onwards);
+            return;
+        }
+        int raw = 0;
+        while (waitpid(child, &raw, 0) == -1)
+            if (errno != EINTR)
+                fail("--fault-sweep: waiting for " + run + ": " + std::strerror(errno));
+        for (const auto &[fd, at] : offsets)
+            lseek(fd, at, SEEK_SET);
+        // the sweep's own record, read back at once: no safe writer's sync needed
+        const std::string status = sweep_file(run, "status");
+        std::FILE *out = std::fopen(status.c_str(), "w");
+        if (!out || std::fprintf(out, WIFEXITED(raw) ? "exit %d\n" : "signal %d\n",
+                                 WIFEXITED(raw) ? WEXITSTATUS(raw) : WTERMSIG(raw)) < 0 ||
+            std::fclose(out) != 0)
+            fail("--fault-sweep: " + status + ": " + std::strerror(errno));
+    }
+}
+#endif
+
+}   // namespace
+
+void begin_fault_sweep(Options &options)
+{
+#ifdef _WIN32
+    (void)options;
+    fail("--fault-sweep: forked runs need fork(), which Windows lacks");
+#else
+    sweep.options = &options;
+    sweep.plans = {{"fail-call", "", PRO_TK_GENERAL_ERROR, false},
+                   {"fail-from", "", PRO_TK_GENERAL_ERROR, true}};
+    std::string statuses = options.sweep_statuses;
+    for (size_t start = 0; !statuses.empty() && start <= statuses.size();) {
+        size_t comma = std::min(statuses.find(',', start), statuses.size());
+        std::string status = statuses.substr(start, comma - start);
+        int code = 0;
+        if (!error_status(status, code))
+            fail("--sweep-statuses " + statuses + ": " + status +
+                 " is no error status (a whole number, not 0)");
+        sweep.plans.push_back({"fail-call", ":" + status, code, false});
+        start = comma + 1;
+    }
+    struct stat folder;
+    if (stat(options.fault_sweep.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        fail("--fault-sweep " + options.fault_sweep + ": not a folder");
+    make_run_folder("clean");
+    write_run_to("clean", false);
+    fork_before_calls(fork_runs);
+#endif
 }

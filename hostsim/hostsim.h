@@ -9,6 +9,7 @@
 struct Options {
     std::string scene, script, save, registry;
     std::string fail_call, fail_from, call_log, view, host_variants;
+    std::string fault_sweep, sweep_statuses;
     bool strict = false, count_calls = false;
 };
 
@@ -44,6 +45,13 @@ void offer_write_acts(const Options &options, const Registry &registry);
 // Fault plans and the call log (faults.cpp).
 void plan_fault_option(const std::string &option, const std::string &text, bool onwards);
 void write_call_log(const std::string &path);
+// --fault-sweep DIR: before each numbered toolkit call K, one run forked a plan (--fail-call K,
+// --fail-from K, --fail-call K:STATUS for each of --sweep-statuses), each played to its end;
+// every run's transcript, standard error, models and call log in DIR/RUN/out, err,
+// saved.json and calls (RUN: clean, fail-call.K, fail-from.K, fail-call.K:STATUS), a forked
+// run's end in DIR/RUN/status ("exit N" or "signal N"). Sets the options' files to the clean
+// run's.
+void begin_fault_sweep(Options &options);
 
 // Tells why on standard error and ends hostsim with status 2 (after the transcript so far).
 [[noreturn]] void fail(const std::string &why);

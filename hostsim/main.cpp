@@ -47,6 +47,8 @@ int run(int argc, char **argv)
     if (parsed >= 0)
         return parsed;
 
+    if (!options.fault_sweep.empty())
+        begin_fault_sweep(options);
     Registry registry = read_registry(options.registry);
     std::string error;
     if (!check_text_dir(registry.text_dir, error))

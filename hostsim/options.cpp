@@ -122,6 +122,18 @@ int parse_options(int argc, char **argv, Options &options)
                  "tell the number of toolkit calls on stderr");
     app.add_option("--call-log", options.call_log, "write every toolkit call of the add-in here")
         ->check(path);
+    app.add_option("--fault-sweep", options.fault_sweep,
+                   "DIR: every toolkit call failed in turn, alone and onwards, each in a run "
+                   "forked just before it; each run's files in DIR")
+        ->check(path)
+        ->excludes("--fail-call")
+        ->excludes("--fail-from")
+        ->excludes("--save")
+        ->excludes("--call-log")
+        ->excludes("--view");
+    app.add_option("--sweep-statuses", options.sweep_statuses,
+                   "STATUS[,STATUS...]: with --fault-sweep, each call also failed alone with each")
+        ->needs("--fault-sweep");
     app.add_option("--host-variant", options.host_variants,
                    "NAME[,NAME...]: bend the stand-in as another host would (" +
                        host_variant_names() + ")");

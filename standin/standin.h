@@ -34,6 +34,11 @@ STANDIN_API bool check_text_dir(const std::string &dir, std::string &error);
 // four ...Free calls) left out. Call `first` answers `status` without doing anything, and with
 // `onwards` so does every later one.
 STANDIN_API void plan_fault(long first, int status, bool onwards);
+// A fault sweep: fork is called before each numbered call, with its number, and may fork runs
+// that fail it (plan_fault in the forked run, which sets no fork of its own); the call goes on
+// as planned once fork returns. nullptr: none.
+using FaultFork = void (*)(long call);
+STANDIN_API void fork_before_calls(FaultFork fork);
 // Keeps a record of every toolkit call; call sites are told as offsets from anchor (the
 // add-in's user_initialize_plus).
 STANDIN_API void keep_call_log(bool keep);

@@ -34,6 +34,11 @@ void plan_fault(long first, int status, bool onwards)
     plan.onwards = onwards;
 }
 
+void fork_before_calls(FaultFork fork)
+{
+    session().faults.fork = fork;
+}
+
 void keep_call_log(bool keep)
 {
     session().faults.logging = keep;

@@ -28,6 +28,7 @@ struct FaultPlan {
     const void *anchor = nullptr;   // the add-in's user_initialize_plus, for call sites
     bool logging = false;           // keep a record of every call
     std::vector<CallRecord> log;
+    FaultFork fork = nullptr;       // a fault sweep's: called before each numbered call
 };
 
 // Host variants (hostsim --host-variant, session/variants.cpp): the stand-in bent the way a
@@ -119,7 +120,8 @@ inline bool call_fails(const char *name, bool release, int &status, const void *
 {
     FaultPlan &plan = session().faults;
     long number = release ? 0 : ++plan.calls;
-    return (plan.first > 0 || plan.logging) && call_watched(name, number, status, site);
+    return (plan.first > 0 || plan.logging || plan.fork) &&
+           call_watched(name, number, status, site);
 }
 #define TOOLKIT_CALL(name)                                                                         \
   do {                                                                                             \

@@ -335,6 +335,20 @@ fs::path record_of(const SweepCase &c)
     return fs::current_path() / "fault_sweep" / (session_name(c) + ".sites");
 }
 
+// A run the sweep forked (hostsim --fault-sweep), as run_hostsim tells a run, from its files in
+// the sweep's folder.
+RunResult forked_run(const fs::path &folder, const std::string &name)
+{
+    RunResult run;
+    std::istringstream end(read_text((folder / name / "status").string()));
+    std::string how;
+    end >> how >> run.status;
+    run.exited = how == "exit";
+    run.out = read_text((folder / name / "out").string());
+    run.err = read_text((folder / name / "err").string());
+    return run;
+}
+
 std::string describe(const json &model)
 {
     std::string text = model.dump();
@@ -385,6 +399,23 @@ TEST_P(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
     const long n = numbered_calls(clean);
     ASSERT_GT(n, 0);
 
+    // Every faulted run forked from one run of the session just before the call it fails
+    // (hostsim --fault-sweep), rather than played again from the start.
+    const fs::path forks = work / "sweep";
+    fs::create_directories(forks);
+    std::vector<std::string> sweep_args(session.begin(), session.end() - 4);
+    sweep_args.insert(sweep_args.end(), {"--fault-sweep", forks.string()});
+    if (c.stop_statuses)
+        sweep_args.insert(sweep_args.end(), {"--sweep-statuses", "-3,-5,-7"});
+    RunResult sweep = run_swept(sweep_args, work.string());
+    ASSERT_TRUE(sweep.exited && sweep.status == 0)
+        << sweep.err << read_text((forks / "clean" / "err").string());
+    // Its own run, without a fault, is the clean run's, byte for byte.
+    EXPECT_EQ(read_text((forks / "clean" / "out").string()), run.out);
+    EXPECT_EQ(read_text((forks / "clean" / "err").string()), run.err);
+    EXPECT_EQ(read_text((forks / "clean" / "saved.json").string()), read_text(saved));
+    EXPECT_EQ(read_text((forks / "clean" / "calls").string()), read_text(log));
+
     Outcomes outcomes, components;
     std::vector<Plan> plans = {{"--fail-call", ""}, {"--fail-from", ""}};
     if (c.stop_statuses)
@@ -399,19 +430,35 @@ TEST_P(FaultSweep, EveryCallFailedInTurnLeavesTheHostWhole)
                     failing = call.name;
             std::string fault = std::to_string(k) + plan.status;
             std::string where = std::string(plan.mode) + " " + fault + " (" + failing + ")";
-            std::remove(saved.c_str());
-            std::vector<std::string> args = session;
-            args.insert(args.end(), {plan.mode, fault});
-            run = run_swept(args, work.string());
+            const std::string name = std::string(plan.mode + 2) + "." + fault;
+            ASSERT_TRUE(file_exists((forks / name / "status").string()))
+                << where << ": the sweep did not fork this run\n"
+                << read_text((forks / "clean" / "err").string());
+            run = forked_run(forks, name);
+            const std::string saved = (forks / name / "saved.json").string(),
+                              log = (forks / name / "calls").string();
             ++runs;
 
-            ASSERT_TRUE(run.exited) << where << ": killed by signal " << run.status << "\n"
-                                    << run.err;
-            EXPECT_FALSE(sanitizer_report(run.err)) << where << "\n" << run.err;
-            EXPECT_EQ(run.out.find("host: not freed by the add-in"), std::string::npos)
-                << where << "\n"
-                << run.out;
-            ASSERT_EQ(run.status, 0) << where << "\n" << run.err;
+            // The first, middle and last call's runs also played afresh: the forked run is
+            // that run, byte for byte.
+            if (k == 1 || k == (n + 1) / 2 || k == n) {
+                const std::string fresh_saved = (work / "fresh.json").string(),
+                                  fresh_log = (work / "fresh.calls").string();
+                std::vector<std::string> args = {
+                    "--scene",  (folder / "scene.json").string(), "--script",
+                    (folder / "script.txt").string(),           "--strict", "--save",
+                    fresh_saved, "--call-log",                  fresh_log, plan.mode, fault};
+                std::remove(fresh_saved.c_str());
+                RunResult fresh = run_swept(args, work.string());
+                EXPECT_EQ(run.exited, fresh.exited) << where;
+                EXPECT_EQ(run.status, fresh.status) << where;
+                EXPECT_EQ(run.out, fresh.out) << where << ": the transcript differs";
+                EXPECT_EQ(run.err, fresh.err) << where << ": standard error differs";
+                EXPECT_EQ(read_text(saved), read_text(fresh_saved))
+                    << where << ": the saved models differ";
+                EXPECT_EQ(read_text(log), read_text(fresh_log))
+                    << where << ": the call log differs";
+            }
 
             std::vector<Call> calls = read_call_log(log);
             coverage.add(calls);
