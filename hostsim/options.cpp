@@ -209,8 +209,9 @@ std::string output_refused(const std::string &what, const std::string &path,
             return named + path + ": names " + read + "; it is read, never written";
     std::string history = options.at_terminal ? terminal_files().history : "";
     if (!history.empty() && same_file(path, history))
-        return named + path + ": names the history of the acts typed, which hostsim writes when "
-                              "the session ends";
+        return named + path +
+               ": names the history of the acts typed, which hostsim writes when the session "
+               "ends";
     for (const auto &[other, other_path] : others)
         if (!other_path->empty() && same_file(path, *other_path))
             return named + path + ": names the file of " + other + " too";

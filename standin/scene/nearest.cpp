@@ -14,8 +14,8 @@ std::vector<std::string_view> characters_of(const std::string &text)
     std::vector<std::string_view> characters;
     for (std::size_t at = 0; at < text.size(); ++at) {
         if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80 && !characters.empty())
-            characters.back() = std::string_view(characters.back().data(),
-                                                 characters.back().size() + 1);
+            characters.back() =
+                std::string_view(characters.back().data(), characters.back().size() + 1);
         else
             characters.emplace_back(text.data() + at, 1);
     }
