@@ -138,7 +138,7 @@ int parse_options(int argc, char **argv, Options &options)
     app.add_option("--host-variant", options.host_variants,
                    "NAME[,NAME...]: bend the stand-in as another host would (" +
                        host_variant_names() + ")")
-        ->check(CLI::Validator(known_variants, "NAME[,NAME...]", "host variants"));
+        ->check(CLI::Validator(known_variants, "", "host variants"));
     app.set_version_flag("--version", version_line(),
                          "the version, its commit and the libraries built in");
     // An unknown option is told here, with the nearest known ones, rather than by the parser.
