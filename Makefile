@@ -138,11 +138,13 @@ demo-step: demo-step-programs
 # test again but those that run the same whatever the build (SANITIZE_ONCE: the docs' examples
 # and the clone test, which builds its own copy); any report ends its process with a failure
 # status, and a session case fails on any standard error it did not expect. The tests run the
-# slowest first, by their times in $(BUILD) where it has them (tools/test-costs).
+# slowest first, by their times in $(BUILD) where it has them (tools/test-costs). The benchmarks,
+# which no test runs, are not built there.
 SANITIZE = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 SANITIZE_ONCE = ^(docs|clone)$$
 sanitize-build: deps
-	cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$(SANITIZE)" \
+	cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DHOSTSIM_BUILD_BENCHMARKS=OFF \
+	    -DCMAKE_CXX_FLAGS="$(SANITIZE)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE)" -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE)" \
 	    -DCMAKE_MODULE_LINKER_FLAGS="$(SANITIZE)"
 	cmake --build build-san -j2
