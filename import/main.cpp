@@ -191,7 +191,8 @@ std::string death(const Run &run, const std::string &told)
 {
     const std::size_t tab = told.find('\t');
     const std::string stage = tab == std::string::npos ? "reading" : told.substr(0, tab);
-    const std::string where = tab == std::string::npos ? shown_input(run.input) : told.substr(tab + 1);
+    const std::string where =
+        tab == std::string::npos ? shown_input(run.input) : told.substr(tab + 1);
     if (stage == "writing")
         return where + ": the import died while writing it";
     return where + ": OpenCASCADE's " + (stage == "meshing" ? "mesher" : "reader") + " died there";

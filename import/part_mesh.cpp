@@ -52,7 +52,6 @@ public:
     {
     }
     bool stopped() const { return asked_ > most_; }
-    long long asked() const { return asked_; }
 
 protected:
     Standard_Boolean UserBreak() override
@@ -82,7 +81,7 @@ long long faces_of(const TopoDS_Shape &shape)
 
 // Meshes shape at deflection, stopping the mesher past most_nodes questions; false when stopped.
 bool meshed_within(const TopoDS_Shape &shape, double deflection, long long most_nodes,
-                   const std::function<void(long long)> &told, long long &nodes)
+                   const std::function<void(long long)> &told)
 {
     IMeshTools_Parameters parameters;   // as BRepMesh_IncrementalMesh(shape, deflection, false,
     parameters.Deflection = deflection;   // angular_deflection, false) sets them
@@ -91,7 +90,6 @@ bool meshed_within(const TopoDS_Shape &shape, double deflection, long long most_
     parameters.InParallel = false;   // the nodes counted in one order: the same count each time
     Handle(NodeCount) count = new NodeCount(most_nodes, told);
     BRepMesh_IncrementalMesh mesher(shape, parameters, count->Start());
-    nodes = count->asked();
     return !count->stopped();
 }
 
@@ -174,7 +172,7 @@ Meshed mesh_part(const TopoDS_Shape &shape, const Vec3 &box_min, const Vec3 &box
         std::function<void(long long)> told;
         if (placed)
             told = [&placed, &meshed](long long nodes) { placed(nodes, meshed.coarser); };
-        if (!meshed_within(shape, deflection * meshed.coarser, most_asked, told, meshed.nodes) ||
+        if (!meshed_within(shape, deflection * meshed.coarser, most_asked, told) ||
             triangles_of(shape) > most)
             continue;
         if (!packed_mesh(shape, box_min, box_max, out))

@@ -26,7 +26,6 @@ const long long part_triangles_most = 50000;
 struct Meshed {
     enum { Asked, Coarser, TooFine, Empty } outcome = Empty;
     double coarser = 1;
-    long long nodes = 0;   // the nodes the mesher placed in its last try
 };
 
 // Meshes shape (a part's, its box box_min..box_max) at that detail into out, holding at most
@@ -34,8 +33,9 @@ struct Meshed {
 // the nodes of `most` triangles, a count and not a time, so the same file gives the same mesh
 // every time. With coarse_tries, a mesh stopped or above `most` is made again coarser, the
 // deflection four times larger each time, up to three times; else, or then, the part keeps its
-// box alone (TooFine). Empty when the mesher gives no triangle. Each face's triangles keep their own vertices, turned counter-clockwise
-// seen from outside. placed is told the nodes placed so far, now and then, for a person waiting.
+// box alone (TooFine). Empty when the mesher gives no triangle. Each face's triangles keep their
+// own vertices, turned counter-clockwise seen from outside. placed is told the nodes placed so
+// far, now and then, for a person waiting.
 Meshed mesh_part(const TopoDS_Shape &shape, const Vec3 &box_min, const Vec3 &box_max,
                  Detail detail, long long most, bool coarse_tries, Shape &out,
                  const std::function<void(long long placed, double coarser)> &placed = nullptr);

@@ -161,8 +161,9 @@ TEST_F(RunsTest, AChainOfPartFilesIsWalkedWithoutRecursion)
     const std::string out = work + "/chain.json";
     fs::create_directory(work + "/chain");
     write_chain(work + "/chain", n, "");
-    RunResult r = run_program("sh", {"-c", small_stack, IMPORTER, work + "/chain/c0.stp", "-o", out},
-                              work);
+    const std::vector<std::string> args = {"-c", small_stack, IMPORTER, work + "/chain/c0.stp",
+                                           "-o", out};
+    RunResult r = run_program("sh", args, work);
     EXPECT_TRUE(r.exited) << r.err;
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find(": 1 products (1 parts), 1 occurrences, "), std::string::npos) << r.err;
@@ -170,7 +171,7 @@ TEST_F(RunsTest, AChainOfPartFilesIsWalkedWithoutRecursion)
     fs::remove(out);
 
     write_chain(work + "/chain", n, "c0.stp");
-    r = run_program("sh", {"-c", small_stack, IMPORTER, work + "/chain/c0.stp", "-o", out}, work);
+    r = run_program("sh", args, work);
     EXPECT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.status, 2);
     auto names = [this](int k) {
