@@ -47,8 +47,8 @@ function sizes(occ) {
 }
 
 // Per model: its box, the box's placement in the model, its shape (drawn a hair inside its
-// box too), its colour, its csys away from its origin.
-function prepareModels(models, unit) {
+// box too) when `shaped` says it is drawn, its colour, its csys away from its origin.
+function prepareModels(models, unit, shaped) {
     const half = 0.4 * unit;
     const defaultBox = new THREE.Box3(new THREE.Vector3(-half, -half, -half), new THREE.Vector3(half, half, half));
     const identity = new THREE.Matrix4();
@@ -57,7 +57,7 @@ function prepareModels(models, unit) {
         const size = m.bounds.getSize(new THREE.Vector3()).multiplyScalar(SHRINK).max(new THREE.Vector3(1e-6, 1e-6, 1e-6));
         const centre = m.bounds.getCenter(new THREE.Vector3());
         m.boxPlacement = new THREE.Matrix4().compose(centre, new THREE.Quaternion(), size);
-        if (m.shape) {
+        if (m.shape && shaped[i]) {
             m.drawn = drawnShape(m);
             m.shapePlacement = new THREE.Matrix4().makeScale(SHRINK, SHRINK, SHRINK)
                 .setPosition(centre.clone().multiplyScalar(1 - SHRINK));   // shrunk about the box's centre
@@ -97,11 +97,18 @@ export function buildScene(data, occ) {
     const models = data.models;
     const count = occ.count;
     const { span, unit } = sizes(occ);
-    prepareModels(models, unit);
-    const modelOf = (i) => models[occ.model[i]];
-    const boxOf = (i) => modelOf(i).bounds;
     // A sub-assembly whose contents are drawn is an outline: its box would cover theirs.
     const outlined = (i) => occ.children[i] > 0;
+    // The shapes decoded: those of the models drawn as solids, and of those whose ghost is drawn.
+    const shaped = new Uint8Array(models.length);
+    for (let i = 0; i < count; ++i)
+        if (!outlined(i))
+            shaped[occ.model[i]] = 1;
+    for (const i of occ.changes.moved)
+        shaped[occ.model[i]] = 1;
+    prepareModels(models, unit, shaped);
+    const modelOf = (i) => models[occ.model[i]];
+    const boxOf = (i) => modelOf(i).bounds;
 
     const scene = new THREE.Scene();
     const gridHelper = grid(occ, span, unit);
