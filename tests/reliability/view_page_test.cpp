@@ -121,16 +121,20 @@ TEST_F(ViewPage, DataPastTheLimitIsRefusedBeforeThePageOrTheSaveIsWritten)
         EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
 }
 
-// The act view refuses the same page while the session goes on.
+// The act view refuses the same page, naming its script line; the script ends there, with
+// nothing saved.
 TEST_F(ViewPage, TheViewActRefusesTheSamePage)
 {
     std::ofstream(at("script.txt")) << "view\n";
     RunResult run = this->run(100, at("script.txt"));
-    EXPECT_NE(run.out.find("the page's data would be "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(" characters, past the 100 a browser reads in one piece"),
+    std::string told = at("script.txt") + ":1: view: " + at("page.html") +
+                       ": cannot be written: the page's data would be ";
+    EXPECT_EQ(run.err.rfind(told, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(" characters, past the 100 a browser reads in one piece"),
               std::string::npos)
-        << run.out;
-    EXPECT_EQ(run.status, 2) << run.err;
+        << run.err;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_FALSE(fs::exists(at("page.html")));
     EXPECT_FALSE(fs::exists(at("saved.json")));
 }
 

@@ -119,7 +119,7 @@ function start() {
     }
     const frame = framing(occ, drawing, camera, state);
     const resize = () => frame.resize(renderer);
-    const lists = panel(data, occ, state, { frameNow: drawing.frameNow, folded: () => {
+    const lists = panel(data, occ, state, { frameNow: drawing.frameNow, refolded: () => {
         resize();
         render();
     } });

@@ -50,8 +50,8 @@ function marks(occ, i) {
 // The panel for the page's state: a click selects (and frames), the tree's buttons hide, show
 // and isolate; the lists and the details follow the selection, the state shown and the
 // visibility. `frameNow(i)`: where occurrence i is drawn now (the details' origin);
-// `folded()`: called when the panel folds or unfolds.
-export function panel(data, occ, state, { frameNow, folded }) {
+// `refolded()`: called when the panel folds or unfolds.
+export function panel(data, occ, state, { frameNow, refolded }) {
     $('top-name').textContent = data.top.name;
     $('summary').textContent = summary(data, occ);
     const tolerance = data.tolerance || { length: 0, angle: 0 };
@@ -159,7 +159,7 @@ export function panel(data, occ, state, { frameNow, folded }) {
         $('panel').classList.toggle('folded', folded);
         $('fold').textContent = folded ? '»' : '«';
         $('fold').title = folded ? 'show the panel (P)' : 'fold the panel away (P)';
-        folded();
+        refolded();
     }
     $('fold').addEventListener('click', () => fold());
 
