@@ -666,6 +666,8 @@ const cases = {
             const drawn = await drawnModels(page);
             const summary = drawn.map((m) => `${m.name} ${m.as} ${m.triangles} x${m.occurrences}`).sort().join(', ');
             expect(summary === 'CONE shape 60000 x1, DISC shape 60000 x2', `drawn: ${summary}`);
+            const decoded = (await page.evaluate(() => window.hostsimView.decoded())).sort().join(' ');
+            expect(decoded === 'CONE DISC', `shapes decoded: ${decoded}`);
         }, { timeout: OPEN_BOUND });
     },
 

@@ -205,6 +205,8 @@ function expose(data, occ, drawing, camera, state, actions) {
         // drawn, the occurrences shown; and the triangles drawn in all.
         models: drawing.drawnModels,
         triangles: () => drawing.drawnModels().reduce((sum, m) => sum + m.triangles * m.occurrences, 0),
+        // The models whose shapes were decoded.
+        decoded: () => data.models.filter((m) => m.drawn).map((m) => m.name),
     });
     // The state shown and the selection, as they are now.
     Object.defineProperties(view, {
