@@ -82,6 +82,7 @@ void write_call_log(const std::string &path)
 // A forked run is the run of a fresh hostsim with that plan: what the parent wrote before the
 // fork is copied into the run's own files, and everything after it is the run's own. So every
 // plan of every call is played from call K on, never again from the start.
+#ifndef _WIN32
 namespace {
 
 struct SweepPlan {
@@ -104,7 +105,6 @@ std::string sweep_file(const std::string &run, const char *name)
     return sweep.options->fault_sweep + "/" + run + "/" + name;
 }
 
-#ifndef _WIN32
 // Standard output or error (fd) to a new file at path, holding what the parent had written to
 // it so far (read with pread, which leaves the offset both share alone).
 void reopen_with_copy(int fd, const std::string &path)
@@ -216,9 +216,9 @@ void fork_runs(long call)
             fail("--fault-sweep: " + status + ": " + std::strerror(errno));
     }
 }
-#endif
 
 }   // namespace
+#endif
 
 void begin_fault_sweep(Options &options)
 {
