@@ -285,8 +285,8 @@ const withShapes = (models, meshes) => models.map((m) => (meshes[m.name]
 const treeButton = (page, path, text) => page.$eval(`#tree-list .row[title="${path}"]`, (row, t) =>
     [...row.querySelectorAll('button')].find((b) => b.textContent === t).click(), text);
 
-// The screen rectangles of the panel's cards and the tool bar.
-const panelRects = (page) => page.$$eval('#panel > .card, #toolbar', (cards) => cards
+// The screen rectangles of the panel's cards, the tool bar and the explode slider.
+const panelRects = (page) => page.$$eval('#panel > .card, #toolbar, #explode-bar', (cards) => cards
     .filter((c) => c.offsetParent !== null)
     .map((c) => {
         const r = c.getBoundingClientRect();

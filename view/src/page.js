@@ -31,8 +31,8 @@ function makeRenderer(container, count) {
     return renderer;
 }
 
-// What no label may cover: the panel's cards and the tool bar.
-const blockedRects = () => [...document.querySelectorAll('#panel > .card, #toolbar, #hint')]
+// What no label may cover: the panel's cards, the tool bar and the explode slider.
+const blockedRects = () => [...document.querySelectorAll('#panel > .card, #toolbar, #explode-bar, #hint')]
     .filter((e) => e.offsetParent !== null)
     .map((e) => {
         const r = e.getBoundingClientRect();
@@ -66,7 +66,8 @@ function bindTools(state, act) {
         $('show-after').classList.toggle('on', shown === 'after');
     });
     state.signals.labelsChanged.add((shown) => $('labels').classList.toggle('on', shown));
-    // The explode slider: 0 to 2 in hundredths, the amount the state holds.
+    // The explode slider (its own card, bottom right): 0 to 2 in hundredths, the amount the
+    // state holds.
     const explode = $('explode');
     explode.addEventListener('input', () => state.explodeBy(explode.value / 100));
     state.signals.explodeChanged.add((amount) => {

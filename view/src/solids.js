@@ -59,11 +59,14 @@ export function solids(scene, occ, frames, outlined, state) {
 
     // Occurrence i's solid as drawn: its geometry, the geometry's placement in i's frame and its
     // colour; null for an occurrence drawn as an outline.
-    const batchOf = new Map();
-    for (const b of batches.values())
-        for (const i of b.list)
-            batchOf.set(i, b);
+    let batchOf = null;   // made at the first selection
     function solidOf(i) {
+        if (!batchOf) {
+            batchOf = new Map();
+            for (const b of batches.values())
+                for (const i of b.list)
+                    batchOf.set(i, b);
+        }
         const b = batchOf.get(i);
         return b ? { geometry: b.geometry, placement: placementOf(i), colour: b.faded ? grey : modelOf(i).colour } : null;
     }
