@@ -485,37 +485,45 @@ const cases = {
     },
 
     // A selected component hidden behind another is still seen: where it lies on the screen the
-    // view shows its colour (as drawn with nothing before it) rather than the one in front.
+    // view shows its colour (as drawn with nothing before it) rather than the one in front; a part
+    // selected, then a sub-assembly holding it.
     async selection() {
         const part = (name, half) => ({ name, type: 'part', box: { min: [-half, -half, -half], max: [half, half, half] },
             features: [{ type: 'csys', name: 'CS0' }] });
         const toward = [1, -1.5, 0.9].map((c) => c / Math.hypot(1, 1.5, 0.9));   // the iso view's camera side
         const at = (model, distance) => ({ type: 'component', model,
             position: { origin: toward.map((c) => c * distance), x_axis: [1, 0, 0], y_axis: [0, 1, 0] } });
-        const scene = writeScene('selection', { current: 'STACK', models: [part('SCREEN', 120), part('HIDDEN', 20),
-            { name: 'STACK', type: 'assembly', features: [{ type: 'csys', name: 'CS0' }, at('HIDDEN', 0), at('SCREEN', 300)] }] });
-        const { page: file, saved } = runHostsim('selection', scene, '/dev/null');
-        await withPage(file, async (page) => {
-            checkPositions(await drawnNow(page), saved);
-            const r = await page.evaluate(() => window.hostsimView.screenRect('HIDDEN'));
-            const inner = { x: r.x + r.w * 0.35, y: r.y + r.h * 0.35, w: r.w * 0.3, h: r.h * 0.3 };
-            await capture(page, 'unselected');
-            await page.evaluate(() => window.hostsimView.select('HIDDEN'));
-            await capture(page, 'selected');
-            await page.click('#tab-tree');
-            await treeButton(page, 'SCREEN', 'hide');
-            await capture(page, 'alone');
-            const [unselected, selected, alone] = [await meanColour(page, 'unselected', inner),
-                await meanColour(page, 'selected', inner), await meanColour(page, 'alone', inner)];
-            expect(colourDistance(unselected, alone) > 30, `HIDDEN is not hidden by SCREEN: ${unselected} and ${alone}`);
-            expect(colourDistance(selected, alone) < colourDistance(selected, unselected) / 3,
-                `selected, HIDDEN shows ${selected}: its own colour ${alone}, SCREEN's ${unselected}`);
-            await page.keyboard.press('Escape');
-            await treeButton(page, 'SCREEN', 'show');
-            await capture(page, 'again');
-            expect(await differIn(page, 'unselected', 'again', { x: 0, y: 0, w: 4000, h: 4000 }) === 0,
-                'the view without the selection is not as before');
-        });
+        const assembly = (name, ...components) => ({ name, type: 'assembly', features: [{ type: 'csys', name: 'CS0' }, ...components] });
+        const table = [
+            { name: 'part', selected: 'HIDDEN', hidden: 'HIDDEN', models: [assembly('STACK', at('HIDDEN', 0), at('SCREEN', 300))] },
+            { name: 'sub-assembly', selected: 'HOLDER', hidden: 'HOLDER/HIDDEN',
+                models: [assembly('HOLDER', at('HIDDEN', 0)), assembly('STACK', at('HOLDER', 0), at('SCREEN', 300))] },
+        ];
+        for (const t of table) {
+            const scene = writeScene(`selection-${t.name}`, { current: 'STACK', models: [part('SCREEN', 120), part('HIDDEN', 20), ...t.models] });
+            const { page: file, saved } = runHostsim(`selection-${t.name}`, scene, '/dev/null');
+            await withPage(file, async (page) => {
+                checkPositions(await drawnNow(page), saved);
+                const r = await page.evaluate((p) => window.hostsimView.screenRect(p), t.hidden);
+                const inner = { x: r.x + r.w * 0.35, y: r.y + r.h * 0.35, w: r.w * 0.3, h: r.h * 0.3 };
+                await capture(page, 'unselected');
+                await page.evaluate((p) => window.hostsimView.select(p), t.selected);
+                await capture(page, 'selected');
+                await page.click('#tab-tree');
+                await treeButton(page, 'SCREEN', 'hide');
+                await capture(page, 'alone');
+                const [unselected, selected, alone] = [await meanColour(page, 'unselected', inner),
+                    await meanColour(page, 'selected', inner), await meanColour(page, 'alone', inner)];
+                expect(colourDistance(unselected, alone) > 30, `${t.name}: HIDDEN is not hidden by SCREEN: ${unselected} and ${alone}`);
+                expect(colourDistance(selected, alone) < colourDistance(selected, unselected) / 3,
+                    `${t.name}: ${t.selected} selected, HIDDEN shows ${selected}: its own colour ${alone}, SCREEN's ${unselected}`);
+                await page.keyboard.press('Escape');
+                await treeButton(page, 'SCREEN', 'show');
+                await capture(page, 'again');
+                expect(await differIn(page, 'unselected', 'again', { x: 0, y: 0, w: 4000, h: 4000 }) === 0,
+                    `${t.name}: the view without the selection is not as before`);
+            });
+        }
     },
 
     // The exploded view on AS1 after a batch run: each top-level component, with all it holds,

@@ -195,35 +195,49 @@ export function overlays(scene, occ, frames, { unit, outlined, edged, edgeLines,
         return named;
     }
 
-    // The selection: its solid drawn again over everything (the depth cleared first, so that it
-    // hides only itself), mostly opaque so that what stood before it still shows faintly, then
-    // its box.
+    // The selection: its solid (a sub-assembly's: the solids it holds) drawn again over
+    // everything, the depth cleared first so that it hides only itself, mostly opaque so that what
+    // stood before it still shows faintly; then its box. One instanced mesh per geometry.
     let selection = [];
     const selectedMaterial = new THREE.MeshBasicMaterial({ vertexColors: true, transparent: true, opacity: 0.85 });
+    function selectedSolids(i) {
+        const byGeometry = new Map();
+        for (let j = i; j === i || (j < count && occ.depth[j] > occ.depth[i]); ++j) {
+            const solid = visible[j] ? solidOf(j) : null;
+            if (!solid)
+                continue;
+            if (!byGeometry.has(solid.geometry))
+                byGeometry.set(solid.geometry, []);
+            byGeometry.get(solid.geometry).push({ j, solid });
+        }
+        const frame = new THREE.Matrix4(), placed = new THREE.Matrix4();
+        return [...byGeometry].map(([geometry, list], k) => {
+            const mesh = instanced(geometry, list.length, selectedMaterial);
+            list.forEach(({ j, solid }, n) => {
+                mesh.setMatrixAt(n, placed.multiplyMatrices(local(j, frame), solid.placement));
+                mesh.setColorAt(n, solid.colour);
+            });
+            mesh.frustumCulled = false;
+            mesh.renderOrder = k === 0 ? SELECTION : SELECTION + 0.5;
+            if (k === 0)
+                mesh.onBeforeRender = (renderer) => renderer.clearDepth();
+            return mesh;
+        });
+    }
     function highlight(i) {
         for (const object of selection) {
             object.removeFromParent();
+            object.dispose?.();
             if (object.isLineSegments)
                 object.geometry.dispose();
         }
         selection = [];
         if (i === undefined || i < 0 || !visible[i])
             return;
-        const solid = solidOf(i);
-        if (solid) {
-            const mesh = new THREE.Mesh(solid.geometry, selectedMaterial);
-            mesh.matrixAutoUpdate = false;
-            mesh.matrix.multiplyMatrices(local(i), solid.placement);
-            mesh.matrixWorld.copy(mesh.matrix);
-            mesh.frustumCulled = false;
-            mesh.renderOrder = SELECTION;
-            mesh.onBeforeRender = (renderer) => renderer.clearDepth();
-            selectedMaterial.color.copy(solid.colour);
-            selection.push(mesh);
-        }
+        selection.push(...selectedSolids(i));
         const s = new Segments();
         s.box(local(i), boxOf(i).clone().expandByScalar(unit * 0.06), ACCENT);
-        const box = s.object(lineMaterial({ depthTest: false, transparent: true }));   // after the solid
+        const box = s.object(lineMaterial({ depthTest: false, transparent: true }));   // after the solids
         box.renderOrder = SELECTION + 1;
         selection.push(box);
         for (const object of selection)
