@@ -231,6 +231,42 @@ const differIn = (page, a, b, r) => page.evaluate((a, b, r) => {
     return differ;
 }, a, b, r);
 
+// How many pixels of the canvas capture `name` lie near each colour (0xRRGGBB; the channels'
+// distances adding up to at most `near`), within screen rectangle r (all when none).
+const coloursIn = (page, name, colours, r = null, near = 30) => page.evaluate((n, colours, r, near) => {
+    const c = window.captures[n];
+    const scale = c.width / window.innerWidth;
+    const [x0, y0] = r ? [Math.max(0, Math.floor(r.x * scale)), Math.max(0, Math.floor(r.y * scale))] : [0, 0];
+    const [x1, y1] = r ? [Math.min(c.width, Math.ceil((r.x + r.w) * scale)), Math.min(c.height, Math.ceil((r.y + r.h) * scale))]
+        : [c.width, c.height];
+    const counts = colours.map(() => 0);
+    for (let y = y0; y < y1; ++y)
+        for (let x = x0; x < x1; ++x) {
+            const i = 4 * (y * c.width + x);
+            if (c.data[i + 3] === 0)
+                continue;
+            colours.forEach((colour, k) => {
+                counts[k] += Math.abs(c.data[i] - (colour >> 16)) + Math.abs(c.data[i + 1] - ((colour >> 8) & 255)) +
+                    Math.abs(c.data[i + 2] - (colour & 255)) <= near;
+            });
+        }
+    return counts;
+}, name, colours, r, near);
+
+// The mean colour ([r, g, b]) of the canvas capture `name` within screen rectangle r.
+const meanColour = (page, name, r) => page.evaluate((n, r) => {
+    const c = window.captures[n];
+    const scale = c.width / window.innerWidth;
+    const sum = [0, 0, 0];
+    let count = 0;
+    for (let y = Math.floor(r.y * scale); y < (r.y + r.h) * scale; ++y)
+        for (let x = Math.floor(r.x * scale); x < (r.x + r.w) * scale; ++x, ++count)
+            for (let k = 0; k < 3; ++k)
+                sum[k] += c.data[4 * (y * c.width + x) + k];
+    return sum.map((v) => v / Math.max(count, 1));
+}, name, r);
+const colourDistance = (a, b) => Math.hypot(...a.map((c, k) => c - b[k]));
+
 // The labels on the screen (shown ones only), with their screen rectangles.
 const shownLabels = (page) => page.$$eval('#label-layer .label', (labels) => labels
     .filter((l) => getComputedStyle(l).display !== 'none')
@@ -249,8 +285,8 @@ const withShapes = (models, meshes) => models.map((m) => (meshes[m.name]
 const treeButton = (page, path, text) => page.$eval(`#tree-list .row[title="${path}"]`, (row, t) =>
     [...row.querySelectorAll('button')].find((b) => b.textContent === t).click(), text);
 
-// The screen rectangles of the panel's cards and the tool bar.
-const panelRects = (page) => page.$$eval('#panel > .card, #toolbar', (cards) => cards
+// The screen rectangles of the panel's cards, the tool bar and the explode slider.
+const panelRects = (page) => page.$$eval('#panel > .card, #toolbar, #explode-bar', (cards) => cards
     .filter((c) => c.offsetParent !== null)
     .map((c) => {
         const r = c.getBoundingClientRect();
@@ -403,6 +439,186 @@ const cases = {
                     `${t.name}: change list ${list.slice(0, 4).join(' | ')}`);
             });
         }
+    },
+
+    // What the session changed, in sight after a batch run on the imported AS1 and on the
+    // placement example: each mark of the legend the run leaves is found in a screenshot (the
+    // mark of a component constrained in place, the created csys's orange origin, the layout's
+    // base csys), none of them before the run; each created csys's x, y and z axes in their own
+    // colours about its origin.
+    async marks() {
+        const IN_PLACE = 0x2a9d8f, CREATED = 0xe8890c, BASE = 0x1d2733, AXES = [0xd63a3a, 0x2e9e48, 0x2f6fd6];
+        const table = [
+            { name: 'as1', scene: path.join(sourceDir, 'examples/step_assembly/scene.json'), inPlace: 4 },
+            { name: 'placement', scene: path.join(sourceDir, 'examples/placement/scene.json'), inPlace: 4 },
+        ];
+        const script = writeScript('marks', BATCH);
+        for (const t of table) {
+            const runs = { before: runHostsim(`marks-${t.name}-before`, t.scene, '/dev/null'),
+                after: runHostsim(`marks-${t.name}`, t.scene, script) };
+            const counts = {};
+            for (const [when, run] of Object.entries(runs))
+                await withPage(run.page, async (page) => {
+                    const inPlace = (await occurrencesOf(page)).filter((o) => o.change && o.change.kind === 'in_place');
+                    expect(when === 'before' || inPlace.length === t.inPlace, `${t.name}: ${inPlace.length} constrained in place`);
+                    await capture(page, when);
+                    counts[when] = await coloursIn(page, when, [IN_PLACE, CREATED, BASE]);
+                    if (when === 'before')
+                        return;
+                    // About each created csys's origin: its three axes' colours (lines, blended at their
+                    // edges) and its orange mark.
+                    const created = (await sceneData(page)).models.flatMap((m) => m.csys.filter((c) => c.created).map((c) => c.name));
+                    const drawnCsys = (await page.evaluate(() => window.hostsimView.csys())).filter((c) => created.includes(c.name));
+                    expect(drawnCsys.length === t.inPlace, `${t.name}: created csys drawn: ${drawnCsys.map((c) => c.name)}`);
+                    for (const c of drawnCsys) {
+                        const at = await page.evaluate((o) => window.hostsimView.screenPoint(o), c.origin);
+                        const found = await coloursIn(page, when, [...AXES, CREATED], { x: at.x - 40, y: at.y - 40, w: 80, h: 80 }, 60);
+                        expect(found.every((n) => n >= 3), `${t.name}: about ${c.name}'s origin, x y z and orange pixels: ${found}`);
+                    }
+                });
+            const [inPlace, created, base] = counts.after;
+            expect(inPlace >= 20 * t.inPlace && counts.before[0] < 5,
+                `${t.name}: constrained-in-place pixels: ${counts.before[0]} before, ${inPlace} after`);
+            expect(created >= 20 * t.inPlace && counts.before[1] < 5, `${t.name}: created pixels: ${counts.before[1]} before, ${created} after`);
+            expect(base >= 20, `${t.name}: ${base} pixels of the base csys's mark`);
+        }
+    },
+
+    // A selected component hidden behind another is still seen: where it lies on the screen the
+    // view shows its colour (as drawn with nothing before it) rather than the one in front; a part
+    // selected, then a sub-assembly holding it.
+    async selection() {
+        const part = (name, half) => ({ name, type: 'part', box: { min: [-half, -half, -half], max: [half, half, half] },
+            features: [{ type: 'csys', name: 'CS0' }] });
+        const toward = [1, -1.5, 0.9].map((c) => c / Math.hypot(1, 1.5, 0.9));   // the iso view's camera side
+        const at = (model, distance) => ({ type: 'component', model,
+            position: { origin: toward.map((c) => c * distance), x_axis: [1, 0, 0], y_axis: [0, 1, 0] } });
+        const assembly = (name, ...components) => ({ name, type: 'assembly', features: [{ type: 'csys', name: 'CS0' }, ...components] });
+        const table = [
+            { name: 'part', selected: 'HIDDEN', hidden: 'HIDDEN', models: [assembly('STACK', at('HIDDEN', 0), at('SCREEN', 300))] },
+            { name: 'sub-assembly', selected: 'HOLDER', hidden: 'HOLDER/HIDDEN',
+                models: [assembly('HOLDER', at('HIDDEN', 0)), assembly('STACK', at('HOLDER', 0), at('SCREEN', 300))] },
+        ];
+        for (const t of table) {
+            const scene = writeScene(`selection-${t.name}`, { current: 'STACK', models: [part('SCREEN', 120), part('HIDDEN', 20), ...t.models] });
+            const { page: file, saved } = runHostsim(`selection-${t.name}`, scene, '/dev/null');
+            await withPage(file, async (page) => {
+                checkPositions(await drawnNow(page), saved);
+                const r = await page.evaluate((p) => window.hostsimView.screenRect(p), t.hidden);
+                const inner = { x: r.x + r.w * 0.35, y: r.y + r.h * 0.35, w: r.w * 0.3, h: r.h * 0.3 };
+                await capture(page, 'unselected');
+                await page.evaluate((p) => window.hostsimView.select(p), t.selected);
+                await capture(page, 'selected');
+                await page.click('#tab-tree');
+                await treeButton(page, 'SCREEN', 'hide');
+                await capture(page, 'alone');
+                const [unselected, selected, alone] = [await meanColour(page, 'unselected', inner),
+                    await meanColour(page, 'selected', inner), await meanColour(page, 'alone', inner)];
+                expect(colourDistance(unselected, alone) > 30, `${t.name}: HIDDEN is not hidden by SCREEN: ${unselected} and ${alone}`);
+                expect(colourDistance(selected, alone) < colourDistance(selected, unselected) / 3,
+                    `${t.name}: ${t.selected} selected, HIDDEN shows ${selected}: its own colour ${alone}, SCREEN's ${unselected}`);
+                await page.keyboard.press('Escape');
+                await treeButton(page, 'SCREEN', 'show');
+                await capture(page, 'again');
+                expect(await differIn(page, 'unselected', 'again', { x: 0, y: 0, w: 4000, h: 4000 }) === 0,
+                    `${t.name}: the view without the selection is not as before`);
+            });
+        }
+    },
+
+    // The exploded view on AS1 after a batch run: each top-level component, with all it holds,
+    // moves out from the assembly's centre by the slider's amount times the distance of its
+    // centre (composed here from the saved scene's boxes) from it; the layout part stays; each
+    // created csys moves with the component constrained to it; back at 0 the view is exactly as
+    // it was.
+    async explode() {
+        const scene = path.join(sourceDir, 'examples/step_assembly/scene.json');
+        const { page: file, saved } = runHostsim('explode', scene, writeScript('explode', BATCH));
+        // Each top-level component's centre less the assembly's, the layout part left out.
+        const models = modelsByName(saved);
+        const boxes = new Map(), all = { min: [Infinity, Infinity, Infinity], max: [-Infinity, -Infinity, -Infinity] };
+        const grow = (b, p) => p.forEach((c, k) => {
+            b.min[k] = Math.min(b.min[k], c);
+            b.max[k] = Math.max(b.max[k], c);
+        });
+        const walk = (model, prefix, frame, top) => {
+            for (const { name, feature } of namedComponents(model)) {
+                const f = within(frameOf(feature.resolved), frame);
+                const child = models.get(feature.model), topName = top || prefix + name;
+                const inner = feature.status !== 'suppressed' && namedComponents(child).length > 0;
+                if (inner)
+                    walk(child, prefix + name + '/', f, topName);
+                else {
+                    const box = child.box;
+                    const corners = box ? [0, 1, 2, 3, 4, 5, 6, 7].map((i) => along([i & 1 ? box.max[0] : box.min[0],
+                        i & 2 ? box.max[1] : box.min[1], i & 4 ? box.max[2] : box.min[2]], f).map((c, k) => c + f.origin[k]))
+                        : [f.origin];
+                    if (!boxes.has(topName))
+                        boxes.set(topName, { min: [Infinity, Infinity, Infinity], max: [-Infinity, -Infinity, -Infinity] });
+                    corners.forEach((p) => grow(boxes.get(topName), p));
+                }
+            }
+        };
+        walk(models.get(saved.current), '', { origin: [0, 0, 0], x: [1, 0, 0], y: [0, 1, 0], z: [0, 0, 1] }, null);
+        await withPage(file, async (page) => {
+            const data = await sceneData(page);
+            const occurrences = await occurrencesOf(page);
+            const layoutTops = occurrences.filter((o) => o.depth === 1 && data.models[o.model].layout).map((o) => o.path);
+            expect(layoutTops.length === 1, `layout parts at the top: ${layoutTops}`);
+            for (const [top, b] of boxes)
+                if (!layoutTops.includes(top))
+                    [b.min, b.max].forEach((p) => grow(all, p));
+            const middle = (b) => b.min.map((c, k) => (c + b.max[k]) / 2);
+            const centre = middle(all);
+            const away = (top) => (layoutTops.includes(top) ? [0, 0, 0] : middle(boxes.get(top)).map((c, k) => c - centre[k]));
+            const topOf = (p) => p.split('/')[0];
+            // The constrained component of each created csys, from the constraints as listed.
+            const movedCsys = new Map();
+            for (const o of occurrences)
+                for (const c of o.constraints) {
+                    const target = c.slice(c.lastIndexOf(' to ') + 4);
+                    movedCsys.set(target.slice(target.lastIndexOf('/') + 1), topOf(o.path));
+                }
+
+            const still = await drawnNow(page);
+            const stillCsys = await page.evaluate(() => window.hostsimView.csys());
+            const stillLabels = await shownLabels(page);
+            await capture(page, 'still');
+            const check = async (amount, how) => {
+                const drawn = await drawnNow(page);
+                drawn.forEach((d, k) => {
+                    const expected = away(topOf(d.path)).map((c, n) => still[k].origin[n] + amount * c);
+                    const error = Math.max(...expected.map((c, n) => Math.abs(c - d.origin[n])));
+                    const turned = ['x', 'y', 'z'].some((a) => d[a].some((c, n) => c !== still[k][a][n]));
+                    expect(error < 1e-6 && !turned, `${how} ${amount}: ${d.path} at ${d.origin}, expected ${expected}`);
+                });
+                const csys = await page.evaluate(() => window.hostsimView.csys());
+                csys.forEach((c, k) => {
+                    const top = movedCsys.has(c.name) && stillCsys[k].model === 'LAYOUT' ? movedCsys.get(c.name) : layoutTops[0];
+                    const expected = away(top).map((v, n) => stillCsys[k].origin[n] + amount * v);
+                    const error = Math.max(...expected.map((v, n) => Math.abs(v - c.origin[n])));
+                    expect(error < 1e-6, `${how} ${amount}: csys ${c.name} at ${c.origin}, expected ${expected} (with ${top})`);
+                });
+            };
+            expect(stillCsys.filter((c) => movedCsys.has(c.name)).length === 4, `created csys: ${JSON.stringify(stillCsys)}`);
+            await page.evaluate(() => window.hostsimView.explode(1));
+            await check(1, 'exploded by');
+            // The slider itself, at 0.35.
+            await page.$eval('#explode', (e) => {
+                e.value = 35;
+                e.dispatchEvent(new Event('input'));
+            });
+            await check(0.35, 'the slider at');
+            await page.click('#explode-reset');
+            const back = await drawnNow(page);
+            expect(JSON.stringify(back) === JSON.stringify(still), 'back at 0, the components are not exactly where they were');
+            await capture(page, 'back');
+            const differ = await differIn(page, 'still', 'back', { x: 0, y: 0, w: 4000, h: 4000 });
+            expect(differ === 0, `back at 0, ${differ} pixels differ from the view before`);
+            const labels = await shownLabels(page);
+            expect(JSON.stringify(labels) === JSON.stringify(stillLabels),
+                `back at 0, the labels are not where they were: ${JSON.stringify(labels)}`);
+        });
     },
 
     // Finding a component: the tree's search by part of a name, a click that frames it, the

@@ -6,7 +6,7 @@
 // names that names.js chooses, panel.js lists and details, section.js cuts, pointer.js reads the
 // mouse. This module makes them and binds the tool bar, the keys and the rendering.
 import * as THREE from 'three';
-import { occurrenceRecord, originOf, readScene } from './data.js';
+import { occurrenceRecord, originOf, readScene, vec } from './data.js';
 import { buildScene } from './scene.js';
 import { VIEWS, viewControls } from './camera.js';
 import { labelLayer, screenRect } from './labels.js';
@@ -31,8 +31,8 @@ function makeRenderer(container, count) {
     return renderer;
 }
 
-// What no label may cover: the panel's cards and the tool bar.
-const blockedRects = () => [...document.querySelectorAll('#panel > .card, #toolbar, #hint')]
+// What no label may cover: the panel's cards, the tool bar and the explode slider.
+const blockedRects = () => [...document.querySelectorAll('#panel > .card, #toolbar, #explode-bar, #hint')]
     .filter((e) => e.offsetParent !== null)
     .map((e) => {
         const r = e.getBoundingClientRect();
@@ -66,6 +66,16 @@ function bindTools(state, act) {
         $('show-after').classList.toggle('on', shown === 'after');
     });
     state.signals.labelsChanged.add((shown) => $('labels').classList.toggle('on', shown));
+    // The explode slider (its own card, bottom right): 0 to 2 in hundredths, the amount the
+    // state holds.
+    const explode = $('explode');
+    explode.addEventListener('input', () => state.explodeBy(explode.value / 100));
+    state.signals.explodeChanged.add((amount) => {
+        if (Number(explode.value) !== Math.round(amount * 100))
+            explode.value = Math.round(amount * 100);
+        $('explode-reset').disabled = amount === 0;
+    });
+    click('explode-reset', () => state.explodeBy(0));
 }
 
 // Framing: the whole of what is visible, or the selection, beside the panel.
@@ -152,7 +162,7 @@ function start() {
     const { signals } = state;
     signals.selectionChanged.add((i, framed) => (framed && i >= 0 ? frame.frameSelection() : render()));
     for (const signal of [signals.hoverChanged, signals.shownChanged, signals.visibilityChanged,
-        signals.sectionChanged, signals.labelsChanged])
+        signals.sectionChanged, signals.labelsChanged, signals.explodeChanged])
         signal.add(render);
 
     drawing.place();
@@ -180,6 +190,11 @@ function expose(data, occ, drawing, camera, state, actions) {
         project: actions.project,
         fold: actions.fold,
         section: (cut) => state.cut(cut),
+        // Moves the top-level components out by amount (state.js's explode); 0 puts them back.
+        explode: (amount) => state.explodeBy(amount),
+        // The csys that may carry a name as drawn now: model, csys name, origin (top assembly's frame).
+        csys: () => drawing.named.map((n) => ({ model: n.model.name, name: n.csys.name,
+            origin: n.position.clone().add(occ.origin).toArray() })),
         // Every occurrence as hostsim wrote it (path, model, depth, p, turns, moves, change, ...).
         occurrences: () => occ.path.map((_, i) => occurrenceRecord(occ, i)),
         // Every occurrence as drawn now: its path and frame in the top assembly's frame.
@@ -200,6 +215,8 @@ function expose(data, occ, drawing, camera, state, actions) {
         // The screen rectangle of path's box now.
         screenRect: (path) => screenRect(drawing.cornersOf(occ.path.indexOf(path)), camera.camera(),
             window.innerWidth, window.innerHeight),
+        // Where a point (top assembly's frame) is on the screen; null when behind the camera.
+        screenPoint: (point) => screenRect([vec(point).sub(occ.origin)], camera.camera(), window.innerWidth, window.innerHeight),
         instances: drawing.instances(),
         // Every model drawn: its name, `as` 'shape' or 'box', the triangles of one occurrence as
         // drawn, the occurrences shown; and the triangles drawn in all.

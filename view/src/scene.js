@@ -84,8 +84,8 @@ function grid(occ, span, unit) {
 }
 
 // The drawing of the scene for the page's state (state.js): placed anew, and the `placed`
-// signal given, whenever the state shown or the visibility changes; the selection's box follows
-// the selection.
+// signal given, whenever the state shown, the visibility or the explosion changes; the
+// selection follows the selection.
 export function buildScene(data, occ, state) {
     const models = data.models;
     const count = occ.count;
@@ -113,7 +113,7 @@ export function buildScene(data, occ, state) {
     // Outline edges, the shapes' own or the boxes', while they are few enough to draw.
     const edged = solid.edgeLines <= MAX_EDGE_LINES;
     const over = overlays(scene, occ, frames,
-        { unit, outlined, edged, edgeLines: solid.edgeLines, boxGeometry: solid.boxGeometry }, state);
+        { unit, outlined, edged, edgeLines: solid.edgeLines, solidOf: solid.solidOf }, state);
 
     const drawing = {
         scene, unit, span, grid: gridHelper,
@@ -130,6 +130,7 @@ export function buildScene(data, occ, state) {
     };
     state.signals.shownChanged.add(drawing.place);
     state.signals.visibilityChanged.add(drawing.place);
+    state.signals.explodeChanged.add(drawing.place);
     state.signals.selectionChanged.add((i) => over.highlight(i));
     return drawing;
 }

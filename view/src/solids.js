@@ -57,6 +57,20 @@ export function solids(scene, occ, frames, outlined, state) {
         }
     }
 
+    // Occurrence i's solid as drawn: its geometry, the geometry's placement in i's frame and its
+    // colour; null for an occurrence drawn as an outline.
+    let batchOf = null;   // made at the first selection
+    function solidOf(i) {
+        if (!batchOf) {
+            batchOf = new Map();
+            for (const b of batches.values())
+                for (const i of b.list)
+                    batchOf.set(i, b);
+        }
+        const b = batchOf.get(i);
+        return b ? { geometry: b.geometry, placement: placementOf(i), colour: b.faded ? grey : modelOf(i).colour } : null;
+    }
+
     // The occurrence drawn under a ray, -1 for none.
     const meshes = [...batches.values()].map((b) => b.mesh);
     const listOf = new Map([...batches.values()].map((b) => [b.mesh, b.list]));
@@ -80,6 +94,6 @@ export function solids(scene, occ, frames, outlined, state) {
         return [...drawn.values()];
     }
 
-    return { boxGeometry, batches, edgeLines, place, pick, drawnModels,
+    return { boxGeometry, batches, edgeLines, place, pick, drawnModels, solidOf,
         instances: () => meshes.reduce((sum, mesh) => sum + mesh.count, 0) };
 }

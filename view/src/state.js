@@ -1,6 +1,6 @@
 // The page's one state and the signals that tell what of it changed: the selection, the
 // component under the pointer, the state shown (before or after the session), what is visible,
-// the section cut and whether labels are shown. Modules change it only through these calls and
+// the section cut, whether labels are shown and how far the view is exploded. Modules change it only through these calls and
 // subscribe to the signals of what they show; none writes into another's state. A new kind of
 // state (a colour mode, an explode offset) is a field, a call and a signal here.
 
@@ -26,6 +26,7 @@ export function pageState(count) {
         visibilityChanged: new Signal(),   // (): `visible` changed
         sectionChanged: new Signal(),      // (section): the cut changed
         labelsChanged: new Signal(),       // (shown): labels shown or not
+        explodeChanged: new Signal(),      // (amount): the exploded view's amount changed
         placed: new Signal(),              // (): the drawing was put where the state says
     };
     const state = {
@@ -36,6 +37,9 @@ export function pageState(count) {
         visible: new Uint8Array(count).fill(1),
         section: { axis: null, at: 0.5, flipped: false },
         labels: true,
+        // How far each top-level component is moved out from the assembly's centre: by this many
+        // times its own centre's distance from it (0: where it is).
+        explode: 0,
 
         select(i, frame = false) {
             state.selected = i;
@@ -70,6 +74,10 @@ export function pageState(count) {
         showLabels(shown = !state.labels) {
             state.labels = shown;
             signals.labelsChanged.dispatch(shown);
+        },
+        explodeBy(amount) {
+            state.explode = Math.max(0, Number(amount) || 0);
+            signals.explodeChanged.dispatch(state.explode);
         },
     };
     return state;
