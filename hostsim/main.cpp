@@ -53,7 +53,7 @@ int run(int argc, char **argv)
         fail(error);
     check_outputs(options, registry);
     bool interactive = options.script.empty() && isatty(STDIN_FILENO);
-    begin_session({registry.text_dir, options.strict, interactive});
+    begin_session({registry.text_dir, options.strict, interactive, !options.save.empty()});
     if (!options.fail_call.empty())
         plan_fault_option("--fail-call", options.fail_call, false);
     if (!options.fail_from.empty())
@@ -95,7 +95,7 @@ int run(int argc, char **argv)
                   wide_to_utf8(error_text));
     } else {
         if (interactive)
-            show_banner(options.scene, registry.library);
+            show_banner(options.scene, registry.library, options.save);
         play_acts();
         stop();
     }

@@ -114,10 +114,12 @@ void help()
     if (!session().interactive)
         return;
     say("At a menu, a pick or a line input a line that is no act answers it: a button's name or "
-        "number, a path, the text (type TEXT answers with an act's name).");
+        "number, a path, the text (type TEXT answers with an act's name); Enter alone is the "
+        "empty answer at a line input, and shows the buttons or the pick list again.");
     say("Tab completes, the arrows recall earlier acts; Ctrl-C cancels the line, a pick or a "
-        "line input; Ctrl-D or quit ends the session (open menus are left, the add-in is "
-        "unloaded).");
+        "line input; quit leaves the menu (its button of that name), the pick or the line "
+        "input; Ctrl-D, or quit at the top, ends the session (open menus are left, the add-in "
+        "is unloaded; changed models not saved are asked for a file first).");
     if (what == Waiting::Pick)
         picks("");
 }
