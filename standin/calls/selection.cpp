@@ -173,7 +173,11 @@ void show_pick_list(const Model &top, const ProSelFunctions *functions, bool all
     };
     std::vector<Line> taken, others;
     std::size_t refused = 0, suppressed = 0;
-    std::uint64_t left = walk_occurrences(session().models, top, {}, [&](const Occurrence &o) {
+    // the top level first: a person picks there most, and a deep sub-assembly the filter
+    // refuses would otherwise spend the list on itself
+    OccurrenceBounds bounds;
+    bounds.top_first = true;
+    std::uint64_t left = walk_occurrences(session().models, top, bounds, [&](const Occurrence &o) {
         Line line{o.path, state_of(o)};
         if (o.suppressed)
             line.path += " (" + o.model->name + ")";

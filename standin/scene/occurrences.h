@@ -32,10 +32,12 @@ struct Occurrence {
 struct OccurrenceBounds {
     int depth = 3;             // sub-assemblies at this depth are counted, not expanded
     std::size_t count = 100;   // at most this many occurrences are visited
+    bool top_first = false;    // the walked assembly's own components first, then depth first
+                               // inside each of them in turn
 };
 
 // Calls visit for each occurrence of top's components within bounds, depth first in feature
-// order; answers how many occurrences were left out beyond the count bound (not counted in any
+// order (top's own first with top_first); answers how many occurrences were left out beyond the count bound (not counted in any
 // visited occurrence's `inside`), too_many when there are too many to count.
 STANDIN_API std::uint64_t walk_occurrences(const ModelState &state, const Model &top,
                                            const OccurrenceBounds &bounds,
