@@ -51,6 +51,7 @@ int run(int argc, char **argv)
     std::string error;
     if (!check_text_dir(registry.text_dir, error))
         fail(error);
+    import_step_scene(options);
     check_outputs(options, registry);
     bool interactive = options.script.empty() && isatty(STDIN_FILENO);
     begin_session({registry.text_dir, options.strict, interactive, !options.save.empty()});
@@ -116,6 +117,8 @@ int run(int argc, char **argv)
                              "FILE keeps them)\n");
     if (!options.view.empty() && !write_view(options.view, error))
         fail(error);
+    if (!options.view.empty() && interactive)
+        std::fprintf(stderr, "hostsim: the 3D page was written to %s\n", options.view.c_str());
     // The session ran, so its work is kept above; but a transcript that was lost is told, and
     // the run is not a success.
     if (std::fflush(stdout) != 0 && transcript_failure().empty())

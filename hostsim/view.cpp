@@ -212,6 +212,14 @@ bool write_occurrences(JsonWriter &json, std::FILE *out, const std::vector<Occur
             json.number(i);
         }
     });
+    column("names", [&](std::size_t i, const Occurrence &o) {   // i and its own name, pairs
+        if (!o.name.empty()) {
+            json.comma();
+            json.number(i);
+            json.comma();
+            json.string(o.name);
+        }
+    });
     column("near_z", [&](std::size_t i, const Occurrence &) {
         if (reported[i].near_z) {
             json.comma();

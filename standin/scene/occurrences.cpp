@@ -116,6 +116,7 @@ std::uint64_t walk_occurrences(const ModelState &state, const Model &top,
         const Model &m = state.models[f.model];
         o = Occurrence{};
         o.path = (level.at ? level.at->path + "/" : "") + segment(f, m.name, level.seen);
+        o.name = occurrence_name(f, m);
         if (level.at)
             o.ids = level.at->ids;
         o.ids.push_back(f.id);
@@ -186,6 +187,12 @@ std::string format_count(std::uint64_t count)
         out += digits[i];
     }
     return out;
+}
+
+std::string occurrence_name(const Feature &component, const Model &placed)
+{
+    bool own = component.has_name && upper_ascii(component.name) != upper_ascii(placed.name);
+    return own ? component.name : "";
 }
 
 const Model &owner_of(const ModelState &state, const Model &top, const Occurrence &o)

@@ -19,6 +19,7 @@ const std::uint64_t too_many = UINT64_MAX;
 
 struct Occurrence {
     std::string path;         // as a pick names it: "SUB/BOLT[2]"; "#ID" for a suppressed one
+    std::string name;         // its own name (occurrence_name), empty when it shows none
     std::vector<int> ids;     // component feature ids from the assembly down
     const Model *model;       // the model the component places
     const Feature *feature;   // the component feature, in its owning assembly
@@ -42,6 +43,11 @@ struct OccurrenceBounds {
 STANDIN_API std::uint64_t walk_occurrences(const ModelState &state, const Model &top,
                                            const OccurrenceBounds &bounds,
                                            const std::function<void(const Occurrence &)> &visit);
+
+// The name a component has of its own (a STEP occurrence's, kept as its feature's name), as a
+// person is shown it beside its model: empty when it has none or it is its model's name (ASCII
+// case ignored).
+STANDIN_API std::string occurrence_name(const Feature &component, const Model &placed);
 
 // The assembly that owns o's component: top, or the model at the end of o's path's parents.
 STANDIN_API const Model &owner_of(const ModelState &state, const Model &top, const Occurrence &o);

@@ -147,7 +147,8 @@ void models()
 std::string component_line(const Model &owner, const Occurrence &o)
 {
     const Model &placed = *o.model;
-    std::string line = "#" + std::to_string(o.feature->id) + " component " + placed.name + "  " +
+    std::string line = "#" + std::to_string(o.feature->id) + " component " + placed.name +
+                       (o.name.empty() ? "" : " named " + o.name) + "  " +
                        component_state(owner, *o.feature) + "  " + at(o.position);
     if (placed.type == PRO_ASSEMBLY)
         line += "  (assembly, " + components_text(components_in(placed)) +
@@ -215,8 +216,9 @@ void where(const std::string &path)
         say(why);
         return;
     }
-    say(path + ": " + c.model->name + " (" + type_name(*c.model) + "), " +
-        component_state(*c.owner, *c.feature) +
+    std::string name = occurrence_name(*c.feature, *c.model);
+    say(path + ": " + c.model->name + " (" + type_name(*c.model) + ")" +
+        (name.empty() ? "" : " named " + name) + ", " + component_state(*c.owner, *c.feature) +
         (c.suppressed && !c.feature->suppressed ? ", in a suppressed one" : "") + ", in " +
         top->name + "'s frame:");
     say("  origin " + triple(c.position.origin()));

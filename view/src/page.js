@@ -34,7 +34,7 @@ function makeRenderer(container, count) {
 function labelList(occ, drawing, named, selected, hovered) {
     const list = [];
     const component = (i, kind, sub) => ({ kind, sub, points: drawing.cornersOf(i),
-        text: occ.suppressed[i] ? `${occ.path[i]} (suppressed)` : occ.path[i] });
+        text: occ.path[i] + (occ.names.has(i) ? ` ${occ.names.get(i)}` : '') + (occ.suppressed[i] ? ' (suppressed)' : '') });
     const moveText = (i) => {
         const c = occ.details.get(i)?.change;
         return c?.kind === 'moved' ? `moved ${fmt(c.distance, 4)}, turned ${fmt(c.angle, 4)}°` : undefined;
