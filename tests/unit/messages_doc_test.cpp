@@ -24,8 +24,7 @@ std::string file_text(const fs::path &path)
     return text.str();
 }
 
-// A C string literal's text: escapes read, the final line breaks dropped (the page leaves them
-// out).
+// A C string literal's text, its escapes read.
 std::string literal_text(const std::string &body)
 {
     std::string text;
@@ -37,56 +36,80 @@ std::string literal_text(const std::string &body)
         char c = body[++i];
         text += c == 'n' ? '\n' : c == 't' ? '\t' : c;
     }
+    return text;
+}
+
+// A text as the page writes it: its final line breaks left out.
+std::string as_listed(std::string text)
+{
     while (!text.empty() && text.back() == '\n')
         text.pop_back();
     return text;
 }
 
-// The string literals of a C or C++ source, comments and character literals skipped, adjacent
-// literals joined as the compiler joins them; each with the identifier just before its "(".
+// A source with its comments made blanks, its string and character literals kept whole.
+std::string without_comments(const std::string &source)
+{
+    std::string code;
+    for (std::size_t i = 0; i < source.size();) {
+        if (source.compare(i, 2, "//") == 0) {
+            i = std::min(source.find('\n', i), source.size());
+            code += ' ';
+        } else if (source.compare(i, 2, "/*") == 0) {
+            i = std::min(source.find("*/", i + 2), source.size() - 2) + 2;
+            code += ' ';
+        } else if (source[i] == '"' || source[i] == '\'') {
+            std::size_t end = i + 1;
+            while (end < source.size() && source[end] != source[i])
+                end += source[end] == '\\' ? 2 : 1;
+            code += source.substr(i, end + 1 - i);
+            i = end + 1;
+        } else {
+            code += source[i++];
+        }
+    }
+    return code;
+}
+
+// The string literals of a C or C++ source, adjacent ones joined as the compiler joins them;
+// each with the name of the function whose first argument it is, if it is one.
 struct Literal {
     std::string text, called;
 };
 
 std::vector<Literal> literals(const std::string &source)
 {
+    const std::string code = without_comments(source);
     std::vector<Literal> found;
-    std::size_t last_end = std::string::npos;   // where the previous literal ended
-    for (std::size_t i = 0; i < source.size();) {
-        if (source.compare(i, 2, "//") == 0) {
-            i = std::min(source.find('\n', i), source.size());
-        } else if (source.compare(i, 2, "/*") == 0) {
-            i = std::min(source.find("*/", i + 2), source.size() - 2) + 2;
-        } else if (source[i] == '"' || source[i] == '\'') {
-            std::size_t end = i + 1;
-            while (end < source.size() && source[end] != source[i])
-                end += source[end] == '\\' ? 2 : 1;
-            if (source[i] == '"') {
-                std::string text = literal_text(source.substr(i + 1, end - i - 1));
-                bool joined = last_end != std::string::npos && !found.empty() &&
-                              source.find_first_not_of(" \t\r\n", last_end) == i;
-                if (joined) {
-                    found.back().text += text;
-                } else {
-                    std::size_t open = source.find_last_not_of(" \t\r\n", i - 1);
-                    std::string called;
-                    if (open != std::string::npos && source[open] == '(') {
-                        std::size_t name_end = source.find_last_not_of(" \t", open - 1) + 1;
-                        std::size_t name_begin = name_end;
-                        while (name_begin > 0 && (std::isalnum(static_cast<unsigned char>(
-                                                      source[name_begin - 1])) ||
-                                                  source[name_begin - 1] == '_'))
-                            --name_begin;
-                        called = source.substr(name_begin, name_end - name_begin);
-                    }
-                    found.push_back({text, called});
-                }
-                last_end = end + 1;
-            }
-            i = end + 1;
-        } else {
-            ++i;
+    std::size_t last_end = std::string::npos;   // just after the previous literal
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        if (code[i] == '\'') {   // a character literal: passed over
+            while (++i < code.size() && code[i] != '\'')
+                i += code[i] == '\\';
+            continue;
         }
+        if (code[i] != '"')
+            continue;
+        std::size_t end = i + 1;
+        while (end < code.size() && code[end] != '"')
+            end += code[end] == '\\' ? 2 : 1;
+        std::string text = literal_text(code.substr(i + 1, end - i - 1));
+        if (last_end != std::string::npos && code.find_first_not_of(" \t\r\n", last_end) == i) {
+            found.back().text += text;
+        } else {
+            std::string called;
+            std::size_t open = code.find_last_not_of(" \t\r\n", i - 1);
+            if (open != std::string::npos && code[open] == '(') {
+                std::size_t name_end = code.find_last_not_of(" \t", open - 1) + 1, begin = name_end;
+                while (begin > 0 && (std::isalnum(static_cast<unsigned char>(code[begin - 1])) ||
+                                     code[begin - 1] == '_'))
+                    --begin;
+                called = code.substr(begin, name_end - begin);
+            }
+            found.push_back({text, called});
+        }
+        last_end = end + 1;
+        i = end;
     }
     return found;
 }
@@ -109,7 +132,7 @@ std::set<std::string> shown_texts()
         for (const auto &entry : fs::directory_iterator(fs::path(SOURCE_DIR) / folder))
             for (const Literal &l : literals(file_text(entry.path())))
                 if (beyond_ascii(l.text) || l.called == "show_values" || l.called == "show_text")
-                    texts.insert(l.text);
+                    texts.insert(as_listed(l.text));
     for (const auto &entry : fs::directory_iterator(fs::path(TEXT_DIR) / "menus")) {
         MenuFile menu;
         std::string error;
