@@ -52,8 +52,9 @@ int run(int argc, char **argv)
     if (!check_text_dir(registry.text_dir, error))
         fail(error);
     import_step_scene(options);
-    check_outputs(options, registry);
     bool interactive = options.script.empty() && isatty(STDIN_FILENO);
+    options.at_terminal = interactive;
+    check_outputs(options, registry);
     begin_session({registry.text_dir, options.strict, interactive, !options.save.empty()});
     if (!options.fail_call.empty())
         plan_fault_option("--fail-call", options.fail_call, false);

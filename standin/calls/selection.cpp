@@ -88,12 +88,13 @@ const Feature *segment_component(const Model &owner, const std::string &segment,
 }
 
 // "; did you mean SUB/BOLT?": text with the model name of its segment from begin (one of
-// owner's) replaced by the names nearest it of the models owner places; nothing for an id (#7).
+// owner's) replaced by the names nearest it of the models owner places; nothing for an id (#7)
+// nor for a path too long to be a slip.
 std::string nearest_path(const Model &owner, const std::string &text, std::size_t begin)
 {
     std::size_t end = std::min(text.find('/', begin), text.size());
     std::size_t name_end = std::min(text.find('[', begin), end);
-    if (text.compare(begin, 1, "#") == 0)
+    if (text.compare(begin, 1, "#") == 0 || utf8_length(text) > nearest_longest)
         return "";
     std::vector<std::string> paths;   // in the order the components come, each model once
     for (const Feature &f : owner.features)
@@ -154,7 +155,7 @@ bool find_component(const Model &top, const std::string &text, ComponentAt &at, 
         const Feature *f = segment_component(*model, text.substr(begin, slash - begin), ambiguous);
         if (!f) {
             why = !ambiguous.empty() ? ambiguous
-                                     : "no component " + text + " in " + top.name +
+                                     : "no component " + shown_input(text) + " in " + top.name +
                                            nearest_path(*model, text, begin);
             return false;
         }
@@ -208,7 +209,7 @@ void show_pick_list(const Model &top, const ProSelFunctions *functions, bool all
         if (o.suppressed)
             line.path += " (" + o.model->name + ")";
         if (!o.name.empty())
-            line.note += ", named " + o.name;
+            line.note += ", named " + shown_input(o.name);
         if (o.inside > 0)
             line.note += ", \u2026 " + format_count(o.inside) + " more inside";
         bool takes = !o.suppressed && filter_takes(o.ids, *o.model, functions);

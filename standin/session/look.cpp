@@ -148,7 +148,7 @@ std::string component_line(const Model &owner, const Occurrence &o)
 {
     const Model &placed = *o.model;
     std::string line = "#" + std::to_string(o.feature->id) + " component " + placed.name +
-                       (o.name.empty() ? "" : " named " + o.name) + "  " +
+                       (o.name.empty() ? "" : " named " + shown_input(o.name)) + "  " +
                        component_state(owner, *o.feature) + "  " + at(o.position);
     if (placed.type == PRO_ASSEMBLY)
         line += "  (assembly, " + components_text(components_in(placed)) +
@@ -162,7 +162,7 @@ void tree(const std::string &name)
 {
     const Model *model = name.empty() ? current_model() : find_model(name);
     if (!model) {
-        say(name.empty() ? "no current model" : "no model " + name + " in session");
+        say(name.empty() ? "no current model" : "no model " + shown_input(name) + " in session");
         return;
     }
     say(model->name + " (" + type_name(*model) + "), positions in its frame:");
@@ -213,12 +213,13 @@ void where(const std::string &path)
     ComponentAt c;
     std::string why = "no current model";
     if (!top || !find_component(*top, path, c, why)) {
-        say(why);
+        say(shown_input(why, 400));   // as an act refused says it
         return;
     }
     std::string name = occurrence_name(*c.feature, *c.model);
-    say(path + ": " + c.model->name + " (" + type_name(*c.model) + ")" +
-        (name.empty() ? "" : " named " + name) + ", " + component_state(*c.owner, *c.feature) +
+    say(shown_input(path) + ": " + c.model->name + " (" + type_name(*c.model) + ")" +
+        (name.empty() ? "" : " named " + shown_input(name)) + ", " +
+        component_state(*c.owner, *c.feature) +
         (c.suppressed && !c.feature->suppressed ? ", in a suppressed one" : "") + ", in " +
         top->name + "'s frame:");
     say("  origin " + triple(c.position.origin()));
