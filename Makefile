@@ -18,6 +18,10 @@ PACKAGES = cmake g++ make libgtest-dev nlohmann-json3-dev libcli11-dev pkg-confi
 FUZZ_TARGETS = scene script name
 FUZZ_SECONDS ?= 60
 
+# cmake's build runs make within make: the "Entering directory" lines that would print tell a
+# person nothing.
+MAKEFLAGS += --no-print-directory
+
 # The parts of the build each can do without (CMakeLists.txt); all on in $(BUILD).
 LEAN = -DHOSTSIM_BUILD_VIEW=OFF -DHOSTSIM_BUILD_IMPORT=OFF -DHOSTSIM_BUILD_BENCHMARKS=OFF
 
@@ -35,7 +39,9 @@ deps:
 	fi
 
 configure: deps
-	cmake -S . -B $(BUILD)
+	@echo "configuring $(BUILD) (cmake; its lines in $(BUILD)/configure.log)"
+	@cmake -E make_directory $(BUILD) && cmake -S . -B $(BUILD) > $(BUILD)/configure.log 2>&1 || \
+	    { cat $(BUILD)/configure.log; exit 1; }
 
 build: configure
 	cmake --build $(BUILD) -j2
@@ -85,15 +91,19 @@ run-tests: build
 	cd $(BUILD) && ctest -j2 --output-on-failure
 
 demo: demo-programs
-	$(BUILD)/hostsim --scene $(DEMO)/scene.json --script $(DEMO)/script.txt \
+	@echo "make demo: hostsim plays $(DEMO)/script.txt on $(DEMO)/scene.json with the add-in; the session:"
+	@$(BUILD)/hostsim --scene $(DEMO)/scene.json --script $(DEMO)/script.txt \
 	    --save $(BUILD)/demo.saved.json --view $(BUILD)/demo.html
+	@echo "The models as the session left them: $(abspath $(BUILD)/demo.saved.json)"
 	@echo "The session in 3D: $(abspath $(BUILD)/demo.html)"
 
 # What the demos run, built in $(BUILD); the build steps are targets of their own, so that the
 # docs' examples can run `make demo` against the build the other tests use without building it
 # (tests/docs/run-examples marks them done with make -o).
 demo-programs: configure
-	cmake --build $(BUILD) -j2 --target hostsim demo
+	@echo "make demo: building hostsim, the add-in and the page in $(BUILD), some minutes the first time (the build's lines: $(BUILD)/demo-build.log)"
+	@cmake --build $(BUILD) -j2 --target hostsim demo > $(BUILD)/demo-build.log 2>&1 || \
+	    { cat $(BUILD)/demo-build.log; exit 1; }
 
 demo-step-programs: configure
 	cmake --build $(BUILD) -j2 --target hostsim demo hostsim-import

@@ -21,6 +21,9 @@ extern const char project_version[];
 // Reads the command line (options.cpp); answers the exit status when the run ends here
 // (--help: 0, a bad option: 2), -1 when the session should run.
 int parse_options(int argc, char **argv, Options &options);
+// hostsim FILE.stp (step_scene.cpp): a STEP file as the scene is imported with hostsim-import
+// into FILE.json beside it, which then becomes the scene; ends hostsim (fail) when it cannot be.
+void import_step_scene(Options &options);
 // The add-in's registration file (registry.cpp): `library PATH` and `text_dir PATH`.
 struct Registry {
     std::string library, text_dir;

@@ -53,10 +53,11 @@ int run(int argc, char **argv)
     std::string error;
     if (!check_text_dir(registry.text_dir, error))
         fail(error);
+    import_step_scene(options);
     bool interactive = options.script.empty() && isatty(STDIN_FILENO);
     options.at_terminal = interactive;
     check_outputs(options, registry);
-    begin_session({registry.text_dir, options.strict, interactive});
+    begin_session({registry.text_dir, options.strict, interactive, !options.save.empty()});
     if (!options.fail_call.empty())
         plan_fault_option("--fail-call", options.fail_call, false);
     if (!options.fail_from.empty())
@@ -98,7 +99,7 @@ int run(int argc, char **argv)
                   wide_to_utf8(error_text));
     } else {
         if (interactive)
-            show_banner(options.scene, registry.library);
+            show_banner(options.scene, registry.library, options.save);
         play_acts();
         stop();
     }
@@ -114,6 +115,8 @@ int run(int argc, char **argv)
     // memory) ends the run before anything is saved, as every error does.
     if (!options.view.empty() && !write_view(options.view, error))
         fail(error);
+    if (!options.view.empty() && interactive)
+        std::fprintf(stderr, "hostsim: the 3D page was written to %s\n", options.view.c_str());
     if (!options.save.empty() && !save_scene(options.save, error))
         fail(error);
     if (!options.save.empty() && interactive)

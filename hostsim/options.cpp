@@ -25,7 +25,8 @@ namespace {
 // After the options and the acts (footer): how the acts are read, and the exit statuses.
 const char *const reading_and_statuses =
     "Without --script, with a terminal on standard input, a person types the acts (help lists\n"
-    "them; Ctrl-C cancels the line, a pick or a line input; Ctrl-D or quit ends the session).\n"
+    "them; Ctrl-C cancels the line, a pick or a line input; Ctrl-D, or quit at the top, ends\n"
+    "the session; without --save, one that changed the models asks first where to save them).\n"
     "Without --script and without a terminal, standard input is the script.\n"
     "\n"
     "Exit status: 0 the session ran to its end; 2 bad usage, a bad scene, script or\n"

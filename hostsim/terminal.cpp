@@ -225,7 +225,7 @@ void stop_terminal()
 #endif
 }
 
-void show_banner(const std::string &scene, const std::string &addin)
+void show_banner(const std::string &scene, const std::string &addin, const std::string &save)
 {
     const ModelState &models = session_models();
     std::string names;
@@ -236,21 +236,28 @@ void show_banner(const std::string &scene, const std::string &addin)
         names += ", \u2026 " + std::to_string(models.models.size() - most) + " more";
     std::string buttons = menubar_buttons();
     const Model *current = models.current < 0 ? nullptr : &models.models[models.current];
+    std::string saving = save.empty()
+                             ? "nothing is saved unless you type save FILE; a session that changed "
+                               "the models asks where to save them before it ends"
+                             : "the models are saved to " + save + " when the session ends";
     std::fprintf(stderr,
                  "hostsim, the stand-in host, with the add-in %s\n"
                  "scene %s: %s models (%s); current model %s\n"
                  "menubar buttons: %s\n"
+                 "Saving: %s.\n"
                  "Type help for the acts; %s ends the session.\n",
                  addin.c_str(), scene.c_str(), std::to_string(models.models.size()).c_str(),
                  names.c_str(), current ? current->name.c_str() : "none",
-                 buttons.empty() ? "none" : buttons.c_str(),
+                 buttons.empty() ? "none" : buttons.c_str(), saving.c_str(),
 #ifdef HOSTSIM_LINE_EDITING
                  "Tab completes, the up arrow recalls earlier acts; Ctrl-C cancels the line, a "
-                 "pick or a line input; Ctrl-D or quit"
+                 "pick or a line input; quit leaves a menu, a pick or a line input; Ctrl-D, or "
+                 "quit at the top,"
 #elif defined(_WIN32)
-                 "Ctrl-Z and Enter, or quit,"
+                 "quit leaves a menu, a pick or a line input; Ctrl-Z and Enter, or quit at the "
+                 "top,"
 #else
-                 "Ctrl-D or quit"
+                 "quit leaves a menu, a pick or a line input; Ctrl-D, or quit at the top,"
 #endif
     );
 }

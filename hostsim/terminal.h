@@ -18,7 +18,8 @@ TerminalFiles terminal_files();
 void start_terminal(const char *program);
 // Saves the history and gives the terminal back.
 void stop_terminal();
-// What the session is about, on standard error, before the first act.
-void show_banner(const std::string &scene, const std::string &addin);
+// What the session is about, on standard error, before the first act: the scene, the add-in,
+// and where a save goes (save: the --save file; empty: nothing unless the act save is typed).
+void show_banner(const std::string &scene, const std::string &addin, const std::string &save);
 
 #endif

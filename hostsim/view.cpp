@@ -211,6 +211,12 @@ bool write_occurrences(JsonWriter &json, const DataSink &write,
         if (o.suppressed)
             json.value(i);
     });
+    column("names", [&](std::size_t i, const Occurrence &o) {   // i and its own name, pairs
+        if (!o.name.empty()) {
+            json.value(i);
+            json.value(o.name);
+        }
+    });
     column("near_z", [&](std::size_t i, const Occurrence &) {
         if (reported[i].near_z)
             json.value(i);

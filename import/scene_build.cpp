@@ -35,6 +35,19 @@ ordered_json component_json(const std::string &model, const StepOccurrence &occ)
     return j;
 }
 
+// The layout part as a designer keeps it: constrained where it is, its coordinate system to the
+// top assembly's own, so that no pick list offers it as a packaged component to place.
+ordered_json layout_json(const ImportNames &names)
+{
+    ordered_json to_top = {
+        {"type", "csys"},
+        {"component_csys", names.csys},
+        {"assembly_csys", {{"path", ordered_json::array()}, {"csys", names.csys}}}};
+    return {{"type", "component"},
+            {"model", upper_ascii(names.layout)},
+            {"constraints", ordered_json::array({to_top})}};
+}
+
 ordered_json model_json(const std::string &name, bool assembly, const StepProduct *box,
                         const std::string &csys)
 {
@@ -70,7 +83,7 @@ ordered_json scene_of(const StepAssembly &step, const ImportNames &names,
         const StepProduct &p = step.products[i];
         ordered_json j = model_json(model[i], !p.occurrences.empty(), &p, names.csys);
         if (i == top)
-            j["features"].push_back({{"type", "component"}, {"model", upper_ascii(names.layout)}});
+            j["features"].push_back(layout_json(names));
         for (const StepOccurrence &occ : p.occurrences)
             j["features"].push_back(component_json(model[occ.product], occ));
         models.push_back(std::move(j));
@@ -79,7 +92,7 @@ ordered_json scene_of(const StepAssembly &step, const ImportNames &names,
         StepProduct box;
         box.has_box = placed_box(step, step.roots, box.box_min, box.box_max);
         ordered_json j = model_json(top_name, true, &box, names.csys);
-        j["features"].push_back({{"type", "component"}, {"model", upper_ascii(names.layout)}});
+        j["features"].push_back(layout_json(names));
         for (const StepOccurrence &occ : step.roots)
             j["features"].push_back(component_json(model[occ.product], occ));
         models.push_back(std::move(j));

@@ -22,6 +22,8 @@ struct SessionOptions {
     std::string text_dir;       // the add-in's text directory (message files, menus/)
     bool strict = false;        // acts that do not fit end the session (--strict)
     bool interactive = false;   // acts come from a person at a terminal
+    bool saves_at_end = false;  // the models are saved when the session ends (--save); without
+                                // it a person ending a session that changed them is asked where
 };
 STANDIN_API void begin_session(const SessionOptions &options);
 STANDIN_API bool session_interactive();

@@ -25,9 +25,9 @@ ProSelection handle_of(Serial serial)
     return make_handle<ProSelection>(HandleKind::Selection, serial);
 }
 
-// The component of `owner` that one segment of a pick path names: "#ID", "NAME" (the first
-// active one of that model name, else the first of that name) or "NAME[k]" (the k-th active).
-const Feature *segment_component(const Model &owner, const std::string &segment)
+// "#ID", "NAME" (the first active component of that model, else the first of it) or "NAME[k]"
+// (the k-th active one), NAME a model's name: the component of owner so named, or null.
+const Feature *model_component(const Model &owner, const std::string &segment)
 {
     const ModelState &models = session().models;
     long number = 0;
@@ -62,6 +62,29 @@ const Feature *segment_component(const Model &owner, const std::string &segment)
             return &f;
     }
     return wanted == 0 ? first : nullptr;
+}
+
+// The component of owner that one segment of a pick path names: by id or model name as above,
+// which wins, else the one whose own name (a STEP occurrence's) is the whole segment, ASCII case
+// ignored. A name two components share names neither: why then names two of them.
+const Feature *segment_component(const Model &owner, const std::string &segment, std::string &why)
+{
+    if (const Feature *f = model_component(owner, segment))
+        return f;
+    std::vector<const Feature *> named;
+    for (const Feature &f : owner.features)
+        if (f.kind == FeatureKind::Component && f.has_name &&
+            upper_ascii(f.name) == upper_ascii(segment))
+            named.push_back(&f);
+    if (named.size() < 2)
+        return named.empty() ? nullptr : named.front();
+    auto shown = [&](const Feature *f) {
+        return "#" + std::to_string(f->id) + " (" + session().models.models[f->model].name + ")";
+    };
+    why = "the name " + segment + " in " + owner.name + " is ambiguous: " +
+          std::to_string(named.size()) + " components have it, " + shown(named[0]) + " and " +
+          shown(named[1]) + "; pick one by its id";
+    return nullptr;
 }
 
 // "; did you mean SUB/BOLT?": text with the model name of its segment from begin (one of
@@ -128,10 +151,12 @@ bool find_component(const Model &top, const std::string &text, ComponentAt &at, 
     std::size_t begin = 0;
     for (;;) {
         std::size_t slash = text.find('/', begin);
-        const Feature *f = segment_component(*model, text.substr(begin, slash - begin));
+        std::string ambiguous;
+        const Feature *f = segment_component(*model, text.substr(begin, slash - begin), ambiguous);
         if (!f) {
-            why = "no component " + shown_input(text) + " in " + top.name +
-                  nearest_path(*model, text, begin);
+            why = !ambiguous.empty() ? ambiguous
+                                     : "no component " + shown_input(text) + " in " + top.name +
+                                           nearest_path(*model, text, begin);
             return false;
         }
         at.path.ids[at.path.count++] = f->id;
@@ -175,10 +200,16 @@ void show_pick_list(const Model &top, const ProSelFunctions *functions, bool all
     };
     std::vector<Line> taken, others;
     std::size_t refused = 0, suppressed = 0;
-    std::uint64_t left = walk_occurrences(session().models, top, {}, [&](const Occurrence &o) {
+    // the top level first: a person picks there most, and a deep sub-assembly the filter
+    // refuses would otherwise spend the list on itself
+    OccurrenceBounds bounds;
+    bounds.top_first = true;
+    std::uint64_t left = walk_occurrences(session().models, top, bounds, [&](const Occurrence &o) {
         Line line{o.path, state_of(o)};
         if (o.suppressed)
             line.path += " (" + o.model->name + ")";
+        if (!o.name.empty())
+            line.note += ", named " + shown_input(o.name);
         if (o.inside > 0)
             line.note += ", \u2026 " + format_count(o.inside) + " more inside";
         bool takes = !o.suppressed && filter_takes(o.ids, *o.model, functions);

@@ -102,6 +102,20 @@ MenuButton *numbered_button(Menu &menu, const std::string &text)
                                                              : nullptr;
 }
 
+// At the terminal, the button whose name differs from text only in ASCII case (`quit` for
+// QUIT), when exactly one does; scripts name their buttons as the menu file spells them.
+MenuButton *folded_button(Menu &menu, const std::string &text)
+{
+    MenuButton *folded = nullptr;
+    for (MenuButton &button : menu.file.buttons)
+        if (upper_ascii(button.name) == upper_ascii(text)) {
+            if (folded)
+                return nullptr;
+            folded = &button;
+        }
+    return session().interactive ? folded : nullptr;
+}
+
 }   // namespace
 
 Menu *processed_menu()
@@ -470,6 +484,8 @@ bool press(const Act &act, void *data)
     MenuButton *button = menu_button(top, euc(act.text));
     if (!button)
         button = numbered_button(top, act.text);
+    if (!button)
+        button = folded_button(top, euc(act.text));
     if (button && button->active) {
         wait.result = run_binding(top, *button);
     } else if (button) {

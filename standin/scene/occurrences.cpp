@@ -110,30 +110,20 @@ std::uint64_t walk_occurrences(const ModelState &state, const Model &top,
         const Occurrence *at;   // the occurrence expanded here; null at the top
         std::unordered_map<std::string, int> seen;
     };
-    std::deque<Occurrence> expanded;   // stay put while their contents are walked
-    std::vector<Level> stack{{&top, 0, nullptr, {}}};
     std::uint64_t visited = 0, counted = 0;
-    while (!stack.empty() && visited < bounds.count) {
-        Level &level = stack.back();
-        if (level.next == level.model->features.size()) {
-            if (level.at)
-                expanded.pop_back();
-            stack.pop_back();
-            continue;
-        }
-        const Feature &f = level.model->features[level.next++];
-        if (f.kind != FeatureKind::Component)
-            continue;
+    // The level's next component as an occurrence, visited; answers whether to expand it.
+    auto visit_next = [&](Level &level, const Feature &f, int depth, Occurrence &o) {
         const Model &m = state.models[f.model];
-        Occurrence o{};
+        o = Occurrence{};
         o.path = (level.at ? level.at->path + "/" : "") + segment(f, m.name, level.seen);
+        o.name = occurrence_name(f, m);
         if (level.at)
             o.ids = level.at->ids;
         o.ids.push_back(f.id);
         o.model = &m;
         o.feature = &f;
         o.position = level.at ? compose(f.resolved, level.at->position) : f.resolved;
-        o.depth = static_cast<int>(stack.size());
+        o.depth = depth;
         o.suppressed = f.suppressed;
         o.packaged = f.constraints.empty();
         bool expand = !f.suppressed && o.depth < bounds.depth;
@@ -141,10 +131,44 @@ std::uint64_t walk_occurrences(const ModelState &state, const Model &top,
         visit(o);
         ++visited;
         counted = add(counted, o.inside);
-        if (expand && counter.inside(f.model) > 0) {
-            expanded.push_back(std::move(o));
-            stack.push_back({&m, 0, &expanded.back(), {}});
+        return expand && counter.inside(f.model) > 0;
+    };
+    // Depth first from the level start, whose own occurrence (if any) lies at depth `above`.
+    std::deque<Occurrence> expanded;   // stay put while their contents are walked
+    auto walk_from = [&](Level start, int above) {
+        std::vector<Level> stack{std::move(start)};
+        while (!stack.empty() && visited < bounds.count) {
+            Level &level = stack.back();
+            if (level.next == level.model->features.size()) {
+                if (stack.size() > 1)
+                    expanded.pop_back();
+                stack.pop_back();
+                continue;
+            }
+            const Feature &f = level.model->features[level.next++];
+            if (f.kind != FeatureKind::Component)
+                continue;
+            Occurrence o;
+            if (visit_next(level, f, above + static_cast<int>(stack.size()), o)) {
+                expanded.push_back(std::move(o));
+                stack.push_back({expanded.back().model, 0, &expanded.back(), {}});
+            }
         }
+    };
+    if (!bounds.top_first) {
+        walk_from({&top, 0, nullptr, {}}, 0);
+    } else {   // top's own components, then what each of them holds in turn
+        Level level{&top, 0, nullptr, {}};
+        std::deque<Occurrence> firsts;
+        for (const Feature &f : top.features) {
+            if (visited == bounds.count)
+                break;
+            Occurrence o;
+            if (f.kind == FeatureKind::Component && visit_next(level, f, 1, o))
+                firsts.push_back(std::move(o));
+        }
+        for (const Occurrence &o : firsts)
+            walk_from({o.model, 0, &o, {}}, 1);
     }
     std::uint64_t total = counter.inside(index_of(state, top));
     if (total == too_many || counted == too_many)
@@ -163,6 +187,12 @@ std::string format_count(std::uint64_t count)
         out += digits[i];
     }
     return out;
+}
+
+std::string occurrence_name(const Feature &component, const Model &placed)
+{
+    bool own = component.has_name && upper_ascii(component.name) != upper_ascii(placed.name);
+    return own ? component.name : "";
 }
 
 const Model &owner_of(const ModelState &state, const Model &top, const Occurrence &o)

@@ -19,6 +19,7 @@ const std::uint64_t too_many = UINT64_MAX;
 
 struct Occurrence {
     std::string path;         // as a pick names it: "SUB/BOLT[2]"; "#ID" for a suppressed one
+    std::string name;         // its own name (occurrence_name), empty when it shows none
     std::vector<int> ids;     // component feature ids from the assembly down
     const Model *model;       // the model the component places
     const Feature *feature;   // the component feature, in its owning assembly
@@ -32,14 +33,21 @@ struct Occurrence {
 struct OccurrenceBounds {
     int depth = 3;             // sub-assemblies at this depth are counted, not expanded
     std::size_t count = 100;   // at most this many occurrences are visited
+    bool top_first = false;    // the walked assembly's own components first, then depth first
+                               // inside each of them in turn
 };
 
 // Calls visit for each occurrence of top's components within bounds, depth first in feature
-// order; answers how many occurrences were left out beyond the count bound (not counted in any
+// order (top's own first with top_first); answers how many occurrences were left out beyond the count bound (not counted in any
 // visited occurrence's `inside`), too_many when there are too many to count.
 STANDIN_API std::uint64_t walk_occurrences(const ModelState &state, const Model &top,
                                            const OccurrenceBounds &bounds,
                                            const std::function<void(const Occurrence &)> &visit);
+
+// The name a component has of its own (a STEP occurrence's, kept as its feature's name), as a
+// person is shown it beside its model: empty when it has none or it is its model's name (ASCII
+// case ignored).
+STANDIN_API std::string occurrence_name(const Feature &component, const Model &placed);
 
 // The assembly that owns o's component: top, or the model at the end of o's path's parents.
 STANDIN_API const Model &owner_of(const ModelState &state, const Model &top, const Occurrence &o);

@@ -79,12 +79,16 @@ Completion complete(const std::string &before)
     if (verb_begin == std::string::npos)
         verb_begin = before.size();
     std::size_t verb_end = before.find_first_of(" \t", verb_begin);
-    if (verb_end == std::string::npos) {   // the verb itself
+    if (verb_end == std::string::npos) {   // the verb itself, or at the terminal a bare answer
         c.start = verb_begin;
+        const ActTable *waiting = session().script.waiting;
         for (const ActTable *table : tables())
             for (const ActRow &row : table->rows)
-                if (fits_now(*table, session().script.waiting))
+                if (fits_now(*table, waiting))
                     offer(c, row.verb, before.substr(verb_begin));
+        const ActRow *bare = waiting && waiting->bare ? act_row(waiting->bare) : nullptr;
+        if (bare && bare->complete && session().interactive)   // a button, a pick path
+            bare->complete(before.substr(verb_begin), c);
         return c;
     }
     std::string verb = before.substr(verb_begin, verb_end - verb_begin);

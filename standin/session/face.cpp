@@ -19,6 +19,7 @@ void begin_session(const SessionOptions &options)
     host.text_dir = options.text_dir;
     host.strict = options.strict;
     host.interactive = options.interactive;
+    host.saves_at_end = options.saves_at_end;
 }
 
 bool session_interactive()

@@ -114,10 +114,12 @@ void help()
     if (!session().interactive)
         return;
     say("At a menu, a pick or a line input a line that is no act answers it: a button's name or "
-        "number, a path, the text (type TEXT answers with an act's name).");
+        "number, a path, the text (type TEXT answers with an act's name); Enter alone is the "
+        "empty answer at a line input, and shows the buttons or the pick list again.");
     say("Tab completes, the arrows recall earlier acts; Ctrl-C cancels the line, a pick or a "
-        "line input; Ctrl-D or quit ends the session (open menus are left, the add-in is "
-        "unloaded).");
+        "line input; quit leaves the menu (its button of that name), the pick or the line "
+        "input; Ctrl-D, or quit at the top, ends the session (open menus are left, the add-in "
+        "is unloaded; changed models not saved are asked for a file first).");
     if (what == Waiting::Pick)
         picks("");
 }
@@ -145,7 +147,8 @@ void models()
 std::string component_line(const Model &owner, const Occurrence &o)
 {
     const Model &placed = *o.model;
-    std::string line = "#" + std::to_string(o.feature->id) + " component " + placed.name + "  " +
+    std::string line = "#" + std::to_string(o.feature->id) + " component " + placed.name +
+                       (o.name.empty() ? "" : " named " + shown_input(o.name)) + "  " +
                        component_state(owner, *o.feature) + "  " + at(o.position);
     if (placed.type == PRO_ASSEMBLY)
         line += "  (assembly, " + components_text(components_in(placed)) +
@@ -213,7 +216,9 @@ void where(const std::string &path)
         say(shown_input(why, 400));   // as an act refused says it
         return;
     }
-    say(shown_input(path) + ": " + c.model->name + " (" + type_name(*c.model) + "), " +
+    std::string name = occurrence_name(*c.feature, *c.model);
+    say(shown_input(path) + ": " + c.model->name + " (" + type_name(*c.model) + ")" +
+        (name.empty() ? "" : " named " + shown_input(name)) + ", " +
         component_state(*c.owner, *c.feature) +
         (c.suppressed && !c.feature->suppressed ? ", in a suppressed one" : "") + ", in " +
         top->name + "'s frame:");

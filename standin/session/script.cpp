@@ -114,6 +114,34 @@ std::string prompt()
     return text + (script.place.empty() ? "" : " " + script.place) + "> ";
 }
 
+// At the terminal, the end of the session (Ctrl-D, quit at the top) when it would lose changed
+// models: asks where to save them, through the same checks and writer as `save FILE`. An empty
+// answer or Ctrl-D ends without saving; false for a Ctrl-C, which goes back to the session.
+bool end_confirmed()
+{
+    Session &host = session();
+    ScriptState &script = host.script;
+    if (!host.interactive || !host.unsaved || host.saves_at_end || script.file)
+        return true;
+    for (;;) {
+        std::string answer;
+        bool got = (script.reader ? script.reader : read_plain_line)(
+            "The models changed and are not saved. Save them to: ", answer);
+        if (person_cancelled()) {
+            script.cancelled = false;
+            return false;
+        }
+        std::size_t begin = answer.find_first_not_of(" \t");
+        if (!got || interrupted() || begin == std::string::npos)
+            return true;
+        answer = answer.substr(begin, answer.find_last_not_of(" \t") - begin + 1);
+        std::string error = "save is not offered by this runner";
+        if (host.writers.save && host.writers.save(answer, error))
+            return true;
+        std::fprintf(stderr, "%s\n", shown_input(error, 400).c_str());
+    }
+}
+
 bool read_line(std::string &line)
 {
     Session &host = session();
@@ -125,14 +153,16 @@ bool read_line(std::string &line)
         return true;
     // an interrupt makes a read that waits return with nothing
     bool got;
-    if (script.file)
-        got = read_bounded_line(*script.file, line, false);
-    else if (host.interactive)
-        got = (script.reader ? script.reader : read_plain_line)(prompt(), line);
-    else
-        got = read_bounded_line(std::cin, line, false);
-    if (person_cancelled())
-        return true;
+    do {
+        if (script.file)
+            got = read_bounded_line(*script.file, line, false);
+        else if (host.interactive)
+            got = (script.reader ? script.reader : read_plain_line)(prompt(), line);
+        else
+            got = read_bounded_line(std::cin, line, false);
+        if (person_cancelled())
+            return true;
+    } while (!got && !interrupted() && !end_confirmed());   // Ctrl-C at the question: read on
     if (end_on_interrupt() || !got) {
         script.ended = true;
         return false;
@@ -165,20 +195,49 @@ bool parse(const std::string &line, Act &act)
     return true;
 }
 
-// At the terminal, a line that is no act (nor quit) answers what the host asks, as its bare
-// act with the whole line, blanks around it left out: `y` at a line input is `type y`, `3` or
-// a button's name at a menu is `menu ...`, a path (`#7` too) at a pick is `pick ...`.
+// At the terminal, a line that is no act answers what the host asks, as its bare act with the
+// whole line, blanks around it left out: `y` at a line input is `type y`, `3` or a button's
+// name at a menu is `menu ...`, a path (`#7` too) at a pick is `pick ...`. `quit` alone leaves
+// what is asked as a person means it: a menu's button of that name (`menu quit`, ASCII case
+// ignored there), the pick (pick-quit), the line input (cancel); at the top it ends the session.
 bool bare_answer(const ActTable &acts, const std::string &line, Act &act)
 {
     size_t begin = line.find_first_not_of(" \t");
     if (!session().interactive || !acts.bare || begin == std::string::npos)
         return false;
     bool comment = line[begin] == '#';
-    if (!comment && (act_row(act.verb) || act.verb == "quit"))
+    bool quit = !comment && act.verb == "quit" && act.text.empty();
+    if (!comment && act_row(act.verb))
         return false;
     act.text = line.substr(begin, line.find_last_not_of(" \t") - begin + 1);
     act.verb = acts.bare;
+    if (quit && acts.cancel) {   // pick-quit, cancel
+        act.verb = acts.cancel;
+        act.text.clear();
+    }
     act.line = act.text;
+    act.where = session().script.name + ":" + std::to_string(session().script.line);
+    return true;
+}
+
+// At the terminal, Enter on an empty line: at a line input the empty answer (as `type` alone);
+// at a menu its numbered buttons again, at a pick the pick list again (on standard error, never
+// in the transcript). false where it answers nothing, and in scripts (a blank line is skipped).
+bool empty_answer(const ActTable &acts, const std::string &line, Act &act)
+{
+    if (!session().interactive || line.find_first_not_of(" \t") != std::string::npos)
+        return false;
+    const Model *top = session().models.current < 0
+                           ? nullptr
+                           : &session().models.models[session().models.current];
+    if (acts.when == Waiting::Menu)
+        std::fprintf(stderr, "buttons: %s\n", numbered_buttons().c_str());
+    if (acts.when == Waiting::Pick && top)
+        show_pick_list(*top, pick_filters());
+    if (acts.when != Waiting::Text)
+        return false;
+    act = Act{};
+    act.verb = acts.bare;
     act.where = session().script.name + ":" + std::to_string(session().script.line);
     return true;
 }
@@ -219,8 +278,8 @@ bool cancelled(const ActTable &acts, const std::string &typed, Act &act)
         return true;
     }
     if (typed.find_first_not_of(" \t") == std::string::npos)
-        std::fputs("Ctrl-C cancels the line being typed, a pick or a line input; Ctrl-D or quit "
-                   "ends the session.\n",
+        std::fputs("Ctrl-C cancels the line being typed, a pick or a line input; Ctrl-D, or quit "
+                   "at the top, ends the session.\n",
                    stderr);
     return false;
 }
@@ -267,11 +326,13 @@ bool wait_for(const ActTable &acts, void *data, const std::string &place)
         if (host.script.cancelled) {   // a Ctrl-C at the terminal
             if (!cancelled(acts, line, act))
                 continue;
-        } else {
+        } else if (!empty_answer(acts, line, act)) {
             bool written = parse(line, act);
             if (!bare_answer(acts, line, act) && !written)
                 continue;   // blank, or a comment
             if (host.interactive && act.verb == "quit" && act.text.empty()) {
+                if (!end_confirmed())
+                    continue;   // a Ctrl-C at the question: back to the session
                 host.script.ended = true;   // as Ctrl-D
                 return false;
             }

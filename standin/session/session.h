@@ -47,6 +47,7 @@ struct Session {
     bool interactive = false;    // acts come from a person at a terminal
     bool strict = false;         // --strict
     bool unsaved = false;        // the models changed since they were loaded or last saved
+    bool saves_at_end = false;   // the runner saves the models when the session ends (--save)
     ScriptState script;          // session/script.cpp
     TextState text;              // calls/text.cpp
     UiState ui;                  // calls/ui.cpp

@@ -117,12 +117,13 @@ struct Placed {
 };
 
 // Every component below the top, depth first, with its world placement; `key` picks the
-// position a component is taken at ("position" for packaged ones, "resolved" for any).
+// position a component is taken at ("position" as the importer gives a packaged one, a
+// constrained one, the layout part, then taken where it resolves; "resolved" for every one).
 void walk_scene(const json &scene, const std::string &model, const gp_Trsf &parent, int depth,
                 const char *key, std::vector<Placed> &out)
 {
     for (const json *c : components_of(model_of(scene, model))) {
-        gp_Trsf world = parent * trsf_of((*c)[key]);
+        gp_Trsf world = parent * trsf_of((*c)[c->contains(key) ? key : "resolved"]);
         out.push_back({depth, (*c)["model"], world});
         walk_scene(scene, (*c)["model"], world, depth + 1, key, out);
     }
@@ -237,8 +238,9 @@ TEST_F(ImportTest, As1ModelsComponentsAndNesting)
         EXPECT_EQ(model["features"][0]["position"], identity);
         std::vector<std::string> components;
         for (const json *c : components_of(model)) {
-            EXPECT_FALSE(c->contains("constraints"));   // packaged
-            EXPECT_TRUE(c->contains("position"));
+            bool layout = (*c)["model"] == "LAYOUT";   // constrained, below
+            EXPECT_EQ(c->contains("constraints"), layout);   // the others packaged
+            EXPECT_EQ(c->contains("position"), !layout);
             components.push_back(
                 (*c)["model"].get<std::string>() +
                 (c->contains("name") ? " (" + (*c)["name"].get<std::string>() + ")" : ""));
@@ -246,7 +248,15 @@ TEST_F(ImportTest, As1ModelsComponentsAndNesting)
         EXPECT_EQ(components, expected[m].second);
         EXPECT_EQ(model["features"].size(), components.size() + 1);
     }
-    EXPECT_EQ((*components_of(model_of(scene, "AS1"))[0])["position"], identity);   // the layout
+    // the layout part: constrained where it is, its CS0 to the top assembly's own, so that no
+    // pick list offers it as packaged
+    const json &layout = *components_of(model_of(scene, "AS1"))[0];
+    EXPECT_EQ(layout["model"], "LAYOUT");
+    EXPECT_FALSE(layout.contains("position"));
+    EXPECT_EQ(layout["constraints"],
+              json::parse(R"([{"type": "csys", "component_csys": "CS0",
+                              "assembly_csys": {"path": [], "csys": "CS0"}}])"));
+    EXPECT_EQ(layout["resolved"], identity);
     std::vector<Placed> all = scene_placements(scene);
     EXPECT_EQ(all.size(), 27u + 1u);   // the file's 27 occurrences and the layout part
 }
@@ -316,9 +326,12 @@ TEST_F(ImportTest, As1PlacingEachFirstLevelComponentMovesNothing)
         run_hostsim({"--scene", scene, "--script", work + "/script.txt", "--save", saved}, work);
     ASSERT_EQ(r.status, 0) << r.err;
     json after = json::parse(read_text(saved));
-    // every first-level component is now constrained to a new csys of the layout part
+    // every first-level component is now constrained to a new csys of the layout part, and the
+    // layout part stays as it came, to the top assembly's CS0
     for (const json *c : components_of(model_of(after, "AS1")))
-        EXPECT_EQ(c->contains("constraints"), (*c)["model"] != "LAYOUT") << c->dump();
+        EXPECT_EQ((*c)["constraints"][0]["assembly_csys"]["path"].empty(),
+                  (*c)["model"] == "LAYOUT")
+            << c->dump();
     EXPECT_EQ(model_of(after, "LAYOUT")["features"].size(), 1u + ids.size());
     std::vector<Placed> was = scene_placements(before, "resolved"),
                         is = scene_placements(after, "resolved");

@@ -32,7 +32,8 @@ TEST(Options, HelpTellsTheStatusesTheTerminalAndTheDefaultRegistration)
     RunResult run = run_hostsim({"--help"}, work.dir.string());
     EXPECT_EQ(run.status, 0);
     for (const char *told : {"Exit status: 0", "; 2 bad usage", "; 3 host objects leaked",
-                             "Without --script, with a terminal", "Ctrl-D or quit ends",
+                             "Without --script, with a terminal", "Ctrl-D, or quit at the top, ends",
+                             "asks first where to save them",
                              "standard input is the script", "demo.reg"})
         EXPECT_NE(run.out.find(told), std::string::npos) << told << "\n" << run.out;
 }

@@ -3,6 +3,7 @@
 // be listed (shared sub-assemblies, deep nesting).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -89,6 +90,60 @@ TEST(Occurrences, PathsMarkersAndPositionsInTheTopFrame)
     ASSERT_EQ(l.visited.size(), 2u);
     EXPECT_EQ(l.left, 3u);
     EXPECT_EQ(count_occurrences(session().models, *find_model("TOP")), 5u);
+}
+
+// The top's own components first (the pick list's order), then depth first inside each in
+// turn: the same occurrences, paths and positions as the depth-first walk, in another order;
+// the count bound spent on the top level first, the rest left out; own names kept.
+TEST(Occurrences, TopFirstListsTheTopLevelBeforeWhatItHolds)
+{
+    load(R"({"current": "TOP", "models": [
+      {"name": "P", "type": "part", "features": [{"type": "csys", "name": "CS0"}]},
+      {"name": "SUB", "type": "assembly", "features": [
+        {"type": "csys", "name": "CS0"},
+        {"type": "component", "name": "inner", "model": "P"},
+        {"type": "component", "model": "P", "position": {"origin": [1, 0, 0], "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}}]},
+      {"name": "TOP", "type": "assembly", "features": [
+        {"type": "csys", "name": "CS0"},
+        {"type": "component", "name": "first", "model": "SUB", "position": {"origin": [0, 0, 5], "x_axis": [0, 1, 0], "y_axis": [-1, 0, 0]}},
+        {"type": "component", "model": "P"},
+        {"type": "component", "name": "sub", "model": "SUB"},
+        {"type": "component", "name": "p", "model": "P", "status": "suppressed"}]}]})");
+    OccurrenceBounds top_first;
+    top_first.top_first = true;
+    Listed l = walk("TOP", top_first), depth_first = walk("TOP");
+    std::vector<std::string> paths, names;
+    for (const Occurrence &o : l.visited) {
+        paths.push_back(o.path);
+        names.push_back(o.name);
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"SUB", "P", "SUB[2]", "#5", "SUB/P", "SUB/P[2]",
+                                               "SUB[2]/P", "SUB[2]/P[2]"}));
+    // "sub" is SUB's own name, and "p" P's, ASCII case ignored: nothing of their own to show
+    EXPECT_EQ(names, (std::vector<std::string>{"first", "", "", "", "inner", "", "inner", ""}));
+    EXPECT_EQ(l.left, 0u);
+    ASSERT_EQ(depth_first.visited.size(), l.visited.size());
+    for (const Occurrence &o : depth_first.visited) {
+        SCOPED_TRACE(o.path);
+        auto same = std::find_if(l.visited.begin(), l.visited.end(),
+                                 [&](const Occurrence &t) { return t.path == o.path; });
+        ASSERT_NE(same, l.visited.end());
+        EXPECT_EQ(same->depth, o.depth);
+        EXPECT_EQ(same->ids, o.ids);
+        expect_near(same->position, o.position);
+    }
+    // five lines: the top level and the first sub-assembly's first part; three left out
+    top_first.count = 5;
+    l = walk("TOP", top_first);
+    ASSERT_EQ(l.visited.size(), 5u);
+    EXPECT_EQ(l.visited[4].path, "SUB/P");
+    EXPECT_EQ(l.left, 3u);
+    // one level: the sub-assemblies counted, not expanded
+    top_first = {1, 100, true};
+    l = walk("TOP", top_first);
+    ASSERT_EQ(l.visited.size(), 4u);
+    EXPECT_EQ(l.visited[0].inside, 2u);
+    EXPECT_EQ(l.left, 0u);
 }
 
 // 80 features, each sub-assembly holding the next one twice: 2^41 - 2 occurrences, of which

@@ -643,6 +643,10 @@ const cases = {
             expect(aim.every((c, k) => Math.abs(c - centre[k]) < 1e-9), `aimed at ${aim}, the bracket's centre is ${centre}`);
             const details = await page.$eval('#detail-body', (e) => e.textContent);
             expect(details.startsWith(target), `details: ${details}`);
+            // its own name, the STEP occurrence's, in the details and in its record
+            expect(details.includes('namel-bracket_1'), `details without the name: ${details}`);
+            const record = (await page.evaluate(() => window.hostsimView.occurrences())).find((o) => o.path === target);
+            expect(record && record.name === 'l-bracket_1', `the record's name: ${record && record.name}`);
             // The search cleared, the tree lists the top level, and says there is more below when
             // a branch is opened past the list's height.
             await page.$eval('#search', (e) => { e.value = ''; e.dispatchEvent(new Event('input')); });

@@ -51,6 +51,14 @@ function drawingOrigin(p, count) {
     return { extent: box, origin: count ? box.getCenter(new THREE.Vector3()) : new THREE.Vector3() };
 }
 
+// The occurrences' own names (a STEP occurrence's), as hostsim wrote them: index, name pairs.
+function namesOf(pairs) {
+    const names = new Map();
+    for (let k = 0; k + 1 < pairs.length; k += 2)
+        names.set(pairs[k], pairs[k + 1]);
+    return names;
+}
+
 export function readScene(data) {
     const columns = data.occurrences;
     const count = columns.count;
@@ -67,6 +75,7 @@ export function readScene(data) {
     return {
         ...columns, columns, count, suppressed, details, before, parent, children,
         nearZ: new Set(columns.near_z),
+        names: namesOf(columns.names || []),
         changes: changesOf(data, details),
         ...drawingOrigin(columns.p, count),
     };
@@ -94,7 +103,8 @@ export function occurrenceRecord(occ, i) {
     const three = (a) => [a[3 * i], a[3 * i + 1], a[3 * i + 2]];
     const p = occ.p.slice(12 * i, 12 * i + 12);
     return {
-        path: occ.path[i], model: occ.model[i], depth: occ.depth[i], suppressed: !!occ.suppressed[i],
+        path: occ.path[i], name: occ.names.get(i) || null, model: occ.model[i], depth: occ.depth[i],
+        suppressed: !!occ.suppressed[i],
         p: { o: p.slice(0, 3), x: p.slice(3, 6), y: p.slice(6, 9), z: p.slice(9, 12) },
         constraints: d.constraints || [], turns: three(occ.turns), moves: three(occ.moves),
         near_z: occ.nearZ.has(i), hidden: d.hidden || 0, hidden_text: d.hidden_text,

@@ -10,7 +10,7 @@ const MAX_CSYS_NAMES = 20;     // the layout's other csys are named while there 
 function labelList(occ, drawing, { selected, hovered, visible }) {
     const list = [];
     const component = (i, kind, sub) => ({ kind, sub, points: drawing.cornersOf(i),
-        text: occ.suppressed[i] ? `${occ.path[i]} (suppressed)` : occ.path[i] });
+        text: occ.path[i] + (occ.names.has(i) ? ` ${occ.names.get(i)}` : '') + (occ.suppressed[i] ? ' (suppressed)' : '') });
     const moveText = (i) => {
         const c = occ.details.get(i)?.change;
         return c?.kind === 'moved' ? `moved ${fmt(c.distance, 4)}, turned ${fmt(c.angle, 4)}°` : undefined;

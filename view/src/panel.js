@@ -213,6 +213,8 @@ export function showDetails(data, o, m, state) {
         table.append(tr);
     };
     row('model', `${model.name} (${model.type})`);
+    if (o.name)
+        row('name', o.name);
     row('state', o.suppressed ? 'suppressed' : 'active');
     row('placement', o.constraints.length ? 'constrained' : 'packaged');
     o.constraints.forEach((c) => row('csys', c));
