@@ -2,6 +2,7 @@
 // document of the scene is ever held, and the scene checked whole before the models it is loaded
 // into change; every refusal names the file and where in it.
 #include "scene.h"
+#include "builder.h"
 #include "feature_names.h"
 #include "input.h"
 #include "progress.h"
@@ -27,8 +28,6 @@
 using nlohmann::json;
 
 namespace {
-
-const int first_item_id = 1000001;   // csys item ids: apart from feature ids
 
 struct SceneError {
     std::string where, why;
@@ -78,22 +77,23 @@ Vec3 vec3(const json &j, const std::string &where)
 
 // A model's bounding box in its own frame: finite corners, min not above max. Every refusal
 // also names the model.
-void read_box(const json &j, const std::string &where, Model &model)
+void read_box(const json &j, const std::string &where, ModelBuilder &build, std::size_t m,
+              const Model &model)
 {
+    Vec3 min, max;
     try {
         allow_keys(j, where, {"min", "max"});
         if (!j.contains("min") || !j.contains("max"))
             refuse(where, "\"min\" and \"max\" are needed");
-        model.box_min = vec3(j["min"], where + ".min");
-        model.box_max = vec3(j["max"], where + ".max");
-        for (int i = 0; i < 3; ++i)
-            if (model.box_min[i] > model.box_max[i])
-                refuse(where, "min is above max");
+        min = vec3(j["min"], where + ".min");
+        max = vec3(j["max"], where + ".max");
     } catch (SceneError &e) {
         e.why += " (the box of " + model.name + ")";
         throw;
     }
-    model.has_box = true;
+    Status set = build.set_box(m, min, max);
+    if (!set.is_ok())
+        throw SceneError{"", set.message()};
 }
 
 // A count of a shape: a whole number from least to 2147483647.
@@ -218,15 +218,6 @@ int feature_ref(Names &names, const Model &model, const json &j, FeatureKind kin
     return feature_ref(names, model, text(j, where), kind, where);
 }
 
-// A csys feature's item id and ProCsys handle; index is its place in the model's features.
-void give_item(ModelState &state, Model &model, Feature &f, std::size_t index)
-{
-    f.item_id = model.next_item_id++;
-    f.csys_serial = state.next_serial++;
-    model.by_item_id[f.item_id] = index;
-    state.csys_handles[f.csys_serial] = {model.serial, f.id};
-}
-
 // An offset or constraints read before every feature is known: in the common form, or as
 // written, to be read with every check (where says where it stands).
 struct Written {
@@ -239,19 +230,18 @@ struct Pending {   // references resolved once every feature of every model is k
     std::variant<Written, CommonOffset, CommonConstraint, std::vector<CommonConstraint>> value;
 };
 
-const char *const move_kinds[] = {"move_x", "move_y", "move_z", "rotate_x", "rotate_y", "rotate_z"};
-
 // What is checked once the whole scene is read: references between models and features,
 // containment, positions.
 struct Loader {
     ModelState next;
+    ModelBuilder build{next};
 
     std::size_t model_index(const std::string &model_name, const std::string &where)
     {
-        auto it = next.by_name.find(upper_ascii(model_name));
-        if (it == next.by_name.end())
+        long m = next.model_index(model_name);
+        if (m < 0)
             refuse(where, "unknown model \"" + model_name + "\"");
-        return it->second;
+        return static_cast<std::size_t>(m);
     }
 
     // A path segment: a component of `m` by model name (the first active one) or "#ID".
@@ -261,43 +251,47 @@ struct Loader {
         const Model &model = next.models[m];
         if (ref.size() > 1 && ref[0] == '#')
             return feature_ref(names, model, ref, FeatureKind::Component, where);
-        auto placed = next.by_name.find(upper_ascii(ref));
-        int id = placed == next.by_name.end() ? 0 : names.component(model, placed->second);
+        long placed = next.model_index(ref);
+        int id = placed < 0 ? 0 : names.component(model, static_cast<std::size_t>(placed));
         if (!id)
             refuse(where, "no active component \"" + ref + "\" in " + model.name);
         return id;
     }
 
-    void read_offset(Names &names, Feature &f, const Model &model, const json &j,
-                     const std::string &where)
+    void read_written_offset(Names &names, std::size_t m, std::size_t i, const json &j,
+                             const std::string &where)
     {
+        const Model &model = next.models[m];
         allow_keys(j, where, {"from", "moves"});
         if (!j.contains("from"))
             refuse(where, "\"from\" is missing");
-        f.from = feature_ref(names, model, j["from"], FeatureKind::Csys, where + ".from");
+        int from = feature_ref(names, model, j["from"], FeatureKind::Csys, where + ".from");
+        std::vector<Move> moves;
         if (!j.contains("moves"))
-            return;
+            return build.offset_from(m, i, from, std::move(moves));
         if (!j["moves"].is_array())
             refuse(where + ".moves", "an array is expected");
-        const char *const *kinds = move_kinds;
+        const char *const *kinds = move_names;
         for (std::size_t k = 0; k < j["moves"].size(); ++k) {
             const json &move = j["moves"][k];
             std::string at = where + ".moves[" + std::to_string(k) + "]";
             if (!move.is_object() || move.size() != 1)
                 refuse(at, "one move (e.g. {\"rotate_x\": 30}) is expected");
             int kind = 0;
-            while (kind < 6 && move.begin().key() != kinds[kind])
+            while (kind < move_kind_count && move.begin().key() != kinds[kind])
                 ++kind;
-            if (kind == 6)
+            if (kind == move_kind_count)
                 refuse(at, "unknown move \"" + move.begin().key() + "\"");
-            f.moves.push_back({static_cast<MoveKind>(kind),
-                               number(move.begin().value(), at + "." + kinds[kind])});
+            moves.push_back({static_cast<MoveKind>(kind),
+                             number(move.begin().value(), at + "." + kinds[kind])});
         }
+        build.offset_from(m, i, from, std::move(moves));
     }
 
-    void read_constraints(Names &names, Feature &f, std::size_t m, const json &j,
-                          const std::string &where)
+    void read_written_constraints(Names &names, std::size_t m, std::size_t i, const json &j,
+                                  const std::string &where)
     {
+        const Feature &f = next.models[m].features[i];
         if (!j.is_array())
             refuse(where, "an array is expected");
         for (std::size_t k = 0; k < j.size(); ++k) {
@@ -331,25 +325,26 @@ struct Loader {
             }
             constraint.assembly_csys.csys = feature_ref(names, next.models[owner], side["csys"],
                                                         FeatureKind::Csys, side_at + ".csys");
-            f.constraints.push_back(std::move(constraint));
+            build.add_constraint(m, i, std::move(constraint));
         }
     }
 
     // The same for an offset in its common form, whose one refusal can be its reference; the
     // refusal says where within the offset (".from"), the caller which feature it is.
-    void read_offset(Names &names, Feature &f, const Model &model, CommonOffset &offset)
+    void link_offset(Names &names, std::size_t m, std::size_t i, CommonOffset &offset)
     {
-        f.from = feature_ref(names, model, offset.from, FeatureKind::Csys, ".from");
-        f.moves = std::move(offset.moves);
+        int from = feature_ref(names, next.models[m], offset.from, FeatureKind::Csys, ".from");
+        build.offset_from(m, i, from, std::move(offset.moves));
     }
 
     // The same for constraints in their common form, whose refusals can only be their
     // references, in the same order. A refusal says where within the constraints
     // ("[0].component_csys"), the caller which feature they are: a large scene has a million
     // of them, and the texts are made only for a refusal.
-    void read_constraints(Names &names, Feature &f, std::size_t m,
+    void link_constraints(Names &names, std::size_t m, std::size_t i,
                           const CommonConstraint *constraints, std::size_t count)
     {
+        const Feature &f = next.models[m].features[i];
         const char *const component_side = ".component_csys";
         const char *const on_path = ".assembly_csys.path";
         const char *const assembly_side = ".assembly_csys.csys";
@@ -376,7 +371,7 @@ struct Loader {
                 step = assembly_side;
                 constraint.assembly_csys.csys =
                     feature_ref(names, next.models[owner], c.csys, FeatureKind::Csys, "");
-                f.constraints.push_back(std::move(constraint));
+                build.add_constraint(m, i, std::move(constraint));
             }
         } catch (SceneError &e) {
             e.where = "[" + std::to_string(k) + "]" + step +
@@ -385,35 +380,11 @@ struct Loader {
         }
     }
 
-    // An assembly may not hold itself, however deep.
-    void check_containment()
+    // A status of the builder, refused as the scene's (it names its place itself).
+    static void check(const Status &status)
     {
-        std::vector<char> mark(next.models.size(), 0);
-        for (std::size_t start = 0; start < next.models.size(); ++start) {
-            if (mark[start])
-                continue;
-            std::vector<std::pair<std::size_t, std::size_t>> stack{{start, 0}};
-            mark[start] = 1;
-            while (!stack.empty()) {
-                auto &[m, i] = stack.back();
-                const Model &model = next.models[m];
-                if (i == model.features.size()) {
-                    mark[m] = 2;
-                    stack.pop_back();
-                    continue;
-                }
-                const Feature &f = model.features[i++];
-                if (f.kind != FeatureKind::Component)
-                    continue;
-                if (mark[f.model] == 1)
-                    refuse("models[" + std::to_string(m) + "]",
-                           model.name + " contains itself through " + next.models[f.model].name);
-                if (mark[f.model] == 0) {
-                    mark[f.model] = 1;
-                    stack.push_back({f.model, 0});
-                }
-            }
-        }
+        if (!status.is_ok())
+            throw SceneError{"", status.message()};
     }
 };
 
@@ -435,36 +406,30 @@ public:
             Feature &f = state.models[r.model].features[r.feature];
             f.model = loader_.model_index(r.name, feature_where(r.model, r.feature) + ".model");
         }
-        // serials as handed out before: models first, then each csys in model order
-        for (Model &model : state.models)
-            model.serial = state.next_serial++;
-        for (Model &model : state.models)
-            for (std::size_t i = 0; i < model.features.size(); ++i)
-                if (model.features[i].kind == FeatureKind::Csys)
-                    give_item(state, model, model.features[i], i);
-                else if (model.features[i].kind == FeatureKind::Component)
-                    model.components_of[model.features[i].model].push_back(i);
+        loader_.build.hand_out_handles();
         Names names(state);
         for (Pending &p : pending_) {
-            Feature &f = state.models[p.model].features[p.feature];
+            const Feature &f = state.models[p.model].features[p.feature];
             if (auto *written = std::get_if<Written>(&p.value)) {
                 if (f.kind == FeatureKind::Csys)
-                    loader_.read_offset(names, f, state.models[p.model], written->j,
-                                        written->where);
+                    loader_.read_written_offset(names, p.model, p.feature, written->j,
+                                                written->where);
                 else
-                    loader_.read_constraints(names, f, p.model, written->j, written->where);
+                    loader_.read_written_constraints(names, p.model, p.feature, written->j,
+                                                     written->where);
             } else {
                 // the common form's refusals say where within the value; the feature is
                 // named here, only when one is made
                 bool offset = std::holds_alternative<CommonOffset>(p.value);
                 try {
                     if (offset)
-                        loader_.read_offset(names, f, state.models[p.model],
+                        loader_.link_offset(names, p.model, p.feature,
                                             std::get<CommonOffset>(p.value));
                     else if (auto *one = std::get_if<CommonConstraint>(&p.value))
-                        loader_.read_constraints(names, f, p.model, one, 1);
+                        loader_.link_constraints(names, p.model, p.feature, one, 1);
                     else if (auto *all = std::get_if<std::vector<CommonConstraint>>(&p.value))
-                        loader_.read_constraints(names, f, p.model, all->data(), all->size());
+                        loader_.link_constraints(names, p.model, p.feature, all->data(),
+                                                 all->size());
                 } catch (SceneError &e) {
                     e.where = feature_where(p.model, p.feature) +
                               (offset ? ".offset" : ".constraints") + e.where;
@@ -473,10 +438,8 @@ public:
             }
             p.value = Written{};   // what is read is no longer kept
         }
-        loader_.check_containment();
-        std::string error;
-        if (!resolve_all(state, error))
-            throw SceneError{"", error};
+        Loader::check(loader_.build.check_containment());
+        Loader::check(loader_.build.resolve());
         if (has_current_)
             state.current = static_cast<long>(loader_.model_index(current_, "current"));
     }
@@ -503,17 +466,20 @@ public:
     bool number_integer(number_integer_t v) override
     {
         integer_ = v;
-        return number(static_cast<double>(v), Scalar::Integer);
+        return on_number(static_cast<double>(v), Scalar::Integer);
     }
     bool number_unsigned(number_unsigned_t v) override
     {
-        integer_ =
-            v > static_cast<number_unsigned_t>(LLONG_MAX) ? LLONG_MAX : static_cast<long long>(v);
-        return number(static_cast<double>(v), Scalar::Integer);
+        // 2^63 or more: a number as any other, kept as the double it is; no place that wants
+        // a whole number takes it
+        if (v > static_cast<number_unsigned_t>(LLONG_MAX))
+            return on_number(static_cast<double>(v), Scalar::Float);
+        integer_ = static_cast<long long>(v);
+        return on_number(static_cast<double>(v), Scalar::Integer);
     }
     bool number_float(number_float_t v, const string_t &) override
     {
-        return number(v, Scalar::Float);
+        return on_number(v, Scalar::Float);
     }
     bool string(string_t &v) override
     {
@@ -594,7 +560,6 @@ private:
     struct FeatureRead {
         std::string type;
         bool has_type = false;
-        Transform position;
     };
 
     // The model being read and its features' ids.
@@ -757,8 +722,7 @@ private:
         case Kind::Models:
             if (array)
                 refuse(where(), "an object is expected");
-            next_.models.emplace_back();
-            model().next_item_id = first_item_id;
+            loader_.build.add_model();
             model_ = ModelRead();
             frames_.emplace_back(Kind::Model);
             return true;
@@ -773,7 +737,9 @@ private:
                 refuse(where(), "a string is expected");
             if (top.bit == ModelBox) {
                 std::string at = where();
-                return take_whole(array, [this, at](json &j) { read_box(j, at, model()); });
+                return take_whole(array, [this, at](json &j) {
+                    read_box(j, at, loader_.build, next_.models.size() - 1, model());
+                });
             }
             if (top.bit == ModelShape) {
                 std::string at = where();
@@ -783,7 +749,7 @@ private:
         case Kind::Features:
             if (array)
                 refuse(where(), "an object is expected");
-            model().features.emplace_back();
+            loader_.build.add_feature(next_.models.size() - 1);
             feature_ = FeatureRead();
             frames_.emplace_back(Kind::Feature);
             return true;
@@ -927,7 +893,7 @@ private:
             end_model();
             break;
         case Kind::Features:
-            number_features();
+            Loader::check(loader_.build.number_features(next_.models.size() - 1));
             break;
         case Kind::Feature:
             end_feature();
@@ -960,7 +926,7 @@ private:
         return true;
     }
 
-    bool number(double v, Scalar kind)
+    bool on_number(double v, Scalar kind)
     {
         if (!frames_.empty() && frames_.back().kind == Kind::Axis) {
             Frame &top = frames_.back();
@@ -973,10 +939,9 @@ private:
         if (!frames_.empty() && frames_.back().kind == Kind::Feature && frames_.back().bit == FId) {
             if (kind != Scalar::Integer || integer_ <= 0 || integer_ > INT_MAX)
                 refuse(value_where(), "a positive whole number is expected");
-            Feature &f = feature();
-            f.id = static_cast<int>(integer_);
-            if (!model().by_id.emplace(f.id, model().features.size() - 1).second)
-                refuse(value_where(), "a second feature with id " + std::to_string(f.id));
+            int id = static_cast<int>(integer_);
+            if (!loader_.build.give_id(next_.models.size() - 1, model().features.size() - 1, id))
+                refuse(value_where(), "a second feature with id " + std::to_string(id));
             return after_value();
         }
         return scalar(kind, v);
@@ -1070,8 +1035,10 @@ private:
         auto where = [this] { return value_where(); };
         if (top.bit == ModelFeatures)
             refuse(where(), "an array is expected");
-        if (top.bit == ModelBox || top.bit == ModelShape)
-            refuse(where(), "an object is expected");
+        if (top.bit == ModelBox || top.bit == ModelShape)   // named as the whole value's refusals
+            refuse(where(), std::string("an object is expected (the ") +
+                                (top.bit == ModelBox ? "box" : "shape") + " of " + model().name +
+                                ")");
         if (top.bit > ModelShape)
             return;
         if (!s)
@@ -1125,9 +1092,9 @@ private:
             feature_.has_type = true;
             break;
         case FModel: {
-            auto it = next_.by_name.find(upper_ascii(*s));
-            if (it != next_.by_name.end())
-                f.model = it->second;
+            long placed = next_.model_index(*s);
+            if (placed >= 0)
+                f.model = static_cast<std::size_t>(placed);
             else
                 model_refs_.push_back(
                     {next_.models.size() - 1, model().features.size() - 1, std::move(*s)});
@@ -1145,9 +1112,9 @@ private:
             if (!(top.seen & (1u << key)))
                 refuse(where_of(frames_.size()),
                        std::string("\"") + keys_of(Kind::Position)[key] + "\" is missing");
-        if (!axes_orthonormal(axes_[XAxis], axes_[YAxis]))
-            refuse(where_of(frames_.size()), "the axes are not unit length and at right angles");
-        feature_.position = frame(axes_[Origin], axes_[XAxis], axes_[YAxis]);
+        Loader::check(loader_.build.set_position(next_.models.size() - 1,
+                                                 model().features.size() - 1, axes_[Origin],
+                                                 axes_[XAxis], axes_[YAxis]));
     }
 
     void end_feature()
@@ -1189,32 +1156,6 @@ private:
         } else {
             refuse(at() + ".type", "\"csys\", \"component\" or \"other\" is expected");
         }
-        if (has(FPosition))
-            f.resolved = feature_.position;
-    }
-
-    // Features without an id: one more than the id before, passing over ids given anywhere in
-    // the model; the largest id is 2147483647.
-    void number_features()
-    {
-        Model &m = model();
-        long long counter = 0;
-        for (std::size_t i = 0; i < m.features.size(); ++i) {
-            Feature &f = m.features[i];
-            if (!f.id) {
-                do
-                    ++counter;
-                while (counter <= INT_MAX && !m.by_id.empty() &&
-                       m.by_id.count(static_cast<int>(counter)));
-                if (counter > INT_MAX)
-                    refuse(feature_where(next_.models.size() - 1, i),
-                           "no feature id is left after 2147483647");
-                f.id = static_cast<int>(counter);
-                index_feature(m, f.id, i);
-            }
-            counter = std::max<long long>(counter, f.id);
-            note_feature(m, f);
-        }
     }
 
     void end_model()
@@ -1228,8 +1169,7 @@ private:
         if (m.type != PRO_ASSEMBLY && model_.first_component >= 0)
             refuse(where + ".features[" + std::to_string(model_.first_component) + "]",
                    "a part holds no components");
-        if (!next_.by_name.emplace(m.name, next_.models.size() - 1).second)
-            refuse(where + ".name", "a second model named " + m.name);
+        Loader::check(loader_.build.name_model(next_.models.size() - 1));
     }
 };
 
@@ -1263,7 +1203,7 @@ bool load_from(ModelState &models, Input &&in, Rewind rewind, const std::string 
                std::string &error, const std::string *cut = nullptr)
 {
     Loader loader;
-    loader.next.next_serial = models.next_serial;
+    loader.build.continue_handles(models);
     SceneReader reader(loader);
     try {
         bool parsed = json::sax_parse(std::forward<Input>(in), &reader);
@@ -1315,11 +1255,6 @@ bool load_file(ModelState &models, const std::string &path, std::string &error)
 }
 
 }   // namespace
-
-void give_csys_item(ModelState &state, Model &model, Feature &f)
-{
-    give_item(state, model, f, model.features.size());
-}
 
 bool load_scene_text(ModelState &models, const std::string &json_text, const std::string &file_name,
                      std::string &error)
