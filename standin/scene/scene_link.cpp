@@ -110,17 +110,17 @@ void SceneLinks::link(Names &names, Pending &p)
     bool offset = std::holds_alternative<CommonOffset>(p.value);
     try {
         if (auto *o = std::get_if<CommonOffset>(&p.value))
-            build.offset_from(p.model, p.feature,
-                              feature_ref(names, next.models[p.model], o->from, FeatureKind::Csys,
-                                          ".from"),
-                              std::move(o->moves));
+            build.offset_from(
+                p.model, p.feature,
+                feature_ref(names, next.models[p.model], o->from, FeatureKind::Csys, ".from"),
+                std::move(o->moves));
         else if (auto *one = std::get_if<CommonConstraint>(&p.value))
             link_constraints(names, p.model, p.feature, one, 1);
         else if (auto *all = std::get_if<std::vector<CommonConstraint>>(&p.value))
             link_constraints(names, p.model, p.feature, all->data(), all->size());
     } catch (SceneError &e) {
-        e.where = feature_where(p.model, p.feature) + (offset ? ".offset" : ".constraints") +
-                  e.where;
+        e.where =
+            feature_where(p.model, p.feature) + (offset ? ".offset" : ".constraints") + e.where;
         throw;
     }
 }
@@ -154,8 +154,8 @@ void SceneLinks::read_written_offset(Names &names, std::size_t m, std::size_t i,
     build.offset_from(m, i, from, std::move(moves));
 }
 
-void SceneLinks::read_written_constraints(Names &names, std::size_t m, std::size_t i,
-                                          const json &j, const std::string &where)
+void SceneLinks::read_written_constraints(Names &names, std::size_t m, std::size_t i, const json &j,
+                                          const std::string &where)
 {
     if (!j.is_array())
         refuse(where, "an array is expected");

@@ -36,9 +36,9 @@ struct ModelRef {
 
 class SceneLinks {
 public:
-    ModelState next;         // the models being loaded
+    ModelState next;   // the models being loaded
     ModelBuilder build{next};
-    Blocks<Pending> pending;         // in blocks: a million of them are not copied as they grow
+    Blocks<Pending> pending;   // in blocks: a million of them are not copied as they grow
     std::vector<ModelRef> model_refs;
 
     // The index of the model of that name; refused at `where` when there is none.

@@ -177,10 +177,7 @@ private:
     {
         return kind == Kind::Models || kind == Kind::Features || kind == Kind::Axis;
     }
-    static unsigned bit_of(const KeyRow *row)
-    {
-        return row ? 1u << (row - keys_) : resolved_bit;
-    }
+    static unsigned bit_of(const KeyRow *row) { return row ? 1u << (row - keys_) : resolved_bit; }
     static std::string twice(const std::string &key)
     {
         return "the key \"" + key + "\" is given twice";

@@ -93,7 +93,6 @@ int shape_count(const json &j, const std::string &where, int least)
     return static_cast<int>(n);
 }
 
-
 // A base64 text and the bytes it stands for, which must be `size` of them.
 std::string shape_bytes(const json &j, const std::string &where, std::size_t size)
 {

@@ -32,7 +32,7 @@ void check(const Status &status);
 void allow_keys(const json &j, const std::string &where, std::initializer_list<const char *> keys);
 std::string text(const json &j, const std::string &where);
 double json_number(const json &j, const std::string &where);   // finite
-Vec3 vec3(const json &j, const std::string &where);             // three finite numbers
+Vec3 vec3(const json &j, const std::string &where);            // three finite numbers
 
 // A model's bounding box in its own frame: finite corners, min not above max. Every refusal
 // also names the model.
