@@ -68,21 +68,6 @@ struct SceneBuild {
         add_components(m, true, step.roots);
         return Status::ok();
     }
-
-    // Ids and names, then the handles, the containment check and the positions.
-    Status finish()
-    {
-        for (std::size_t m = 0; m < models.models.size(); ++m) {
-            Status done = build.number_features(m);
-            if (done.is_ok())
-                done = build.name_model(m);
-            if (!done.is_ok())
-                return done;
-        }
-        build.hand_out_handles();
-        Status checked = build.check_containment();
-        return checked.is_ok() ? build.resolve() : checked;
-    }
 };
 
 }   // namespace
@@ -113,7 +98,7 @@ Status load_assembly(StepAssembly &step, const ImportNames &names, const std::st
     if (status.is_ok() && own_top)
         status = scene.add_own_top(top_name);
     if (status.is_ok())
-        status = scene.finish();
+        status = scene.build.complete();
     if (!status.is_ok())
         return Status::error(file_name + ": " + status.message());
     built.current = static_cast<long>(top + 1);

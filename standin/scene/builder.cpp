@@ -170,6 +170,20 @@ Status ModelBuilder::resolve()
     return resolve_all(state_, state_.links_);
 }
 
+Status ModelBuilder::complete()
+{
+    for (std::size_t m = 0; m < state_.models.size(); ++m) {
+        Status done = number_features(m);
+        if (done.is_ok())
+            done = name_model(m);
+        if (!done.is_ok())
+            return done;
+    }
+    hand_out_handles();
+    Status contained = check_containment();
+    return contained.is_ok() ? resolve() : contained;
+}
+
 std::string ModelBuilder::free_cs_name(std::size_t m)
 {
     Model &model = state_.models[m];

@@ -92,6 +92,10 @@ public:
     // resolved, a cycle, or a position composed down the assembly tree that is not finite.
     STANDIN_API Status resolve();
 
+    // For models added whole (the importer): number_features and name_model for each, then
+    // hand_out_handles, check_containment and resolve; the first refusal.
+    STANDIN_API Status complete();
+
     // ---- changes in session (the toolkit calls) ----------------------------------------
     // The smallest CS<n> no feature of models[m] is named (ASCII case ignored).
     STANDIN_API std::string free_cs_name(std::size_t m);

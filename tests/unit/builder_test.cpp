@@ -29,26 +29,12 @@ void build_plant(ModelBuilder &build, ModelState &state)
     build.add_component(top, p, "SECOND", Transform{});
 }
 
-Status finish(ModelBuilder &build, ModelState &state)
-{
-    for (std::size_t m = 0; m < state.models.size(); ++m) {
-        Status s = build.number_features(m);
-        if (s.is_ok())
-            s = build.name_model(m);
-        if (!s.is_ok())
-            return s;
-    }
-    build.hand_out_handles();
-    Status s = build.check_containment();
-    return s.is_ok() ? build.resolve() : s;
-}
-
 TEST(Builder, BuildsWhatALoadOfTheSameSceneGives)
 {
     ModelState built;
     ModelBuilder build(built);
     build_plant(build, built);
-    Status done = finish(build, built);
+    Status done = build.complete();
     ASSERT_TRUE(done.is_ok()) << done.message();
 
     ModelState loaded;
@@ -125,7 +111,7 @@ TEST(Builder, RefusalsNameTheScenesPlace)
         build_plant(build, state);
         Status s = c.change(build, state);
         if (s.is_ok())
-            s = finish(build, state);
+            s = build.complete();
         EXPECT_FALSE(s.is_ok());
         EXPECT_EQ(s.message(), c.message);
     }
@@ -139,7 +125,7 @@ TEST(Builder, SessionChangesKeepTheIndexes)
     ModelState state;
     ModelBuilder build(state);
     build_plant(build, state);
-    ASSERT_TRUE(finish(build, state).is_ok());
+    ASSERT_TRUE(build.complete().is_ok());
     Feature &first = state.models[1].features[1];
     Constraint to_top{1, {{}, 1}};           // P's CS0 onto TOP's CS0
     Constraint through_first{1, {{2}, 2}};   // P's CS0 onto the first component's CS1
