@@ -14,10 +14,15 @@ namespace {
 
 // Builds the scene of the assembly: each step that can be refused is a Status.
 struct SceneBuild {
+    SceneBuild(StepAssembly &s, const ImportNames &n, ModelState &m)
+        : step(s), names(n), models(m), build(m)
+    {
+    }
+
     StepAssembly &step;
     const ImportNames &names;
     ModelState &models;
-    ModelBuilder build{models};
+    ModelBuilder build;
     std::vector<std::string> model_names;   // of each product
 
     // A model with the one csys every model gets; its index.
@@ -76,7 +81,7 @@ Status load_assembly(StepAssembly &step, const ImportNames &names, const std::st
                      ModelState &models, std::vector<std::string> &notes, bool &own_top)
 {
     ModelState built;
-    SceneBuild scene{step, names, built};
+    SceneBuild scene(step, names, built);
     ModelNames taken;
     taken.reserve(names.layout);
     for (const StepProduct &p : step.products) {
