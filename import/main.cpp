@@ -1,6 +1,6 @@
-// hostsim-import: a STEP assembly to a scene hostsim runs. The scene goes through the
-// stand-in's own loader (which checks it; the parts' meshes join it after, see load_assembly)
-// and saver (the safe writer), so it is exactly what a save writes. The import runs in a child
+// hostsim-import: a STEP assembly to a scene hostsim runs. The scene is built through the
+// stand-in's own model builder (with the loader's checks, see load_assembly) and saved by its
+// saver (the safe writer), so it is exactly what a save writes. The import runs in a child
 // process: should OpenCASCADE's transfer die on a file the checks let through, the parent says
 // where, and nothing is written.
 #include <CLI/CLI.hpp>
@@ -159,8 +159,9 @@ int import(const Run &run, const ChildChannel &parent)
         progress.say("writing " + shown_input(run.output));
         parent.tell("writing\t" + shown_input(run.output));
         ModelState models;
-        saved = load_assembly(step, run.names, run.input, models, notes, own_top, error) &&
-                save_scene(models, run.output, error);
+        Status built = load_assembly(step, run.names, run.input, models, notes, own_top);
+        error = built.message();
+        saved = built.is_ok() && save_scene(models, run.output, error);
     }
     progress.stop();
     for (const std::string &warning : step.warnings)

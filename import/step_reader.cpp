@@ -94,13 +94,14 @@ const std::size_t none = std::size_t(-1);
 // product (link).
 struct Node {
     std::size_t file, product;              // in File::structure.products
-    std::vector<std::size_t> occurrences;   // into Reading::occurrences_
+    std::vector<std::size_t> occurrences;   // into AssemblyReader::occurrences_
     std::size_t link = none;
 };
 
-class Reading {
+// One read of an assembly: each file parsed and its structure taken, the files joined into out.
+class AssemblyReader {
 public:
-    Reading(const ReadOptions &options, StepAssembly &out) : options_(options), out_(out)
+    AssemblyReader(const ReadOptions &options, StepAssembly &out) : options_(options), out_(out)
     {
         doubts_.lenient = options.lenient;
     }
@@ -593,5 +594,5 @@ std::size_t keep_triangles_within(StepAssembly &step, long long max_triangles)
 bool read_step(const std::string &path, const ReadOptions &options, StepAssembly &out,
                std::string &error)
 {
-    return Reading(options, out).run(path, error);
+    return AssemblyReader(options, out).run(path, error);
 }

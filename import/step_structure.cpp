@@ -69,9 +69,10 @@ std::vector<double> coordinates(const Handle(Standard_Transient) & entity)
     return numbers;
 }
 
-class Reading {
+// The product structure of one parsed file: its products, their occurrences and placements.
+class StructureReader {
 public:
-    Reading(const Handle(StepData_StepModel) & model, Doubts &doubts, FileStructure &out)
+    StructureReader(const Handle(StepData_StepModel) & model, Doubts &doubts, FileStructure &out)
         : model_(model), doubts_(doubts), out_(out)
     {
     }
@@ -394,5 +395,5 @@ std::string entity_label(const Handle(StepData_StepModel) & model,
 
 bool read_structure(const Handle(StepData_StepModel) & model, Doubts &doubts, FileStructure &out)
 {
-    return Reading(model, doubts, out).run();
+    return StructureReader(model, doubts, out).run();
 }

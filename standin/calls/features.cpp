@@ -1,9 +1,9 @@
 // Feature element trees: the tree of an existing feature, and creating or redefining a
 // feature from a tree. A refused tree changes nothing and says why in the error list.
 #include "session.h"
+#include "builder.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace {
@@ -11,6 +11,11 @@ namespace {
 ModelState &models()
 {
     return session().models;
+}
+
+std::size_t index_of(const Model &model)
+{
+    return static_cast<std::size_t>(&model - models().models.data());
 }
 
 // The reasons a tree is refused, in the caller's error list; the first status is returned.
@@ -114,10 +119,8 @@ const Feature *selected_csys(const SelectionRec &s, const Model &model)
 {
     if (s.item.type != PRO_CSYS || model_of(s.item.owner) != &model)
         return nullptr;
-    auto it = model.by_item_id.find(s.item.id);
-    if (it == model.by_item_id.end() || model.features[it->second].suppressed)
-        return nullptr;
-    return &model.features[it->second];
+    const Feature *csys = model.csys_item(s.item.id);
+    return csys && !csys->suppressed ? csys : nullptr;
 }
 
 const SelectionRec *child_selection(ProElement parent, ProElemId id, Refusal &refusal)
@@ -285,9 +288,7 @@ std::string new_csys_name(Model &model)
             ++n;
         return "CS" + std::to_string(n);
     }
-    while (model.cs_numbers.count(model.cs_free))
-        ++model.cs_free;
-    return "CS" + std::to_string(model.cs_free);
+    return ModelBuilder(models()).free_cs_name(index_of(model));
 }
 
 // Whether a selection's path, when it has one, leads from its owner down to `model`.
@@ -366,31 +367,12 @@ std::vector<Move> read_moves(ProElement tree, Refusal &refusal)
     return moves;
 }
 
-// One more than the largest feature id of the model; 0 when the largest is the largest an int
-// holds: no id is left.
-int next_feature_id(const Model &model)
-{
-    return model.max_id == INT_MAX ? 0 : model.max_id + 1;
-}
-
 // Appends the new csys to the model: the next feature id, the smallest free CS<n> name.
 const Feature &add_csys(Model &model, const Feature &base, const std::vector<Move> &moves,
                         const Transform &resolved)
 {
-    Feature f;
-    f.kind = FeatureKind::Csys;
-    f.id = next_feature_id(model);
-    f.name = new_csys_name(model);
-    f.has_name = true;
-    f.offset = true;
-    f.from = base.id;
-    f.moves = moves;
-    f.resolved = resolved;
-    give_csys_item(models(), model, f);
-    index_feature(model, f.id, model.features.size());
-    note_feature(model, f);
-    model.features.push_back(f);
-    return model.features.back();
+    return ModelBuilder(models()).add_offset_csys(index_of(model), new_csys_name(model), base.id,
+                                                  moves, resolved);
 }
 
 // ---- redefining a component -----------------------------------------------------------------
@@ -459,8 +441,8 @@ void read_assembly_side(ProElement one, Model &owner, const Feature &component, 
 
 // The constraints the component gets: the tree's list; without one, none, or with
 // PRO_FEAT_CR_KEEP_MISSING the ones it has.
-std::vector<Constraint> read_constraints(ProElement tree, Model &owner, const Feature &component,
-                                         bool keep_missing, Refusal &refusal)
+std::vector<Constraint> constraints_of_tree(ProElement tree, Model &owner, const Feature &component,
+                                            bool keep_missing, Refusal &refusal)
 {
     ProElement list = child_element(tree, PRO_E_COMP_CONSTRAINTS);
     if (!list)
@@ -506,22 +488,19 @@ bool apply_redefinition(Model &owner, Feature &component,
                         const std::vector<Constraint> &constraints, const Transform &position,
                         Refusal &refusal)
 {
-    Feature before = component;
-    component.constraints = constraints;
-    component.resolved = position;
-    std::string why;
-    if (!resolve_component(models(), static_cast<std::size_t>(&owner - models().models.data()),
-                           feature_index(owner, component.id), before.constraints, why)) {
-        component = before;
+    Transform before = component.resolved;
+    Status redefined = ModelBuilder(models()).redefine(
+        index_of(owner), feature_index(owner, component.id), constraints, position);
+    if (!redefined.is_ok()) {
         return refusal.add(PRO_E_COMP_CONSTRAINTS, PRO_TK_BAD_CONTEXT,
-                           why.find("cycle") != std::string::npos
+                           redefined.message().find("cycle") != std::string::npos
                                ? "the constraints form a cycle"
                                : "the constraints cannot be met");
     }
     session().unsaved = true;
     host_line("redefined component " + feature_label(owner, component) + ": moved " +
-              format_number(origin_distance(before.resolved, component.resolved)) + ", turned " +
-              format_number(turn_angle(before.resolved, component.resolved)) + " degrees");
+              format_number(origin_distance(before, component.resolved)) + ", turned " +
+              format_number(turn_angle(before, component.resolved)) + " degrees");
     return true;
 }
 
@@ -563,15 +542,14 @@ PRO_API ProError ProFeatureCreate(ProSelection target, ProElement tree,
     check_csys_tree(tree, refusal);
     const Feature *base = read_base_csys(tree, *model, refusal);
     std::vector<Move> moves = read_moves(tree, refusal);
-    if (next_feature_id(*model) == 0 || model->next_item_id == INT_MAX)
+    if (!ModelBuilder(models()).room_for_feature(index_of(*model)))
         refusal.add(0, PRO_TK_GENERAL_ERROR, "no feature id is left in " + model->name);
     Transform resolved;
     if (!refusal.refused()) {
         resolved = compose(from_moves(moves), base->resolved);
         if (!is_finite(resolved))
             refusal.add(PRO_E_CSYS_MOVES, PRO_TK_INVALID_MATRIX, "the position is not finite");
-        else if (!finite_from_top(
-                     models(), static_cast<std::size_t>(model - models().models.data()), resolved))
+        else if (!finite_from_top(models(), index_of(*model), resolved))
             refusal.add(PRO_E_CSYS_MOVES, PRO_TK_INVALID_MATRIX,
                         "the position composed through the assemblies holding " + model->name +
                             " is not finite");
@@ -604,7 +582,8 @@ PRO_API ProError ProFeatureRedefine(ProAsmcomppath *path, ProFeature *feature, P
         return refusal.first;
     }
     check_component_tree(tree, models().models[f->model], keep_missing, refusal);
-    std::vector<Constraint> constraints = read_constraints(tree, *owner, *f, keep_missing, refusal);
+    std::vector<Constraint> constraints =
+        constraints_of_tree(tree, *owner, *f, keep_missing, refusal);
     Transform position = read_initial_position(tree, *f, refusal);
     if (!refusal.refused() && apply_redefinition(*owner, *f, constraints, position, refusal))
         return PRO_TK_NO_ERROR;

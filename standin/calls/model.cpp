@@ -100,8 +100,8 @@ ProError visit_features(ProSolid solid, Visit visit)
 
 Model *find_model(const std::string &name)
 {
-    auto it = state().by_name.find(upper_ascii(name));
-    return it == state().by_name.end() ? nullptr : &state().models[it->second];
+    long m = state().model_index(name);
+    return m < 0 ? nullptr : &state().models[static_cast<std::size_t>(m)];
 }
 
 Model *model_of(ProMdl handle)
@@ -204,8 +204,7 @@ PRO_API ProError ProModelitemNameGet(ProModelitem *item, ProName name)
     if (item->type == PRO_FEATURE) {
         f = find_feature(*model, item->id);
     } else if (item->type == PRO_CSYS) {
-        auto it = model->by_item_id.find(item->id);
-        f = it == model->by_item_id.end() ? nullptr : &model->features[it->second];
+        f = model->csys_item(item->id);
     } else if (item->type == model->type && item->id == static_cast<int>(model->serial)) {
         copy_name(model->name, name);
         return PRO_TK_NO_ERROR;
@@ -312,15 +311,15 @@ PRO_API ProError ProCsysToGeomitem(ProSolid owner, ProCsys csys, ProGeomitem *it
 {
     TOOLKIT_CALL("ProCsysToGeomitem");
     const Model *model = model_of(owner);
-    auto it = state().csys_handles.find(handle_serial(csys, HandleKind::Csys));
-    if (!model || !item || it == state().csys_handles.end())
+    const CsysHandle *handle = state().csys_handle(handle_serial(csys, HandleKind::Csys));
+    if (!model || !item || !handle)
         return PRO_TK_BAD_INPUTS;
-    const Model *csys_owner = model_by_serial(it->second.model);
+    const Model *csys_owner = model_by_serial(handle->model);
     if (!csys_owner)
         return PRO_TK_BAD_INPUTS;
     if (csys_owner != model)
         return PRO_TK_E_NOT_FOUND;
-    *item = {PRO_CSYS, find_feature(*model, it->second.feature)->item_id, owner};
+    *item = {PRO_CSYS, find_feature(*model, handle->feature)->item_id, owner};
     return PRO_TK_NO_ERROR;
 }
 

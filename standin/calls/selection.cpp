@@ -49,12 +49,13 @@ const Feature *model_component(const Model &owner, const std::string &segment)
     const Model *named = find_model(name);
     if (!named)
         return nullptr;
-    auto placing = owner.components_of.find(static_cast<std::size_t>(named - models.models.data()));
-    if (placing == owner.components_of.end())
+    const std::vector<std::size_t> *placing =
+        owner.components_placing(static_cast<std::size_t>(named - models.models.data()));
+    if (!placing)
         return nullptr;
     const Feature *first = nullptr;
     long active = 0;
-    for (std::size_t i : placing->second) {
+    for (std::size_t i : *placing) {
         const Feature &f = owner.features[i];
         if (!first)
             first = &f;

@@ -8,12 +8,6 @@
 
 #include "toolkit.h"
 
-namespace {
-
-const char *const move_kinds[] = {"move_x", "move_y", "move_z", "rotate_x", "rotate_y", "rotate_z"};
-
-}   // namespace
-
 void CommonForm::begin(State start)
 {
     state_ = start;
@@ -120,8 +114,8 @@ bool CommonForm::key(const std::string &k)
             return first_key(seen_, 1, State::From, k);
         return k == "moves" && first_key(seen_, 2, State::MovesStart, k);
     case State::MoveKey:
-        for (int kind = 0; kind < 6; ++kind)
-            if (k == move_kinds[kind]) {
+        for (int kind = 0; kind < move_kind_count; ++kind)
+            if (k == move_names[kind]) {
                 kind_ = static_cast<MoveKind>(kind);
                 return take_text(SaxEvent::Key, State::MoveValue, k);
             }

@@ -22,6 +22,10 @@ struct Transform {
 
 // One move of an offset, about or along a fixed axis of the frame it starts from.
 enum class MoveKind { MoveX, MoveY, MoveZ, RotateX, RotateY, RotateZ };
+const int move_kind_count = 6;
+// Each kind's name in scene files, in the order of MoveKind.
+inline const char *const move_names[move_kind_count] = {"move_x",   "move_y",   "move_z",
+                                                        "rotate_x", "rotate_y", "rotate_z"};
 struct Move {
     MoveKind kind;
     double value;   // model units for moves, degrees for turns

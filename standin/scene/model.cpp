@@ -41,34 +41,6 @@ long cs_number(const std::string &name)
     return std::stol(name.substr(2));
 }
 
-void note_feature(Model &model, const Feature &f)
-{
-    model.max_id = std::max(model.max_id, f.id);
-    if (f.has_name) {
-        long n = cs_number(f.name);
-        if (n >= 0)
-            model.cs_numbers.insert(n);
-    }
-}
-
-std::size_t feature_index(const Model &model, int id)
-{
-    // Ids are most often numbered 1, 2, 3... in feature order, so feature id - 1 is looked at
-    // first: no hashing, and the feature's own memory is all a visit touches. Only the others
-    // are in by_id, which a scene of a million such features then does not allocate.
-    if (id > 0 && static_cast<std::size_t>(id) <= model.features.size() &&
-        model.features[static_cast<std::size_t>(id) - 1].id == id)
-        return static_cast<std::size_t>(id) - 1;
-    auto it = model.by_id.find(id);
-    return it == model.by_id.end() ? no_feature : it->second;
-}
-
-void index_feature(Model &model, int id, std::size_t index)
-{
-    if (index + 1 != static_cast<std::size_t>(id))
-        model.by_id[id] = index;
-}
-
 const Feature *find_feature(const Model &model, int id)
 {
     std::size_t i = feature_index(model, id);

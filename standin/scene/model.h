@@ -3,6 +3,7 @@
 #ifndef STANDIN_MODEL_H
 #define STANDIN_MODEL_H
 
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,9 @@
 #include "blocks.h"
 #include "geometry.h"
 #include "handles.h"
+
+// Upper-case ASCII letters, everything else unchanged.
+STANDIN_API std::string upper_ascii(std::string text);
 
 enum class FeatureKind { Csys, Component, Other };
 
@@ -66,7 +70,10 @@ struct Shape {
     std::string positions, indices;
 };
 
-struct Model {
+class ModelBuilder;
+
+class Model {
+public:
     std::string name;   // upper-case UTF-8
     ProMdlType type = PRO_PART;
     Serial serial = 0;      // its ProMdl handle and model id: a load's first serials go to its
@@ -75,16 +82,47 @@ struct Model {
     Vec3 box_min{}, box_max{};
     std::optional<Shape> shape;   // only with a box
     Blocks<Feature> features;     // they never move as more are added
-    // feature id -> index, for the ids not in their place: feature_index() finds a feature
-    // whose id is its place in feature order (id 1 first) there, without hashing
-    std::unordered_map<int, std::size_t> by_id;
-    std::unordered_map<int, std::size_t> by_item_id;   // csys item id -> index
+
+    // ---- what the builder keeps up (builder.h), to read
+    // The index in features of the feature with that id, or no_feature (feature_index()).
+    std::size_t index_of(int id) const
+    {
+        // Ids are most often numbered 1, 2, 3... in feature order, so feature id - 1 is looked
+        // at first: no hashing, and the feature's own memory is all a visit touches. Only the
+        // others are in by_id_, which a scene of a million such features then does not allocate.
+        if (id > 0 && static_cast<std::size_t>(id) <= features.size() &&
+            features[static_cast<std::size_t>(id) - 1].id == id)
+            return static_cast<std::size_t>(id) - 1;
+        auto it = by_id_.find(id);
+        return it == by_id_.end() ? static_cast<std::size_t>(-1) : it->second;
+    }
+    // The csys feature whose coordinate-system item has that id, or null.
+    const Feature *csys_item(int item_id) const
+    {
+        auto it = by_item_id_.find(item_id);
+        return it == by_item_id_.end() ? nullptr : &features[it->second];
+    }
+    // The indexes of the components placing models[placed], in feature order; null for none.
+    const std::vector<std::size_t> *components_placing(std::size_t placed) const
+    {
+        auto it = components_of_.find(placed);
+        return it == components_of_.end() ? nullptr : &it->second;
+    }
+    int max_id() const { return max_id_; }   // the largest feature id
+    // Whether another csys can be given an item id.
+    bool item_ids_left() const { return next_item_id_ != INT_MAX; }
+
+private:
+    friend class ModelBuilder;
+    // feature id -> index, for the ids not in their place (index_of)
+    std::unordered_map<int, std::size_t> by_id_;
+    std::unordered_map<int, std::size_t> by_item_id_;   // csys item id -> index
     // model index -> the indexes of the components placing that model, in feature order
-    std::unordered_map<std::size_t, std::vector<std::size_t>> components_of;
-    int next_item_id = 0;
-    int max_id = 0;                        // the largest feature id
-    std::unordered_set<long> cs_numbers;   // n of each feature name CS<n> (see cs_number)
-    long cs_free = 0;                      // every CS<n> below it is taken
+    std::unordered_map<std::size_t, std::vector<std::size_t>> components_of_;
+    int next_item_id_ = 0;
+    int max_id_ = 0;
+    std::unordered_set<long> cs_numbers_;   // n of each feature name CS<n> (see cs_number)
+    long cs_free_ = 0;                      // every CS<n> below it is taken
 };
 
 struct CsysHandle {
@@ -95,56 +133,62 @@ struct CsysHandle {
 // A feature in session: its model's index (high 32 bits) and its index in that model.
 using NodeKey = std::uint64_t;
 
-struct ModelState {
-    std::vector<Model> models;
-    std::unordered_map<std::string, std::size_t> by_name;   // upper-case name -> index
-    std::unordered_map<Serial, CsysHandle> csys_handles;    // ProCsys handle -> owner, feature
-    long current = -1;                                      // index of the current model
-    Serial next_serial = 1;
+// What positions follow from: kept by resolving (resolve.cpp).
+struct PositionLinks {
     // component -> the components whose constraints reach a csys through it
     std::unordered_map<NodeKey, std::unordered_set<NodeKey>> dependents;
     // model index -> the components that place it, in any model
     std::vector<std::vector<NodeKey>> placed_by;
 };
 
-// ---- what the scene read and the calls keep up (model.cpp, resolve.cpp) ---------------------
+class ModelState {
+public:
+    std::vector<Model> models;
+    long current = -1;   // index of the current model
+
+    // ---- what the builder keeps up (builder.h), to read
+    // The index of the model of that name (ASCII case ignored), or -1.
+    long model_index(const std::string &name) const
+    {
+        auto it = by_name_.find(upper_ascii(name));
+        return it == by_name_.end() ? -1 : static_cast<long>(it->second);
+    }
+    // The model and feature of a ProCsys handle, or null.
+    const CsysHandle *csys_handle(Serial serial) const
+    {
+        auto it = csys_handles_.find(serial);
+        return it == csys_handles_.end() ? nullptr : &it->second;
+    }
+    const PositionLinks &links() const { return links_; }
+    Serial next_serial() const { return next_serial_; }
+
+private:
+    friend class ModelBuilder;
+    std::unordered_map<std::string, std::size_t> by_name_;   // upper-case name -> index
+    std::unordered_map<Serial, CsysHandle> csys_handles_;    // ProCsys handle -> owner, feature
+    Serial next_serial_ = 1;
+    PositionLinks links_;
+};
+
+// ---- look-ups (model.cpp) ------------------------------------------------------------------
 // The index in model.features of the feature with that id, or no_feature.
 const std::size_t no_feature = static_cast<std::size_t>(-1);
-STANDIN_API std::size_t feature_index(const Model &model, int id);
-// Notes where the feature with that id is, as feature_index() finds it: a feature at index
-// id - 1 needs no note.
-STANDIN_API void index_feature(Model &model, int id, std::size_t index);
+inline std::size_t feature_index(const Model &model, int id)
+{
+    return model.index_of(id);
+}
 STANDIN_API Feature *find_feature(Model &model, int id);
 STANDIN_API const Feature *find_feature(const Model &model, int id);
-// Resolves every position of models being loaded, in dependency order; on failure (a
-// reference that cannot be resolved, a cycle, a position composed down the assembly tree that
-// is not finite) error says why and the models, left partly resolved, are to be thrown away
-// as the load does.
-STANDIN_API bool resolve_all(ModelState &state, std::string &error);
-// Resolves again a component whose constraints or position changed (they were `before`), and
-// every component whose position follows from it; on failure (a reference that cannot be
-// resolved, a cycle, a position that is not finite, there or composed through the assemblies
-// above) nothing changes and error says why.
-STANDIN_API bool resolve_component(ModelState &state, std::size_t model, std::size_t feature,
-                                   std::vector<Constraint> before, std::string &error);
 // Whether a position in the frame of models[model] stays finite composed through every
 // assembly that holds the model, as a load and a redefinition require of every position.
 STANDIN_API bool finite_from_top(const ModelState &state, std::size_t model,
                                  const Transform &position);
-// Gives a new csys feature (not yet in model.features, about to be appended) its item id and
-// ProCsys handle.
-STANDIN_API void give_csys_item(ModelState &state, Model &model, Feature &f);
 // n when name is CS<n> (ASCII case ignored, n decimal without leading zeros, below 10^9), else
 // -1; new coordinate systems take the smallest n no feature name of their model has.
 long cs_number(const std::string &name);
-// Notes a new feature's id and name in its model's tables (the largest id, the CS<n> taken).
-void note_feature(Model &model, const Feature &f);
 // "CS0 to LAYOUT/CS1": a component's constraint as a person reads it: the csys of the
 // component's model, then the models on the path from the owner and the csys at its end; a
 // csys without a name by its id (#7).
 STANDIN_API std::string constraint_text(const ModelState &state, const Model &owner,
                                         const Feature &component, const Constraint &c);
-// Upper-case ASCII letters, everything else unchanged.
-STANDIN_API std::string upper_ascii(std::string text);
-
 #endif

@@ -1,10 +1,10 @@
 // Resolving positions: every coordinate system in its model's frame and every component in
 // its owning assembly's frame, each after what it depends on, with cycles refused. A load
 // resolves everything; a redefined component resolves again only itself and the components
-// whose constraints reach a csys through it (ModelState::dependents). Every position composed
+// whose constraints reach a csys through it (PositionLinks::dependents). Every position composed
 // down the assembly tree stays finite: a load checks them all, a redefinition what moved
-// through the assemblies holding it (ModelState::placed_by).
-#include "model.h"
+// through the assemblies holding it (PositionLinks::placed_by).
+#include "resolve.h"
 
 #include <algorithm>
 #include <cassert>
@@ -104,8 +104,8 @@ struct Reach {
     double above(std::size_t m)
     {
         return farthest(above_, m, [this](std::size_t at, auto step) {
-            assert(at < state.placed_by.size());   // kept by resolve_all
-            for (NodeKey key : state.placed_by[at]) {
+            assert(at < state.links().placed_by.size());   // kept by resolve_all
+            for (NodeKey key : state.links().placed_by[at]) {
                 Node c = node_of(key);
                 step(static_cast<long>(c.model),
                      length(state.models[c.model].features[c.feature].resolved));
@@ -130,11 +130,12 @@ struct Reach {
 
 struct Resolver {
     ModelState &state;
+    PositionLinks &links;            // state's, kept up here
     std::vector<std::size_t> base;   // a whole pass: the first node number of each model
     std::vector<char> mark;          // a whole pass: 0 not seen, 1 in progress, 2 resolved
     std::string error;
 
-    explicit Resolver(ModelState &s) : state(s) {}
+    Resolver(ModelState &s, PositionLinks &l) : state(s), links(l) {}
 
     std::size_t number(Node n) const { return base[n.model] + n.feature; }
     Feature &feature(Node n) const { return state.models[n.model].features[n.feature]; }
@@ -274,15 +275,15 @@ struct Resolver {
     {
         for (Node d : deps)
             if (feature(d).kind == FeatureKind::Component)
-                state.dependents[key_of(d)].insert(key_of(n));
+                links.dependents[key_of(d)].insert(key_of(n));
     }
 
     void forget_dependent(Node n, const std::vector<Node> &deps)
     {
         for (Node d : deps) {
-            auto it = state.dependents.find(key_of(d));
-            if (it != state.dependents.end() && it->second.erase(key_of(n)) && it->second.empty())
-                state.dependents.erase(it);
+            auto it = links.dependents.find(key_of(d));
+            if (it != links.dependents.end() && it->second.erase(key_of(n)) && it->second.empty())
+                links.dependents.erase(it);
         }
     }
 
@@ -294,8 +295,8 @@ struct Resolver {
         std::unordered_set<NodeKey> seen{key_of(n)};
         std::vector<std::pair<Node, std::vector<NodeKey>>> stack;
         auto enter = [&](Node at) {
-            auto it = state.dependents.find(key_of(at));
-            stack.push_back({at, it == state.dependents.end()
+            auto it = links.dependents.find(key_of(at));
+            stack.push_back({at, it == links.dependents.end()
                                      ? std::vector<NodeKey>()
                                      : std::vector<NodeKey>(it->second.begin(), it->second.end())});
         };
@@ -363,43 +364,41 @@ struct Resolver {
 };
 
 // Every position composed down the assembly tree stays finite.
-bool reach_is_finite(const ModelState &state, std::string &error)
+Status reach_is_finite(const ModelState &state)
 {
     Reach reach(state);
     for (std::size_t m = 0; m < state.models.size() && reach.infinite < 0; ++m)
         reach.inside(m);
     if (reach.infinite < 0)
-        return true;
-    error = "models[" + std::to_string(reach.infinite) +
-            "]: a position composed through the sub-assemblies of " +
-            state.models[reach.infinite].name + " is not finite";
-    return false;
+        return Status::ok();
+    return Status::error("models[" + std::to_string(reach.infinite) +
+                         "]: a position composed through the sub-assemblies of " +
+                         state.models[reach.infinite].name + " is not finite");
 }
 
 // For each model, the components that place it.
-void note_placements(ModelState &state)
+void note_placements(const ModelState &state, PositionLinks &links)
 {
-    state.placed_by.assign(state.models.size(), {});
+    links.placed_by.assign(state.models.size(), {});
     for (std::size_t m = 0; m < state.models.size(); ++m)
         for (std::size_t i = 0; i < state.models[m].features.size(); ++i) {
             const Feature &f = state.models[m].features[i];
             if (f.kind == FeatureKind::Component)
-                state.placed_by[f.model].push_back(key_of({m, i}));
+                links.placed_by[f.model].push_back(key_of({m, i}));
         }
 }
 
 }   // namespace
 
-bool resolve_all(ModelState &state, std::string &error)
+Status resolve_all(ModelState &state, PositionLinks &links)
 {
-    state.dependents.clear();
-    note_placements(state);
-    Resolver r(state);
-    if (!r.run()) {
-        error = r.error;
-        return false;
-    }
-    return reach_is_finite(state, error);
+    assert(&links == &state.links());
+    links.dependents.clear();
+    note_placements(state, links);
+    Resolver r(state, links);
+    if (!r.run())
+        return Status::error(r.error);
+    return reach_is_finite(state);
 }
 
 bool finite_from_top(const ModelState &state, std::size_t model, const Transform &position)
@@ -407,18 +406,17 @@ bool finite_from_top(const ModelState &state, std::size_t model, const Transform
     return Reach(state).finite_from_top(model, position);
 }
 
-bool resolve_component(ModelState &state, std::size_t model, std::size_t feature,
-                       std::vector<Constraint> before, std::string &error)
+Status resolve_component(ModelState &state, PositionLinks &links, std::size_t model,
+                         std::size_t feature, std::vector<Constraint> before)
 {
-    Resolver r(state);
+    assert(&links == &state.links());
+    Resolver r(state, links);
     Node n{model, feature};
     std::vector<Node> deps_before;
     std::swap(r.feature(n).constraints, before);
     r.dependencies(n, deps_before);   // they resolved before, so they are found
     std::swap(r.feature(n).constraints, before);
-    if (!r.run_from(n, deps_before)) {
-        error = r.error;
-        return false;
-    }
-    return true;
+    if (!r.run_from(n, deps_before))
+        return Status::error(r.error);
+    return Status::ok();
 }

@@ -170,7 +170,6 @@ std::string path_ref(Names &names, const ModelState &state, const Model &owner, 
 void feature_text(FeatureText &t, Names &names, const ModelState &state, const Model &model,
                   const Feature &f)
 {
-    static const char *moves[] = {"move_x", "move_y", "move_z", "rotate_x", "rotate_y", "rotate_z"};
     t.clear();
     int root = t.open(-1, nullptr, false);
     t.string(root, "type",
@@ -188,7 +187,8 @@ void feature_text(FeatureText &t, Names &names, const ModelState &state, const M
             t.string(offset, "from", ref_of(names, model, f.from));
             int list = t.open(offset, "moves", true);
             for (const Move &m : f.moves)
-                t.number(t.open(list, nullptr, false), moves[static_cast<int>(m.kind)], m.value);
+                t.number(t.open(list, nullptr, false), move_names[static_cast<int>(m.kind)],
+                         m.value);
         } else {
             position_text(t, root, "position", f.resolved);
         }

@@ -95,15 +95,15 @@ std::string scene_text()
 bool make_current(const std::string &model_name, std::string &error)
 {
     ModelState &models = session().models;
-    auto it = models.by_name.find(upper_ascii(model_name));
-    if (it == models.by_name.end()) {
+    long it = models.model_index(model_name);
+    if (it < 0) {
         std::vector<std::string> names;
         for (const Model &m : models.models)
             names.push_back(m.name);
         error = "no model " + model_name + " in session" + did_you_mean(model_name, names);
         return false;
     }
-    models.current = static_cast<long>(it->second);
+    models.current = it;
     return true;
 }
 

@@ -163,7 +163,8 @@ int csys_feature_id(ProMdl owner, ProCsys csys)
     ProGeomitem item{};
     EXPECT_EQ(ProCsysToGeomitem(owner, csys, &item), PRO_TK_NO_ERROR);
     Model *m = model_of(owner);
-    return m->features[m->by_item_id.at(item.id)].id;
+    const Feature *f = m->csys_item(item.id);
+    return f ? f->id : 0;
 }
 
 ProError csys_filter(ProCsys csys, ProAppData data)

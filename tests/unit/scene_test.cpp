@@ -184,6 +184,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "broken.json: models[0].shape: a shape needs a \"box\" (the shape of A)"},
         BrokenScene{"shape_not_an_object", SCENE(SHAPED_PART(BOX ", ", "\"shape\": []")),
                     "broken.json: models[0].shape: an object is expected (the shape of A)"},
+        BrokenScene{"position_an_array",
+                    SCENE(PART("A", "{\"type\": \"csys\", \"name\": \"CS0\", \"position\": []}")),
+                    "broken.json: models[0].features[0].position: an object is expected"},
+        BrokenScene{"shape_null", SCENE(SHAPED_PART(BOX ", ", "\"shape\": null")),
+                    "broken.json: models[0].shape: an object is expected (the shape of A)"},
+        BrokenScene{"box_a_number", SCENE("{\"name\": \"A\", \"type\": \"part\", \"box\": 0}"),
+                    "broken.json: models[0].box: an object is expected (the box of A)"},
+        BrokenScene{"id_of_2_to_the_64th_less_1",
+                    SCENE(PART("A", "{\"type\": \"csys\", \"name\": \"CS0\", "
+                                    "\"id\": 18446744073709551615}")),
+                    "broken.json: models[0].features[0].id: a positive whole number is expected"},
+        BrokenScene{
+            "shape_count_of_2_to_the_63rd",
+            SCENE(SHAPED_PART(BOX ", ", SHAPE("9223372036854775808", "1", TRI, "AAABAAIA"))),
+            "broken.json: models[0].shape.vertices: a whole number from 3 to 2147483647 "
+            "is expected (the shape of A)"},
         BrokenScene{"shape_without_indices",
                     SCENE(SHAPED_PART(BOX ", ", "\"shape\": {\"vertices\": 3, \"triangles\": 1, "
                                                 "\"positions\": \"" TRI "\"}")),
@@ -286,16 +302,19 @@ INSTANTIATE_TEST_SUITE_P(
                                         "{\"type\": \"other\", \"status\": \"gone\"}")),
                     "broken.json: models[0].features[2].status: \"active\" or \"suppressed\" is "
                     "expected"},
-        BrokenScene{"constraint_path_not_a_name",
-                    SCENE(PART("P", CS0) "," ASM("SUB", "{\"type\": \"component\", \"model\": "
-                                                       "\"P\"}") "," ASM(
-                        "TOP", "{\"type\": \"component\", \"model\": \"SUB\"}, "
-                               "{\"type\": \"component\", \"model\": \"P\", \"constraints\": "
-                               "[{\"type\": \"csys\", \"component_csys\": \"CS0\", "
-                               "\"assembly_csys\": {\"path\": [\"SUB\", 7], \"csys\": "
-                               "\"CS0\"}}]}")),
-                    "broken.json: models[2].features[1].constraints[0].assembly_csys.path[1]: a "
-                    "string is expected"},
+        BrokenScene{
+            "constraint_path_not_a_name",
+            SCENE(PART("P", CS0) "," ASM(
+                "SUB",
+                "{\"type\": \"component\", \"model\": "
+                "\"P\"}") "," ASM("TOP",
+                                  "{\"type\": \"component\", \"model\": \"SUB\"}, "
+                                  "{\"type\": \"component\", \"model\": \"P\", \"constraints\": "
+                                  "[{\"type\": \"csys\", \"component_csys\": \"CS0\", "
+                                  "\"assembly_csys\": {\"path\": [\"SUB\", 7], \"csys\": "
+                                  "\"CS0\"}}]}")),
+            "broken.json: models[2].features[1].constraints[0].assembly_csys.path[1]: a "
+            "string is expected"},
         BrokenScene{"constraint_path_too_long",
                     SCENE(PART("P", CS0) "," ASM(
                         "TOP", "{\"type\": \"component\", \"model\": \"P\", \"constraints\": "
@@ -329,11 +348,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    "\"CS0\"}}]}")),
                     "broken.json: models[1].features[1].constraints[0].assembly_csys: the key "
                     "\"csys\" is given twice"},
-        BrokenScene{"constraints_an_object",
-                    SCENE(PART("P", CS0) "," ASM(
-                        "TOP", CS0 ", {\"type\": \"component\", \"model\": \"P\", "
-                                   "\"constraints\": {\"type\": \"csys\"}}")),
-                    "broken.json: models[1].features[1].constraints: an array is expected"},
+        BrokenScene{
+            "constraints_an_object",
+            SCENE(PART("P", CS0) "," ASM("TOP", CS0 ", {\"type\": \"component\", \"model\": \"P\", "
+                                                    "\"constraints\": {\"type\": \"csys\"}}")),
+            "broken.json: models[1].features[1].constraints: an array is expected"},
         BrokenScene{"unknown_current", "{\"current\": \"NONE\", \"models\": [" PART("A", "") "]}",
                     "broken.json: current: unknown model \"NONE\""}),
     [](const testing::TestParamInfo<BrokenScene> &info) { return std::string(info.param.name); });
@@ -587,6 +606,34 @@ TEST(Scene, BoxesAreKeptBySave)
         << saved;
     EXPECT_EQ(saved.find("box", saved.find("\"Q\"")), std::string::npos);
     expect_round_trip(json, "boxes");
+}
+
+// An integer of 2^63 or more is a number as any other, kept as the double it is: in a box, in a
+// move read as nearly every scene writes it and in one read whole (the "resolved" a save writes
+// takes it there), in a turn; a save writes those numbers.
+TEST(Scene, IntegersOf2To63AndMoreAreKeptAsTheNumbersWritten)
+{
+    const char *json = R"({"models": [{"name": "P", "type": "part",
+      "box": {"min": [0, 0, 0], "max": [10000000000000000000, 1, 1]}, "features": [
+        {"type": "csys", "name": "CS0"},
+        {"type": "csys", "name": "CS1", "offset": {"from": "CS0",
+          "moves": [{"move_x": 10000000000000000000}]}},
+        {"type": "csys", "name": "CS2", "offset": {"from": "CS0",
+          "moves": [{"rotate_z": 18446744073709551615}], "resolved": null}}]}]})";
+    std::string error;
+    ASSERT_TRUE(load_scene_text(json, "huge.json", error)) << error;
+    const Model &p = *find_model("P");
+    EXPECT_EQ(p.box_max[0], 1e19);
+    ASSERT_EQ(p.features[1].moves.size(), 1u);
+    EXPECT_EQ(p.features[1].moves[0].value, 1e19);
+    EXPECT_EQ(p.features[1].resolved.origin()[0], 1e19);
+    ASSERT_EQ(p.features[2].moves.size(), 1u);
+    EXPECT_EQ(p.features[2].moves[0].value, 18446744073709551616.0);
+    EXPECT_EQ(p.features[2].resolved, from_moves({{MoveKind::RotateZ, 18446744073709551616.0}}));
+    std::string saved = scene_text();
+    EXPECT_NE(saved.find("\"max\": [1e+19, 1.0, 1.0]"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("{\"move_x\": 1e+19}"), std::string::npos) << saved;
+    expect_round_trip(json, "huge");
 }
 
 // A model's shape is read in any key order, kept as its base64 texts, written after the box in
