@@ -1,0 +1,91 @@
+/* The packaged components inside sub-assemblies, which the batch placement leaves where they
+ * are: counted at every depth, once for each occurrence, with each assembly model visited once
+ * however often it is placed, so that the count costs calls in proportion to the features of
+ * the distinct models. What cannot be read is not counted and is told by nothing. */
+#include <limits.h>
+#include <stdlib.h>
+
+#include "placement.h"
+
+/* What the visit of one assembly model adds up. */
+typedef struct {
+    NestedCounts *counts;
+    int packaged;
+} NestedVisit;
+
+/* A sum that stops at the largest int: an assembly placed twice in each of forty levels would
+ * hold more occurrences than an int counts. */
+int add_capped(int a, int b)
+{
+    return a > INT_MAX - b ? INT_MAX : a + b;
+}
+
+/* Adds model to counts, with nothing counted yet: its place, or -1 when there is no room. */
+static int add_model(NestedCounts *counts, ProMdl model)
+{
+    NestedCount *models;
+    int capacity;
+
+    if (counts->count == counts->capacity) {
+        capacity = counts->capacity > 0 ? 2 * counts->capacity : 16;
+        models = (NestedCount *)realloc(counts->models, capacity * sizeof *models);
+        if (models == nullptr)
+            return -1;
+        counts->models = models;
+        counts->capacity = capacity;
+    }
+    counts->models[counts->count].model = model;
+    counts->models[counts->count].packaged = 0;
+    return counts->count++;
+}
+
+/* Each active component of the visited model: one when it is packaged, and what its own model
+ * holds. A component that cannot be read adds what could be read of it; the visit goes on. */
+static ProError count_packaged(ProFeature *feature, ProError, ProAppData data)
+{
+    NestedVisit *visit = (NestedVisit *)data;
+    ProFeattype type = 0;
+    ProFeatStatus feature_status = PRO_FEAT_ACTIVE;
+    ProMdl model = nullptr;
+    int packaged = 0;
+    ProError status;
+
+    status = ProFeatureTypeGet(feature, &type);
+    if (status == PRO_TK_NO_ERROR && type != PRO_FEAT_COMPONENT)
+        return PRO_TK_NO_ERROR;
+    if (status == PRO_TK_NO_ERROR)
+        status = ProFeatureStatusGet(feature, &feature_status);
+    if (status != PRO_TK_NO_ERROR || feature_status != PRO_FEAT_ACTIVE)
+        return PRO_TK_NO_ERROR;
+    if (read_packaged_state(feature, &packaged) == PRO_TK_NO_ERROR)
+        visit->packaged = add_capped(visit->packaged, packaged);
+    if (ProAsmcompMdlGet(feature, &model) == PRO_TK_NO_ERROR)
+        visit->packaged = add_capped(visit->packaged, packaged_inside(visit->counts, model));
+    return PRO_TK_NO_ERROR;
+}
+
+/* The packaged components inside model at every depth: none for a part or a model whose type
+ * cannot be read. An assembly model is visited the first time only (the models counted are few,
+ * one per distinct sub-assembly, and looked through in turn); one met again inside itself adds
+ * nothing. */
+int packaged_inside(NestedCounts *counts, ProMdl model)
+{
+    ProMdlType type = 0;
+    NestedVisit visit = {counts, 0};
+    int at;
+    ProError status;
+
+    for (at = 0; at < counts->count; at++)
+        if (counts->models[at].model == model)
+            return counts->models[at].packaged;
+    status = ProMdlTypeGet(model, &type);
+    if (status != PRO_TK_NO_ERROR || type != PRO_ASSEMBLY)
+        return 0;
+    at = add_model(counts, model);
+    if (at < 0)
+        return 0;
+    /* A visit that stops part way keeps what it counted. */
+    (void)ProSolidFeatVisit(model, count_packaged, nullptr, &visit);
+    counts->models[at].packaged = visit.packaged;
+    return visit.packaged;
+}
