@@ -69,53 +69,40 @@ static void component_label(ProFeature *feature, char label[LABEL_SIZE])
         snprintf(label, LABEL_SIZE, "#%d", feature->id);
 }
 
-/* A feature the batch could not read, with the status of the read that failed. */
-static void show_unreadable(ProFeature *feature, ProError failure)
+/* The batch's lines that name a component: each takes the component's label, then a status or
+ * a coordinate system's name. */
+enum { UNREADABLE_LINE, CSYS_MISSING_LINE, CSYS_NOT_MADE_LINE, NOT_PLACED_LINE };
+static const char *const component_lines[] = {
+    /* UNREADABLE_LINE    */ "構成部品%sを読み取れません(状態%s).\n",
+    /* CSYS_MISSING_LINE  */ "構成部品%sに%sが見つかりません.\n",
+    /* CSYS_NOT_MADE_LINE */ "構成部品%sの新座標系を作成できません(状態%s).\n",
+    /* NOT_PLACED_LINE    */ "パッケージ構成部品%sを座標%sへ配置失敗しました.\n",
+};
+
+static void show_component_line(ProFeature *feature, int line, const char *value)
 {
     char label[LABEL_SIZE];
     char text[256];
 
     component_label(feature, label);
-    snprintf(text, sizeof text, "構成部品%sを読み取れません(状態%d).\n", label, failure);
+    snprintf(text, sizeof text, component_lines[line], label, value);
     show_text(text);
 }
 
-/* A component of the batch without its default coordinate system, name. */
-static void show_component_csys_missing(ProFeature *feature, const wchar_t *name)
+static void show_with_status(ProFeature *feature, int line, ProError failure)
 {
-    char label[LABEL_SIZE];
-    char narrow_name[NARROW_NAME_SIZE];
-    char text[256];
+    char value[16];
 
-    component_label(feature, label);
+    snprintf(value, sizeof value, "%d", failure);
+    show_component_line(feature, line, value);
+}
+
+static void show_with_name(ProFeature *feature, int line, const wchar_t *name)
+{
+    char narrow_name[NARROW_NAME_SIZE];
+
     (void)narrow_copy(narrow_name, sizeof narrow_name, name, PRO_NAME_SIZE);
-    snprintf(text, sizeof text, "構成部品%sに%sが見つかりません.\n", label, narrow_name);
-    show_text(text);
-}
-
-/* The new coordinate system of a component of the batch could not be made. */
-static void show_csys_not_made(ProFeature *feature, ProError failure)
-{
-    char label[LABEL_SIZE];
-    char text[256];
-
-    component_label(feature, label);
-    snprintf(text, sizeof text, "構成部品%sの新座標系を作成できません(状態%d).\n", label, failure);
-    show_text(text);
-}
-
-/* A component of the batch could not be constrained to its new coordinate system new_name. */
-static void show_not_placed(ProFeature *feature, const wchar_t *new_name)
-{
-    char label[LABEL_SIZE];
-    char narrow_name[NARROW_NAME_SIZE];
-    char text[256];
-
-    component_label(feature, label);
-    (void)narrow_copy(narrow_name, sizeof narrow_name, new_name, PRO_NAME_SIZE);
-    snprintf(text, sizeof text, "パッケージ構成部品%sを座標%sへ配置失敗しました.\n", label,
-             narrow_name);
-    show_text(text);
+    show_component_line(feature, line, narrow_name);
 }
 
 /* Reads each feature as the placement button reads a component, without showing its position,
@@ -127,20 +114,15 @@ static void show_not_placed(ProFeature *feature, const wchar_t *new_name)
 static ProError collect_packaged(ProFeature *feature, ProError, ProAppData data)
 {
     PackagedList *list = (PackagedList *)data;
-    ProFeattype type = 0;
-    ProFeatStatus feature_status = PRO_FEAT_ACTIVE;
     ProMdl model = nullptr;
     PlacementValues values;
+    int active = 0;
     int layout = 0;
     int packaged = 0;
     ProError status;
 
-    status = ProFeatureTypeGet(feature, &type);
-    if (status == PRO_TK_NO_ERROR && type != PRO_FEAT_COMPONENT)
-        return PRO_TK_NO_ERROR;
-    if (status == PRO_TK_NO_ERROR)
-        status = ProFeatureStatusGet(feature, &feature_status);
-    if (status == PRO_TK_NO_ERROR && feature_status != PRO_FEAT_ACTIVE)
+    status = is_active_component(feature, &active);
+    if (status == PRO_TK_NO_ERROR && !active)
         return PRO_TK_NO_ERROR;
     if (status == PRO_TK_NO_ERROR)
         status = is_layout_component(feature, list->layout_name, &model, &layout);
@@ -151,7 +133,7 @@ static ProError collect_packaged(ProFeature *feature, ProError, ProAppData data)
     if (status == PRO_TK_NO_ERROR)
         status = read_component_placement(feature, &values, &packaged, SHOW_FAILURES);
     if (status != PRO_TK_NO_ERROR) {
-        show_unreadable(feature, status);
+        show_with_status(feature, UNREADABLE_LINE, status);
         list->unreadable++;
         return PRO_TK_NO_ERROR;
     }
@@ -191,18 +173,18 @@ static ProError place_one(ProSelection base, LayoutSearch *layout, PackagedCompo
 
     status = component_csys_name(&item->component, &model, component_name);
     if (status != PRO_TK_NO_ERROR) {
-        show_unreadable(&item->component, status);
+        show_with_status(&item->component, UNREADABLE_LINE, status);
         return status;
     }
     status = find_csys_by_name(model, component_name, &component_csys);
     if (status != PRO_TK_NO_ERROR) {
-        show_component_csys_missing(&item->component, component_name);
+        show_with_name(&item->component, CSYS_MISSING_LINE, component_name);
         return status;
     }
 
     status = create_offset_csys(base, &item->values, &new_feature);
     if (status != PRO_TK_NO_ERROR) {
-        show_csys_not_made(&item->component, status);
+        show_with_status(&item->component, CSYS_NOT_MADE_LINE, status);
         return status;
     }
     /* A name that cannot be read stays empty: the message then names no coordinate system. */
@@ -212,7 +194,7 @@ static ProError place_one(ProSelection base, LayoutSearch *layout, PackagedCompo
         status = constrain_component(&layout->path, &new_csys, model, &component_csys,
                                      &item->component);
     if (status != PRO_TK_NO_ERROR) {
-        show_not_placed(&item->component, new_name);
+        show_with_name(&item->component, NOT_PLACED_LINE, new_name);
         return status;
     }
     show_placement_outcome(status, new_name);

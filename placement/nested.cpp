@@ -44,18 +44,13 @@ static int add_model(NestedCounts *counts, ProMdl model)
 static ProError count_packaged(ProFeature *feature, ProError, ProAppData data)
 {
     NestedVisit *visit = (NestedVisit *)data;
-    ProFeattype type = 0;
-    ProFeatStatus feature_status = PRO_FEAT_ACTIVE;
     ProMdl model = nullptr;
+    int active = 0;
     int packaged = 0;
     ProError status;
 
-    status = ProFeatureTypeGet(feature, &type);
-    if (status == PRO_TK_NO_ERROR && type != PRO_FEAT_COMPONENT)
-        return PRO_TK_NO_ERROR;
-    if (status == PRO_TK_NO_ERROR)
-        status = ProFeatureStatusGet(feature, &feature_status);
-    if (status != PRO_TK_NO_ERROR || feature_status != PRO_FEAT_ACTIVE)
+    status = is_active_component(feature, &active);
+    if (status != PRO_TK_NO_ERROR || !active)
         return PRO_TK_NO_ERROR;
     if (read_packaged_state(feature, &packaged) == PRO_TK_NO_ERROR)
         visit->packaged = add_capped(visit->packaged, packaged);

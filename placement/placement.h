@@ -49,6 +49,7 @@ enum { SHOW_FAILURES = 0, SHOW_POSITION = 1 };
 ProError read_component_placement(ProAsmcomp *component, PlacementValues *values, int *packaged,
                                   int shown);
 ProError read_placement_tree(ProElement tree, PlacementValues *values, int *packaged, int shown);
+ProError is_active_component(ProFeature *feature, int *active);
 ProError read_packaged_state(ProAsmcomp *component, int *packaged);
 double clamp_unit(double v);
 int decompose_transform(double (*t)[4], PlacementValues *values);

@@ -157,6 +157,23 @@ static ProError read_packaged(ProElement tree, int *packaged)
     return status;
 }
 
+/* Whether a feature is an active component: fails when its type, or a component's status,
+ * cannot be read. */
+ProError is_active_component(ProFeature *feature, int *active)
+{
+    ProFeattype type = 0;
+    ProFeatStatus feature_status = PRO_FEAT_ACTIVE;
+    ProError status;
+
+    *active = 0;
+    status = ProFeatureTypeGet(feature, &type);
+    if (status == PRO_TK_NO_ERROR && type == PRO_FEAT_COMPONENT) {
+        status = ProFeatureStatusGet(feature, &feature_status);
+        *active = status == PRO_TK_NO_ERROR && feature_status == PRO_FEAT_ACTIVE;
+    }
+    return status;
+}
+
 /* Whether a component is packaged, its position left unread: fails, with nothing shown, when
  * its element tree cannot be made or its constraint list can be neither found nor told
  * missing. */
