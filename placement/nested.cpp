@@ -1,17 +1,25 @@
 /* The packaged components inside sub-assemblies, which the batch placement leaves where they
  * are: counted at every depth, once for each occurrence, with each assembly model visited once
  * however often it is placed, so that the count costs calls in proportion to the features of
- * the distinct models. What cannot be read is not counted and is told by nothing. */
+ * the distinct models. What cannot be read is not counted and is told by nothing, nor is what
+ * lies more than MAX_NESTED_DEPTH levels down: the count recurses, and a host's stack must not
+ * run out on a chain of sub-assemblies however long. */
 #include <limits.h>
 #include <stdlib.h>
 
 #include "placement.h"
 
-/* What the visit of one assembly model adds up. */
+#define MAX_NESTED_DEPTH 100
+
+/* What the visit of one assembly model adds up, and how deep below the top assembly its
+ * components are. */
 typedef struct {
     NestedCounts *counts;
     int packaged;
+    int depth;
 } NestedVisit;
+
+static int packaged_at_depth(NestedCounts *counts, ProMdl model, int depth);
 
 /* A sum that stops at the largest int: an assembly placed twice in each of forty levels would
  * hold more occurrences than an int counts. */
@@ -55,24 +63,27 @@ static ProError count_packaged(ProFeature *feature, ProError, ProAppData data)
     if (read_packaged_state(feature, &packaged) == PRO_TK_NO_ERROR)
         visit->packaged = add_capped(visit->packaged, packaged);
     if (ProAsmcompMdlGet(feature, &model) == PRO_TK_NO_ERROR)
-        visit->packaged = add_capped(visit->packaged, packaged_inside(visit->counts, model));
+        visit->packaged = add_capped(visit->packaged,
+                                     packaged_at_depth(visit->counts, model, visit->depth + 1));
     return PRO_TK_NO_ERROR;
 }
 
-/* The packaged components inside model at every depth: none for a part or a model whose type
- * cannot be read. An assembly model is visited the first time only (the models counted are few,
- * one per distinct sub-assembly, and looked through in turn); one met again inside itself adds
- * nothing. */
-int packaged_inside(NestedCounts *counts, ProMdl model)
+/* The packaged components inside model, a component's model depth levels below the top
+ * assembly: none for a part or a model whose type cannot be read. An assembly model is visited
+ * the first time only (the models counted are few, one per distinct sub-assembly, and looked
+ * through in turn); one met again inside itself adds nothing. */
+static int packaged_at_depth(NestedCounts *counts, ProMdl model, int depth)
 {
     ProMdlType type = 0;
-    NestedVisit visit = {counts, 0};
+    NestedVisit visit = {counts, 0, depth};
     int at;
     ProError status;
 
     for (at = 0; at < counts->count; at++)
         if (counts->models[at].model == model)
             return counts->models[at].packaged;
+    if (depth > MAX_NESTED_DEPTH)
+        return 0;
     status = ProMdlTypeGet(model, &type);
     if (status != PRO_TK_NO_ERROR || type != PRO_ASSEMBLY)
         return 0;
@@ -83,4 +94,11 @@ int packaged_inside(NestedCounts *counts, ProMdl model)
     (void)ProSolidFeatVisit(model, count_packaged, nullptr, &visit);
     counts->models[at].packaged = visit.packaged;
     return visit.packaged;
+}
+
+/* The packaged components inside a first-level component's model, at every depth to
+ * MAX_NESTED_DEPTH. */
+int packaged_inside(NestedCounts *counts, ProMdl model)
+{
+    return packaged_at_depth(counts, model, 1);
 }
