@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "placement.h"
@@ -14,22 +12,6 @@
 #include "model_fixture.h"
 
 namespace {
-
-// The scene the scene generator writes (scene_gen --nested LEVELS COPIES): A1 holds COPIES
-// packaged occurrences of A2, each of which holds COPIES of A3, and so on to A{LEVELS}, which
-// holds COPIES of the part P.
-void load_nested(int levels, int copies)
-{
-    std::string command =
-        std::string(SCENE_GEN " --nested ") + std::to_string(levels) + " " + std::to_string(copies);
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-    ASSERT_TRUE(pipe);
-    std::string json;
-    char buffer[65536];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
-        json.append(buffer, n);
-    load(json);
-}
 
 // The packaged components inside A1, each assembly model visited once.
 TEST(BatchNestedAtScale, EachOccurrenceCountedEachModelVisitedOnce)
