@@ -5,7 +5,9 @@
 // writes: a flat assembly of 10,000 and of 100,000 occurrences of one part, and 100,000 occurrences
 // of 1,000 parts nested three deep. One table: the parse, the import with --no-shapes, its ratio
 // to the parse and its growth from the row ten times smaller, then the meshing (the import with
-// shapes less the one without) and the peak memory of each import.
+// shapes less the one without) and the peak memory of each import. Then the import of one wavy
+// B-spline face (tools/wavy_gen.cpp, 100 x 100 poles, 25 waves: its mesh once ran for minutes),
+// with the default bounds and with --max-triangles 1000: its time and peak memory.
 //
 // import_bench IMPORTER STEP_DATA WORK       the table
 // import_bench --read FILE                   OpenCASCADE's parse alone
@@ -122,6 +124,25 @@ int main(int argc, char **argv)
                     boxes.seconds, boxes.seconds / parse.seconds, growth.c_str(),
                     std::max(0.0, shapes.seconds - boxes.seconds), boxes.megabytes,
                     shapes.megabytes);
+    }
+    const std::string wavy = work + "/wavy.stp";
+    if (std::system((std::string(WAVY_GEN) + " " + wavy + " 100 25").c_str()) != 0) {
+        std::fprintf(stderr, "import_bench: cannot write %s\n", wavy.c_str());
+        return 1;
+    }
+    std::printf("\n%-42s %11s %9s\n", "wavy B-spline face (1 part)", "import (s)", "peak (MB)");
+    for (const std::vector<std::string> &options :
+         {std::vector<std::string>{}, {"--max-triangles", "1000"}, {"--detail", "coarse"}}) {
+        std::vector<std::string> args = {importer, wavy, "-o", work + "/bench_scene.json"};
+        args.insert(args.end(), options.begin(), options.end());
+        Measure import = best(args, runs);
+        std::string name = options.empty() ? "defaults" : options[0] + " " + options[1];
+        if (import.seconds < 0) {
+            std::printf("%-42s failed\n", name.c_str());
+            status = 1;
+            continue;
+        }
+        std::printf("%-42s %11.3f %9.0f\n", name.c_str(), import.seconds, import.megabytes);
     }
     return status;
 }

@@ -7,7 +7,7 @@
 #include <Standard_Version.hxx>
 #include <nlohmann/json.hpp>   // the version, for --version
 
-#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "contained.h"
 #include "output.h"
 #include "scene.h"
 #include "scene_build.h"
@@ -123,8 +124,9 @@ bool output_is_read(const std::string &output, const std::vector<std::string> &f
     return false;
 }
 
-// The import itself; transferring tells the parent what is being transferred.
-int import(const Run &run, int transferring)
+// The import itself, telling the parent where it is: "reading\tFILE: #742 (product "nut")",
+// "meshing\t…", "writing\tSCENE".
+int import(const Run &run, const ChildChannel &parent)
 {
     const auto start = std::chrono::steady_clock::now();
     std::string error;
@@ -135,17 +137,17 @@ int import(const Run &run, int transferring)
     options.lenient = run.lenient;
     options.shapes = run.shapes;
     options.detail = run.detail;
-    options.transferring = [transferring](const std::string &what) {
-        std::string line = what + "\n";
-        if (write(transferring, line.data(), line.size()) < 0)
-            return;   // the parent is gone; nothing to tell
+    options.max_triangles = run.max_triangles;
+    options.parsing = options.transferring = [&parent](const std::string &where) {
+        parent.tell("reading\t" + where);
     };
+    options.meshing = [&parent](const std::string &where) { parent.tell("meshing\t" + where); };
     Progress progress(isatty(STDERR_FILENO));
     options.stage = [&progress](const std::string &stage) { progress.say(stage); };
     StepAssembly step;
     bool read = read_step(run.input, options, step, error) &&
                 !output_is_read(run.output, step.files, error);
-    std::vector<std::string> notes;
+    std::vector<std::string> notes = step.notes;
     if (std::size_t boxed = read ? keep_triangles_within(step, run.max_triangles) : 0)
         notes.push_back(std::to_string(boxed) +
                         (boxed == 1 ? " part keeps its box" : " parts keep their boxes") +
@@ -155,6 +157,7 @@ int import(const Run &run, int transferring)
     bool own_top = false, saved = false;
     if (read) {
         progress.say("writing " + shown_input(run.output));
+        parent.tell("writing\t" + shown_input(run.output));
         ModelState models;
         saved = load_assembly(step, run.names, run.input, models, notes, own_top, error) &&
                 save_scene(models, run.output, error);
@@ -182,62 +185,76 @@ int import(const Run &run, int transferring)
     return 0;
 }
 
-// Drops every whole line of told but the last.
-void keep_last_line(std::string &told)
+// What a child's death is blamed on, by where it was: "reading\tWHERE", "meshing\tWHERE",
+// "writing\tSCENE"; before it told anything, the file named first.
+std::string death(const Run &run, const std::string &told)
 {
-    std::size_t end = told.rfind('\n');
-    if (end == std::string::npos || end == 0)
-        return;
-    std::size_t before = told.rfind('\n', end - 1);
-    if (before != std::string::npos)
-        told.erase(0, before + 1);
+    const std::size_t tab = told.find('\t');
+    const std::string stage = tab == std::string::npos ? "reading" : told.substr(0, tab);
+    const std::string where =
+        tab == std::string::npos ? shown_input(run.input) : told.substr(tab + 1);
+    if (stage == "writing")
+        return where + ": the import died while writing it";
+    return where + ": OpenCASCADE's " + (stage == "meshing" ? "mesher" : "reader") + " died there";
 }
 
-// Runs the import in a child process; a child that dies by a signal is told, with the part
-// whose transfer it was in.
+// Runs the import in a child process (contained.h): a child that dies is told by where it died,
+// a signal that stops the importer stops the child first, and in either case nothing is left
+// written.
 int contained(const Run &run)
 {
-    int channel[2];
-    if (pipe(channel) != 0)
-        return fail(std::string("cannot start the import: ") + std::strerror(errno));
-    std::fflush(nullptr);
-    pid_t child = fork();
-    if (child < 0)
-        return fail(std::string("cannot start the import: ") + std::strerror(errno));
-    if (child == 0) {
-        close(channel[0]);
-        int status = import(run, channel[1]);
-        std::fflush(nullptr);
-        _exit(status);
-    }
-    close(channel[1]);
-    std::string told;   // the last whole line the child sent, and what followed it
-    char buffer[4096];
-    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno != EINTR)
-            break;
-        if (n > 0)
-            keep_last_line(told.append(buffer, std::size_t(n)));
-    }
-    close(channel[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 2))
-        return WEXITSTATUS(status);
+    Children children;
+    std::string error;
+    if (!children.start([&run](const ChildChannel &parent) { return import(run, parent); },
+                        error))
+        return fail("cannot start the import: " + error);
+    const ChildEnd end = children.wait().front();
+    if (end.exited && (end.status == 0 || end.status == 2))
+        return end.status;
     // any other end (a signal; a sanitizer's exit) is a death
-    std::size_t end = told.find('\n');
-    std::string where = end == std::string::npos ? shown_input(run.input) : told.substr(0, end);
-    return fail(where + ": OpenCASCADE's reader died there (" +
-                (WIFSIGNALED(status) ? std::string(strsignal(WTERMSIG(status)))
-                                     : "exit status " + std::to_string(WEXITSTATUS(status))) +
-                "); nothing written");
+    remove_temporaries(run.output, end.pid);
+    const std::string how = end.exited ? "exit status " + std::to_string(end.status)
+                                       : std::string(strsignal(end.status));
+    if (int signal = children.stopped_by()) {
+        fail(shown_input(run.input) + ": stopped (" + strsignal(signal) + "); nothing written");
+        end_by(signal);
+    }
+    return fail(death(run, end.told) + " (" + how + "); nothing written");
+}
+
+// Standard input, output and error open whatever the caller left closed: a closed one would
+// otherwise be the next file the import opens. Output and error open for reading only, so that
+// a write there fails as it would have.
+void standard_streams_open()
+{
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            int opened = open("/dev/null", O_RDONLY);
+            if (opened >= 0 && opened != fd) {
+                dup2(opened, fd);
+                close(opened);
+            }
+        }
+}
+
+// A count of triangles, in decimal digits alone: not "-1", not "0x10", not "1e6".
+std::string count_refused(std::string &text)
+{
+    const std::size_t most_digits = 18;   // within a long long
+    if (text.empty() || text.size() > most_digits ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return "\"" + shown_input(text) +
+               "\" is not a count of triangles: a whole number from 0, in at most " +
+               std::to_string(most_digits) + " decimal digits";
+    return "";
 }
 
 }   // namespace
 
 int main(int argc, char **argv)
 {
+    standard_streams_open();
+    set_output_program("hostsim-import");
     Run run;
     CLI::App app("hostsim-import: a STEP assembly (AP203, AP214, AP242) as a scene for hostsim");
     app.add_option("FILE", run.input, "the STEP file")->required();
@@ -260,7 +277,7 @@ int main(int argc, char **argv)
     app.add_option("--max-triangles", run.max_triangles,
                    "the most triangles the shapes hold, each distinct part once; above it the "
                    "largest parts keep their boxes alone")
-        ->check(CLI::NonNegativeNumber)
+        ->transform(CLI::Validator(count_refused, "COUNT"))
         ->capture_default_str();
     app.set_version_flag("--version",
                          std::string("hostsim-import ") + project_version +
@@ -273,7 +290,10 @@ int main(int argc, char **argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success &e) {   // --help, --version
-        return app.exit(e);
+        int status = app.exit(e);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            return fail(std::string("cannot write to standard output: ") + std::strerror(errno));
+        return status;
     } catch (const CLI::ParseError &e) {
         app.exit(e);
         return 2;

@@ -2,7 +2,11 @@
 #include "part_mesh.h"
 
 #include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
+#include <IMeshTools_Parameters.hxx>
+#include <Message_ProgressIndicator.hxx>
+#include <Message_ProgressScope.hxx>
 #include <Poly_Triangulation.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -39,28 +43,71 @@ std::string packed(const Values &values, int width)
     return base64_encode(bytes.data(), bytes.size());
 }
 
-}   // namespace
+// Counts the nodes the mesher places (it asks whether to stop once for each, and a few times
+// more) and stops it past a count; tells the count now and then.
+class NodeCount : public Message_ProgressIndicator {
+public:
+    NodeCount(long long most, const std::function<void(long long)> &told)
+        : most_(most), told_(told)
+    {
+    }
+    bool stopped() const { return asked_ > most_; }
 
-double deflection_scale(Detail detail)
+protected:
+    Standard_Boolean UserBreak() override
+    {
+        if (++asked_ % 1024 == 0 && told_)
+            told_(asked_);
+        return stopped();
+    }
+    void Show(const Message_ProgressScope &, const Standard_Boolean) override {}
+
+private:
+    long long most_, asked_ = 0;
+    std::function<void(long long)> told_;
+};
+
+// The mesher asks once for each node it places, which adds two triangles, and a few times for
+// each face and at the start: a mesh of n triangles takes at most n / 2 + these questions.
+const long long asked_per_face = 16, asked_first = 64;
+
+long long faces_of(const TopoDS_Shape &shape)
 {
-    return detail == Detail::Coarse ? 4 : detail == Detail::Fine ? 0.25 : 1;
+    long long faces = 0;
+    for (TopExp_Explorer face(shape, TopAbs_FACE); face.More(); face.Next())
+        ++faces;
+    return faces;
 }
 
-double part_deflection(const Vec3 &box_min, const Vec3 &box_max, Detail detail)
+// Meshes shape at deflection, stopping the mesher past most_nodes questions; false when stopped.
+bool meshed_within(const TopoDS_Shape &shape, double deflection, long long most_nodes,
+                   const std::function<void(long long)> &told)
 {
-    double d2 = 0;
-    for (int c = 0; c < 3; ++c)
-        d2 += (box_max[c] - box_min[c]) * (box_max[c] - box_min[c]);
-    return 0.001 * std::sqrt(d2) * deflection_scale(detail);
+    IMeshTools_Parameters parameters;   // as BRepMesh_IncrementalMesh(shape, deflection, false,
+    parameters.Deflection = deflection;   // angular_deflection, false) sets them
+    parameters.Angle = angular_deflection;
+    parameters.Relative = false;
+    parameters.InParallel = false;   // the nodes counted in one order: the same count each time
+    Handle(NodeCount) count = new NodeCount(most_nodes, told);
+    BRepMesh_IncrementalMesh mesher(shape, parameters, count->Start());
+    return !count->stopped();
 }
 
-bool mesh_part(const TopoDS_Shape &shape, const Vec3 &box_min, const Vec3 &box_max, Detail detail,
-               Shape &out)
+long long triangles_of(const TopoDS_Shape &shape)
 {
-    double deflection = part_deflection(box_min, box_max, detail);
-    if (!(deflection > 0))
-        return false;
-    BRepMesh_IncrementalMesh mesher(shape, deflection, false, angular_deflection, false);
+    long long triangles = 0;
+    for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
+        TopLoc_Location where;
+        Handle(Poly_Triangulation) mesh =
+            BRep_Tool::Triangulation(TopoDS::Face(faces.Current()), where);
+        triangles += mesh.IsNull() ? 0 : mesh->NbTriangles();
+    }
+    return triangles;
+}
+
+// The mesh on shape's faces packed into out; false when it has no triangle.
+bool packed_mesh(const TopoDS_Shape &shape, const Vec3 &box_min, const Vec3 &box_max, Shape &out)
+{
     std::vector<std::uint16_t> positions;
     std::vector<std::uint32_t> indices;
     for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
@@ -92,4 +139,48 @@ bool mesh_part(const TopoDS_Shape &shape, const Vec3 &box_min, const Vec3 &box_m
     out.positions = packed(positions, 2);
     out.indices = packed(indices, out.vertices <= 65536 ? 2 : 4);
     return true;
+}
+
+}   // namespace
+
+double deflection_scale(Detail detail)
+{
+    return detail == Detail::Coarse ? 4 : detail == Detail::Fine ? 0.25 : 1;
+}
+
+double part_deflection(const Vec3 &box_min, const Vec3 &box_max, Detail detail)
+{
+    double d2 = 0;
+    for (int c = 0; c < 3; ++c)
+        d2 += (box_max[c] - box_min[c]) * (box_max[c] - box_min[c]);
+    return 0.001 * std::sqrt(d2) * deflection_scale(detail);
+}
+
+Meshed mesh_part(const TopoDS_Shape &shape, const Vec3 &box_min, const Vec3 &box_max,
+                 Detail detail, long long most, bool coarse_tries, Shape &out,
+                 const std::function<void(long long placed, double coarser)> &placed)
+{
+    Meshed meshed;
+    const double deflection = part_deflection(box_min, box_max, detail);
+    if (!(deflection > 0))
+        return meshed;
+    const long long most_asked = most / 2 + asked_per_face * faces_of(shape) + asked_first;
+    for (int coarser = 0; coarser <= (coarse_tries ? 3 : 0); ++coarser) {
+        meshed.coarser = std::pow(4.0, coarser);
+        if (coarser > 0)
+            BRepTools::Clean(shape);   // else the finer mesh stopped half-way would be kept
+        std::function<void(long long)> told;
+        if (placed)
+            told = [&placed, &meshed](long long nodes) { placed(nodes, meshed.coarser); };
+        if (!meshed_within(shape, deflection * meshed.coarser, most_asked, told) ||
+            triangles_of(shape) > most)
+            continue;
+        if (!packed_mesh(shape, box_min, box_max, out))
+            return meshed;
+        meshed.outcome = coarser == 0 ? Meshed::Asked : Meshed::Coarser;
+        return meshed;
+    }
+    BRepTools::Clean(shape);
+    meshed.outcome = Meshed::TooFine;
+    return meshed;
 }

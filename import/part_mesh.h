@@ -6,6 +6,8 @@
 
 #include <TopoDS_Shape.hxx>
 
+#include <functional>
+
 #include "geometry.h"
 #include "model.h"   // Shape
 
@@ -15,10 +17,27 @@ double deflection_scale(Detail detail);   // 4, 1, 1/4
 double part_deflection(const Vec3 &box_min, const Vec3 &box_max, Detail detail);
 const double angular_deflection = 0.5;   // radians
 
-// Meshes shape (a part's, its box box_min..box_max) at that detail and writes it into out;
-// false when the mesher gives no triangle. Each face's triangles keep their own vertices, turned
-// counter-clockwise seen from outside.
-bool mesh_part(const TopoDS_Shape &shape, const Vec3 &box_min, const Vec3 &box_max, Detail detail,
-               Shape &out);
+// The most triangles a part's mesh holds whatever --max-triangles says, and so the most work
+// its meshing takes.
+const long long part_triangles_most = 50000;
+
+// How a part was meshed: as asked, coarser (its deflection `coarser` times the asked one), or
+// not at all.
+struct Meshed {
+    enum { Asked, Coarser, TooFine, Empty } outcome = Empty;
+    double coarser = 1;
+};
+
+// Meshes shape (a part's, its box box_min..box_max) at that detail into out, holding at most
+// `most` triangles. The work is bounded with the mesh: the mesher is stopped once it has placed
+// the nodes of `most` triangles, a count and not a time, so the same file gives the same mesh
+// every time. With coarse_tries, a mesh stopped or above `most` is made again coarser, the
+// deflection four times larger each time, up to three times; else, or then, the part keeps its
+// box alone (TooFine). Empty when the mesher gives no triangle. Each face's triangles keep their
+// own vertices, turned counter-clockwise seen from outside. placed is told the nodes placed so
+// far, now and then, for a person waiting.
+Meshed mesh_part(const TopoDS_Shape &shape, const Vec3 &box_min, const Vec3 &box_max,
+                 Detail detail, long long most, bool coarse_tries, Shape &out,
+                 const std::function<void(long long placed, double coarser)> &placed = nullptr);
 
 #endif

@@ -11,8 +11,15 @@
 #include <Message_Messenger.hxx>
 #include <Message_Printer.hxx>
 #include <STEPControl_Reader.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <StepData_StepModel.hxx>
 #include <TopoDS_Shape.hxx>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -102,7 +109,7 @@ public:
     {
         std::vector<std::size_t> roots;
         by_path_[key_of(path)] = none;
-        bool done = read_file(path, roots) && order(roots) && shapes();
+        bool done = read_files(path, roots) && linked() && order(roots) && shapes();
         error = doubts_.error;
         out_.warnings = doubts_.warnings;
         return done;
@@ -117,18 +124,114 @@ private:
         return ec ? fs::absolute(path).lexically_normal().string() : full.string();
     }
 
-    // Parses the file, takes its structure and reads the files it names; roots: its products
-    // no occurrence of the file places.
-    bool read_file(const std::string &path, std::vector<std::size_t> &roots)
+    // A file being read, and how far: the stack of them walks a chain of files named one by
+    // the next as long as a file system holds.
+    struct OpenFile {
+        std::size_t file;                 // into files_
+        std::size_t next = 0;             // its next product to look at
+        std::vector<std::size_t> roots;   // its products no occurrence of the file places
+        std::size_t naming = none;        // the node naming it; none for the file named first
+        std::string what, key;            // how that node names it; the file as known
+    };
+
+    // Reads the file named first and, depth first in each file's order, every file named for a
+    // part's shape; roots: the first file's roots.
+    bool read_files(const std::string &path, std::vector<std::size_t> &roots)
+    {
+        std::vector<OpenFile> open;
+        std::vector<std::string> naming;   // per file opened below the first: who names it
+        auto failed = [this, &naming] {
+            doubts_.error = chain(naming) + doubts_.error;
+            return false;
+        };
+        if (!open_file(path, open))
+            return false;
+        for (;;) {
+            OpenFile &at = open.back();
+            const File &file = files_[at.file];
+            const std::vector<FileProduct> &products = file.structure.products;
+            while (at.next < products.size() && products[at.next].document.empty())
+                ++at.next;
+            doubts_.file = file.path;
+            if (at.next == products.size()) {   // read whole
+                OpenFile done = std::move(open.back());
+                open.pop_back();
+                if (open.empty()) {
+                    roots = done.roots;
+                    return true;
+                }
+                naming.pop_back();
+                doubts_.file = files_[open.back().file].path;
+                if (done.roots.size() != 1)
+                    return doubts_.fail(done.what + ", which holds " +
+                                        std::to_string(done.roots.size()) +
+                                        " products that no other holds; one is expected") ||
+                           failed();
+                by_path_[done.key] = done.roots[0];
+                nodes_[done.naming].link = done.roots[0];
+                absorbed_[done.roots[0]] = true;
+                continue;
+            }
+            const std::size_t node = first_[at.file] + at.next++;
+            const FileProduct &product = products[nodes_[node].product];
+            const std::string what = product.label + ": product " + quoted_name(product.name) +
+                                     " names " + product.document_label + " " +
+                                     quoted_name(product.document);
+            if (!nodes_[node].occurrences.empty())
+                return doubts_.fail(what + " for its shape but has occurrences of its own, "
+                                           "which is not supported") ||
+                       failed();
+            fs::path named = fs::path(file.path).parent_path() / product.document;
+            const std::string key = key_of(named);
+            auto known = by_path_.find(key);
+            if (known != by_path_.end()) {
+                if (known->second == none)
+                    return doubts_.fail(what + ", which names this file again: a loop of files") ||
+                           failed();
+                nodes_[node].link = known->second;
+                continue;
+            }
+            by_path_[key] = none;   // being read
+            naming.push_back(shown_input(file.path) + ": " + what);
+            if (!open_file(named.string(), open))
+                return failed();
+            open.back().naming = node;
+            open.back().what = what;
+            open.back().key = key;
+        }
+    }
+
+    // The files naming one another down to where the reading stopped, as a message begins:
+    // "A: #57: product "x" names #349 "b.stp": ", the first two, a count and the last one of
+    // a long chain.
+    static std::string chain(const std::vector<std::string> &naming)
+    {
+        std::string text;
+        const std::size_t shown_first = 2;
+        for (std::size_t i = 0; i < naming.size(); ++i) {
+            if (i == shown_first && naming.size() > shown_first + 2) {
+                text += "(" + std::to_string(naming.size() - shown_first - 1) +
+                        " more files, each naming the next): ";
+                i = naming.size() - 1;
+            }
+            text += naming[i] + ": ";
+        }
+        return text;
+    }
+
+    // Parses a file and takes its structure: a file read, open on top of open.
+    bool open_file(const std::string &path, std::vector<OpenFile> &open)
     {
         doubts_.file = path;
-        std::error_code ec;
-        if (!fs::is_regular_file(path, ec)) {
-            std::FILE *file = std::fopen(path.c_str(), "rb");
-            if (file)
-                std::fclose(file);
-            return doubts_.fail(file ? "cannot be read: not a file"
-                                     : std::string("cannot be read: ") + std::strerror(errno));
+        // Opened without waiting (a FIFO would keep the reader waiting for ever), and only a
+        // regular file; the parser reads that very file through its descriptor.
+        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return doubts_.fail(std::string("cannot be read: ") + std::strerror(errno));
+        struct stat status;
+        if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            close(fd);
+            return doubts_.fail("cannot be read: not a file");
         }
         files_.emplace_back();
         File &file = files_.back();
@@ -136,8 +239,12 @@ private:
         file.path = path;
         out_.files.push_back(path);
         tell("parsing " + shown_input(path));
+        if (options_.parsing)
+            options_.parsing(shown_input(path));
         std::string why;
-        if (!parse_step(file.reader, path, why))
+        bool parsed = parse_step(file.reader, "/proc/self/fd/" + std::to_string(fd), why);
+        close(fd);
+        if (!parsed)
             return doubts_.fail("cannot be read as STEP: " + why);
         tell("reading the structure of " + shown_input(path));
         if (!read_structure(file.reader.StepModel(), doubts_, file.structure))
@@ -154,50 +261,12 @@ private:
             occurrences_.push_back({at, o});
             placed[s.occurrences[o].child] = true;
         }
-        for (std::size_t p = 0; p < s.products.size(); ++p) {
+        OpenFile opened;
+        opened.file = at;
+        for (std::size_t p = 0; p < s.products.size(); ++p)
             if (!placed[p])
-                roots.push_back(first + p);
-            if (!s.products[p].document.empty() && !read_named(first + p))
-                return false;
-        }
-        doubts_.file = path;
-        return true;
-    }
-
-    // The file a product names for its shape, found beside the file naming it; its one root
-    // product gives the naming product its content.
-    bool read_named(std::size_t node)
-    {
-        const File &naming = files_[nodes_[node].file];
-        const FileProduct &product = naming.structure.products[nodes_[node].product];
-        const std::string what = product.label + ": product " + quoted_name(product.name) +
-                                 " names " + product.document_label + " " +
-                                 quoted_name(product.document);
-        if (!nodes_[node].occurrences.empty())
-            return doubts_.fail(
-                what + " for its shape but has occurrences of its own, which is not supported");
-        fs::path named = fs::path(naming.path).parent_path() / product.document;
-        const std::string key = key_of(named);
-        auto known = by_path_.find(key);
-        if (known != by_path_.end()) {
-            if (known->second == none)
-                return doubts_.fail(what + ", which names this file again: a loop of files");
-            nodes_[node].link = known->second;
-            return true;
-        }
-        by_path_[key] = none;   // being read
-        std::vector<std::size_t> roots;
-        if (!read_file(named.string(), roots)) {
-            doubts_.error = shown_input(naming.path) + ": " + what + ": " + doubts_.error;
-            return false;
-        }
-        doubts_.file = naming.path;
-        if (roots.size() != 1)
-            return doubts_.fail(what + ", which holds " + std::to_string(roots.size()) +
-                                " products that no other holds; one is expected");
-        by_path_[key] = roots[0];
-        nodes_[node].link = roots[0];
-        absorbed_[roots[0]] = true;
+                opened.roots.push_back(first + p);
+        open.push_back(std::move(opened));
         return true;
     }
 
@@ -207,12 +276,28 @@ private:
             options_.stage(stage);
     }
 
+    // Each node's link made the end of its chain of links, once, so that content() takes one
+    // step however long a chain of files named one by the next.
+    bool linked()
+    {
+        std::vector<std::size_t> chain;
+        for (std::size_t n = 0; n < nodes_.size(); ++n) {
+            for (std::size_t at = n; nodes_[at].link != none; at = nodes_[at].link)
+                chain.push_back(at);
+            if (chain.empty())
+                continue;
+            const std::size_t end = nodes_[chain.back()].link;
+            for (std::size_t at : chain)
+                nodes_[at].link = end;
+            chain.clear();
+        }
+        return true;
+    }
+
     // The node whose content a node has: its own, or that of the product it names a file for.
     std::size_t content(std::size_t node) const
     {
-        while (nodes_[node].link != none)
-            node = nodes_[node].link;
-        return node;
+        return nodes_[node].link == none ? node : nodes_[node].link;
     }
 
     const FileProduct &product(std::size_t node) const
@@ -304,9 +389,11 @@ private:
             parts += p.occurrences.empty();
         for (std::size_t i = 0; i < out_.products.size(); ++i) {
             StepProduct &p = out_.products[i];
-            if (p.occurrences.empty())
-                tell("shapes: " + std::to_string(++done) + " of " + std::to_string(parts) +
-                     " parts");
+            if (p.occurrences.empty()) {
+                shapes_stage_ = "shapes: " + std::to_string(++done) + " of " +
+                                std::to_string(parts) + " parts";
+                tell(shapes_stage_);
+            }
             if (!p.occurrences.empty()) {
                 p.has_box = placed_box(out_, p.occurrences, p.box_min, p.box_max);
                 continue;
@@ -322,16 +409,16 @@ private:
         File &file = files_[nodes_[node].file];
         const FileProduct &part = product(node);
         doubts_.file = file.path;
+        const std::string where = shown_input(file.path) + ": " + part.label + " (product " +
+                                  quoted_name(part.name) + ")";
         if (options_.transferring)
-            options_.transferring(shown_input(file.path) + ": " + part.label + " (product " +
-                                  quoted_name(part.name) + ")");
+            options_.transferring(where);
         CollectedMessages messages;
         const int before = file.reader.NbShapes();
         if (!file.reader.TransferEntity(part.definition) || file.reader.NbShapes() == before)
             return true;   // a product without a shape
         const TopoDS_Shape shape = file.reader.Shape(file.reader.NbShapes());
-        Bnd_Box box;
-        BRepBndLib::AddOptimal(shape, box, false, false);
+        Bnd_Box box = bounded(shape);
         if (box.IsVoid())
             return true;
         Vec3 &lo = p.box_min, &hi = p.box_max;
@@ -342,10 +429,74 @@ private:
                 return doubts_.fail(part.label + ": product " + quoted_name(part.name) +
                                     ": its shape reaches out of range");
         p.has_box = true;
-        Shape mesh;
-        if (options_.shapes && mesh_part(shape, lo, hi, options_.detail, mesh))
-            p.shape = std::move(mesh);
+        if (options_.shapes)
+            mesh(shape, where, part, p);
         return true;
+    }
+
+    // The part's mesh within the triangles allowed: --max-triangles (above it the part keeps
+    // its box alone, as it would among the other parts) and the most a part holds (above it a
+    // coarser mesh, told).
+    void mesh(const TopoDS_Shape &shape, const std::string &where, const FileProduct &part,
+              StepProduct &p)
+    {
+        if (options_.meshing)
+            options_.meshing(where);
+        const long long most = std::min(options_.max_triangles, options_.part_triangles);
+        const bool coarse_tries = options_.max_triangles > options_.part_triangles;
+        auto placed = [this, &part](long long nodes, double coarser) {
+            tell(shapes_stage_ + ": " + part.label + " (product " + quoted_name(part.name) +
+                 "), " + std::to_string(nodes) + " nodes" +
+                 (coarser > 1 ? ", " + std::to_string(long(coarser)) + " times coarser" : ""));
+        };
+        Shape mesh;
+        Meshed meshed = mesh_part(shape, p.box_min, p.box_max, options_.detail, most,
+                                  coarse_tries, mesh, placed);
+        const std::string above = "at the asked detail its mesh would pass " +
+                                  std::to_string(options_.part_triangles) + " triangles";
+        if (meshed.outcome == Meshed::TooFine && !coarse_tries)
+            ++out_.too_fine;   // told with the parts the shapes' total leaves boxed
+        else if (meshed.outcome == Meshed::TooFine)
+            out_.notes.push_back(where + " keeps its box alone: " + above +
+                                 ", and 64 times coarser too");
+        else if (meshed.outcome == Meshed::Coarser)
+            out_.notes.push_back(where + " is meshed " + std::to_string(long(meshed.coarser)) +
+                                 " times coarser than asked: " + above);
+        if (meshed.outcome == Meshed::Asked || meshed.outcome == Meshed::Coarser)
+            p.shape = std::move(mesh);
+    }
+
+    // The shape's box as OpenCASCADE bounds it closely; a face on a B-spline surface of more
+    // than big_surface poles by its poles instead, which hold it (bounding such a face closely
+    // takes minutes).
+    static Bnd_Box bounded(const TopoDS_Shape &shape)
+    {
+        const int big_surface = 4096;
+        auto big = [big_surface](const TopoDS_Face &face) {
+            BRepAdaptor_Surface surface(face, false);
+            return surface.GetType() == GeomAbs_BSplineSurface &&
+                   double(surface.NbUPoles()) * surface.NbVPoles() > big_surface;
+        };
+        Bnd_Box box;
+        bool any_big = false;
+        for (TopExp_Explorer face(shape, TopAbs_FACE); face.More() && !any_big; face.Next())
+            any_big = big(TopoDS::Face(face.Current()));
+        if (!any_big) {
+            BRepBndLib::AddOptimal(shape, box, false, false);
+            return box;
+        }
+        for (TopExp_Explorer face(shape, TopAbs_FACE); face.More(); face.Next()) {
+            if (big(TopoDS::Face(face.Current())))
+                BRepBndLib::Add(face.Current(), box, false);
+            else
+                BRepBndLib::AddOptimal(face.Current(), box, false, false);
+        }
+        for (TopExp_Explorer edge(shape, TopAbs_EDGE, TopAbs_FACE); edge.More(); edge.Next())
+            BRepBndLib::AddOptimal(edge.Current(), box, false, false);
+        for (TopExp_Explorer vertex(shape, TopAbs_VERTEX, TopAbs_EDGE); vertex.More();
+             vertex.Next())
+            BRepBndLib::AddOptimal(vertex.Current(), box, false, false);
+        return box;
     }
 
     struct OccurrenceAt {
@@ -362,6 +513,7 @@ private:
     std::vector<std::size_t> first_;               // per file: its first node
     std::vector<bool> is_top_, absorbed_;          // a root of the file named; a linked root
     std::vector<std::size_t> index_;               // node -> out_.products
+    std::string shapes_stage_;                     // "shapes: 12 of 1,000 parts"
 };
 
 }   // namespace
@@ -435,7 +587,7 @@ std::size_t keep_triangles_within(StepAssembly &step, long long max_triangles)
         triangles -= shaped[dropped]->shape->triangles;
         shaped[dropped]->shape.reset();
     }
-    return dropped;
+    return step.too_fine + dropped;
 }
 
 bool read_step(const std::string &path, const ReadOptions &options, StepAssembly &out,

@@ -36,14 +36,22 @@ struct StepAssembly {
     std::vector<StepOccurrence> roots;   // the file's free products, at their placements
     std::vector<std::string> files;      // every file read, the one named first
     std::vector<std::string> warnings;   // what a lenient reading took in a stated way
+    std::vector<std::string> notes;      // a part meshed coarser than asked, or not at all
+    std::size_t too_fine = 0;   // parts whose mesh alone would pass max_triangles: box alone
 };
 
 struct ReadOptions {
     bool lenient = false;   // doubts become warnings instead of stopping the reading
     bool shapes = true;     // each part's shape meshed (part_mesh.h); else its box alone
     Detail detail = Detail::Normal;
-    // Told before each part's shape is transferred: "FILE: #742 (product "nut")".
-    std::function<void(const std::string &)> transferring;
+    // The most triangles the shapes hold together; a part whose mesh alone would hold more keeps
+    // its box alone, its meshing stopped as soon as that is known (part_mesh.h).
+    long long max_triangles = 5000000;
+    // The most a part's mesh holds (part_mesh.h): above it, coarser.
+    long long part_triangles = part_triangles_most;
+    // Told before each file is parsed ("FILE"), each part's shape is transferred and each is
+    // meshed ("FILE: #742 (product "nut")"): where the import was, should it die there.
+    std::function<void(const std::string &)> parsing, transferring, meshing;
     // Told at each stage, for a person waiting: "parsing FILE", "shapes: 12 of 1,000 parts".
     std::function<void(const std::string &)> stage;
 };
@@ -65,7 +73,8 @@ bool parse_step(STEPControl_Reader &reader, const std::string &path, std::string
 long long shape_triangles(const StepAssembly &step);
 
 // Drops the shapes of the largest parts (most triangles first) until the shapes left hold at
-// most max_triangles; says how many parts were left with their boxes alone.
+// most max_triangles; says how many parts were left with their boxes alone, those the reading
+// left so (too_fine) included.
 std::size_t keep_triangles_within(StepAssembly &step, long long max_triangles);
 
 // Reads the file and every file it names. On failure error holds one line, "FILE: what" (the

@@ -9,6 +9,12 @@
 
 namespace {
 
+std::string &output_program()
+{
+    static std::string name = "hostsim";
+    return name;
+}
+
 // A temporary file removed unless it was moved into place.
 struct Temporary {
     std::string name;
@@ -106,12 +112,17 @@ void remove_stale_temporaries(const std::string &file)
         if (owner == 0 || owner == process_id() || process_running(owner))
             continue;
         remove_file(folder + entry);
-        std::fprintf(stderr, "hostsim: removed %s%s, left by process %ld, which has ended\n",
-                     folder.c_str(), entry.c_str(), owner);
+        std::fprintf(stderr, "%s: removed %s%s, left by process %ld, which has ended\n",
+                     output_program().c_str(), folder.c_str(), entry.c_str(), owner);
     }
 }
 
 }   // namespace
+
+void set_output_program(const std::string &name)
+{
+    output_program() = name;
+}
 
 bool check_output(const std::string &path, std::string &error)
 {

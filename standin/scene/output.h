@@ -10,6 +10,9 @@
 
 #include "api.h"
 
+// The program the safe writer's notices name ("hostsim" unless set).
+STANDIN_API void set_output_program(const std::string &name);
+
 // Checks before the session that path can be written (folder exists and is writable,
 // path not empty); error carries the system's reason.
 STANDIN_API bool check_output(const std::string &path, std::string &error);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <regex>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -34,6 +35,7 @@
 #include "base64.h"
 #include "hostsim_run.h"
 #include "step_fixtures.h"
+#include "step_reader.h"
 
 namespace {
 
@@ -280,6 +282,89 @@ TEST_F(ShapeTest, NoShapesAndMaxTriangles)
                            " alone";
         EXPECT_EQ(err.find(line) != std::string::npos, told) << err;
     }
+}
+
+// A part of one wavy B-spline face (tools/wavy_gen.cpp), small: 13,008 triangles at the normal
+// detail. Read with a part's triangles bounded below that, the mesher is stopped by its count of
+// nodes and the part meshed coarser, told in one line, the same mesh every time; bounded below
+// what even the coarsest try gives, the part keeps its box alone. A long mesh tells how far it
+// is. (The full-sized face, whose mesh ran for minutes: make bench-import.)
+TEST_F(ShapeTest, AMeshThatWouldRunAwayIsBoundedByACount)
+{
+    const std::string wavy = work + "/wavy.stp";
+    ASSERT_EQ(std::system((shell_quoted(WAVY_GEN) + " " + shell_quoted(wavy) + " 24 6").c_str()),
+              0);
+    StepAssembly asked;
+    std::string error;
+    ASSERT_TRUE(read_step(wavy, ReadOptions(), asked, error)) << error;
+    ASSERT_EQ(asked.products.size(), 1u);
+    ASSERT_TRUE(asked.products[0].shape);
+    const int whole = asked.products[0].shape->triangles;
+    EXPECT_GT(whole, 4000);
+    EXPECT_TRUE(asked.notes.empty());
+
+    struct Case {
+        const char *name;
+        std::string part;         // a part of the wavy face, or a box
+        long long most;           // ReadOptions::part_triangles
+        std::string note;         // after "FILE: #N (product "wavy") "
+        bool shaped;
+    };
+    StepBuilder box;
+    box.part("cube", 10, 10, 10);
+    ASSERT_TRUE(box.write(work + "/cube.stp"));
+    const Case cases[] = {
+        {"coarser", wavy, 2000,
+         "is meshed [0-9]+ times coarser than asked: at the asked detail its mesh would pass "
+         "2000 triangles",
+         true},
+        // a box's 12 triangles at every detail: above 11 even 64 times coarser
+        {"box alone", work + "/cube.stp", 11,
+         "keeps its box alone: at the asked detail its mesh would pass 11 triangles, and 64 "
+         "times coarser too",
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> stages;
+        ReadOptions options;
+        options.part_triangles = c.most;
+        options.stage = [&stages](const std::string &stage) { stages.push_back(stage); };
+        StepAssembly bounded, again;
+        ASSERT_TRUE(read_step(c.part, options, bounded, error)) << error;
+        ASSERT_EQ(bounded.notes.size(), 1u);
+        EXPECT_TRUE(std::regex_match(
+            bounded.notes[0],
+            std::regex(".*: #[0-9]+ \\(product \"[^\"]*\"\\) " + c.note)))
+            << bounded.notes[0];
+        const StepProduct &part = bounded.products.back();
+        EXPECT_TRUE(part.has_box);
+        ASSERT_EQ(bool(part.shape), c.shaped);
+        if (!c.shaped)
+            continue;
+        EXPECT_LE(part.shape->triangles, c.most);
+        EXPECT_GT(part.shape->triangles, 0);
+        // how far the mesh is, told while it runs
+        EXPECT_TRUE(std::any_of(stages.begin(), stages.end(), [](const std::string &stage) {
+            return stage.find(" nodes") != std::string::npos;
+        }));
+        // a count, not a time: the same mesh every time
+        ASSERT_TRUE(read_step(c.part, options, again, error)) << error;
+        ASSERT_TRUE(again.products.back().shape);
+        EXPECT_EQ(again.products.back().shape->positions, part.shape->positions);
+        EXPECT_EQ(again.products.back().shape->indices, part.shape->indices);
+    }
+
+    // --max-triangles below the asked mesh: the box alone, told with the parts the total leaves
+    // boxed, the mesher stopped as soon as it passes
+    std::string err;
+    json scene = imported(wavy, {"--max-triangles", "1000"}, err);
+    for (const json &model : scene["models"])
+        EXPECT_FALSE(model.contains("shape")) << model["name"];
+    EXPECT_NE(err.find("hostsim-import: 1 part keeps its box alone: the shapes hold at most "
+                       "--max-triangles 1000 triangles"),
+              std::string::npos)
+        << err;
 }
 
 }   // namespace

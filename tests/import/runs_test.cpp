@@ -1,0 +1,297 @@
+// hostsim-import as a process among others: the signals that stop it, a child that dies while
+// writing, inputs that would keep it waiting (a FIFO) or exhaust its stack (a chain of part
+// files), options and standard streams that fail. Each case checks that nothing is left behind:
+// no child, no output, no temporary.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostsim_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string as1 = std::string(STEP_DATA) + "/as1.stp";
+const std::string s1_folder = std::string(STEP_DATA) + "/s1";
+
+class RunsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        work = fresh_folder(fs::temp_directory_path().string(),
+                            "import_runs_" + std::string(testing::UnitTest::GetInstance()
+                                                             ->current_test_info()
+                                                             ->name()))
+                   .string();
+    }
+    void TearDown() override { fs::remove_all(work); }
+
+    // The importer with the arguments, ended by a time bound should it wait for ever.
+    RunResult import(const std::vector<std::string> &args)
+    {
+        std::vector<std::string> bounded = {"60", IMPORTER};
+        bounded.insert(bounded.end(), args.begin(), args.end());
+        return run_program("timeout", bounded, work);
+    }
+
+    // What the folder holds besides the run's captured output.
+    std::vector<std::string> left(const std::string &folder) const
+    {
+        std::vector<std::string> names;
+        for (const fs::directory_entry &entry : fs::directory_iterator(folder)) {
+            std::string name = entry.path().filename().string();
+            if (name != "run.out" && name != "run.err")
+                names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string work;
+};
+
+// A copy of S1 in work/s1; its top file.
+std::string copy_s1(const std::string &work)
+{
+    fs::copy(s1_folder, work + "/s1");
+    return work + "/s1/s1-tu-203.stp";
+}
+
+// The processes whose parent is pid.
+std::vector<pid_t> children_of(pid_t pid)
+{
+    std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                       "/children");
+    std::vector<pid_t> children;
+    for (pid_t child; list >> child;)
+        children.push_back(child);
+    return children;
+}
+
+bool running(pid_t pid)
+{
+    // a zombie no one reaps yet has ended too
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+// ---- files that would keep the import waiting or exhaust its stack --------------------------
+
+// A FIFO, named first or for a part's shape, is refused before it is opened for reading (which
+// would wait for a writer for ever), naming the file naming it.
+TEST_F(RunsTest, AFifoIsRefusedWithoutWaiting)
+{
+    std::string top = copy_s1(work);
+    fs::remove(work + "/s1/footback.stp");
+    ASSERT_EQ(mkfifo((work + "/s1/footback.stp").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((work + "/named.stp").c_str(), 0600), 0);
+    struct Case {
+        std::string input, message;
+    } cases[] = {
+        {work + "/named.stp", work + "/named.stp: cannot be read: not a file"},
+        {top, top + ": #57: product \"footback\" names #349 \"footback.stp\": " + work +
+                  "/s1/footback.stp: cannot be read: not a file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.input);
+        RunResult r = import({c.input, "-o", work + "/out.json"});
+        EXPECT_TRUE(r.exited);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "hostsim-import: " + c.message + "\n");
+        EXPECT_FALSE(fs::exists(work + "/out.json"));
+    }
+}
+
+// Part files c0.stp … c(n-1).stp, each one product whose shape is the next file's; the last
+// names `last` (nothing: a product without a shape).
+void write_chain(const std::string &folder, int n, const std::string &last)
+{
+    for (int k = 0; k < n; ++k) {
+        const std::string name = "'p" + std::to_string(k) + "'";
+        const std::string next = k + 1 < n ? "c" + std::to_string(k + 1) + ".stp" : last;
+        std::ofstream file(folder + "/c" + std::to_string(k) + ".stp", std::ios::binary);
+        file << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('chain'),'2;1');\n"
+                "FILE_NAME('chain','2026-01-01T00:00:00',('a'),('b'),'c','d','e');\n"
+                "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n"
+                "#1=APPLICATION_CONTEXT('automotive design');\n"
+                "#2=PRODUCT_CONTEXT('',#1,'mechanical');\n"
+                "#3=PRODUCT_DEFINITION_CONTEXT('part definition',#1,'design');\n"
+                "#4=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#5))"
+                "REPRESENTATION_CONTEXT('',''));\n"
+                "#5=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\n"
+                "#6=CARTESIAN_POINT('',(0.,0.,0.));\n#7=DIRECTION('',(0.,0.,1.));\n"
+                "#8=DIRECTION('',(1.,0.,0.));\n#9=AXIS2_PLACEMENT_3D('',#6,#7,#8);\n"
+             << "#10=PRODUCT(" << name << "," << name << ",'',(#2));\n"
+             << "#11=PRODUCT_DEFINITION_FORMATION('','',#10);\n"
+                "#12=PRODUCT_DEFINITION('design','',#11,#3);\n"
+                "#13=PRODUCT_DEFINITION_SHAPE('','',#12);\n"
+                "#14=SHAPE_REPRESENTATION('',(#9),#4);\n"
+                "#15=SHAPE_DEFINITION_REPRESENTATION(#13,#14);\n";
+        if (!next.empty())
+            file << "#16=DOCUMENT_TYPE('geometry');\n#17=DOCUMENT_FILE('" << next
+                 << "',' ',' ',#16,'','');\n"
+                    "#18=PROPERTY_DEFINITION('external definition',' ',#17);\n"
+                    "#19=PROPERTY_DEFINITION_REPRESENTATION(#18,#14);\n";
+        file << "ENDSEC;\nEND-ISO-10303-21;\n";
+    }
+}
+
+// 800 part files each naming the next, read with a stack of 256 KiB (the walk once recursed
+// through each file); and as a loop, told by its first files, a count and its last.
+TEST_F(RunsTest, AChainOfPartFilesIsWalkedWithoutRecursion)
+{
+    const int n = 800;
+    const std::string small_stack = "ulimit -s 256 && exec \"$0\" \"$@\"";
+    const std::string out = work + "/chain.json";
+    fs::create_directory(work + "/chain");
+    write_chain(work + "/chain", n, "");
+    const std::vector<std::string> args = {"-c", small_stack, IMPORTER, work + "/chain/c0.stp",
+                                           "-o", out};
+    RunResult r = run_program("sh", args, work);
+    EXPECT_TRUE(r.exited) << r.err;
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(": 1 products (1 parts), 1 occurrences, "), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(out));
+    fs::remove(out);
+
+    write_chain(work + "/chain", n, "c0.stp");
+    r = run_program("sh", args, work);
+    EXPECT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.status, 2);
+    auto names = [this](int k) {
+        return work + "/chain/c" + std::to_string(k) + ".stp: #12: product \"p" +
+               std::to_string(k) + "\" names #17 \"c" + std::to_string((k + 1) % n) + ".stp\"";
+    };
+    EXPECT_EQ(r.err, "hostsim-import: " + names(0) + ": " + names(1) + ": (" +
+                         std::to_string(n - 4) + " more files, each naming the next): " +
+                         names(n - 2) + ": " + names(n - 1) +
+                         ", which names this file again: a loop of files\n");
+    EXPECT_FALSE(fs::exists(out));
+}
+
+// ---- signals and deaths ----------------------------------------------------------------------
+
+// A signal that stops the importer while its child works stops the child too: the importer
+// says so and ends by the same signal, the child is gone, nothing is written. Killed outright,
+// the importer takes its child with it.
+TEST_F(RunsTest, ASignalStopsTheChildAndLeavesNothing)
+{
+    const std::string top = copy_s1(work), out = work + "/s1.json";
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::string err = work + "/err.txt";
+        pid_t importer = fork();
+        ASSERT_GE(importer, 0);
+        if (importer == 0) {
+            int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, STDERR_FILENO);
+            execl(IMPORTER, IMPORTER, top.c_str(), "-o", out.c_str(), (char *)nullptr);
+            _exit(127);
+        }
+        // until the child is at work (S1 takes seconds to read)
+        std::vector<pid_t> child;
+        for (int tries = 0; tries < 2000 && child.empty(); ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            child = children_of(importer);
+        }
+        ASSERT_EQ(child.size(), 1u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        kill(importer, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(importer, &status, 0), importer);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        for (int tries = 0; tries < 1000 && running(child[0]); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_FALSE(running(child[0]));
+        EXPECT_EQ(read_text(err),
+                  signal == SIGKILL ? ""
+                                    : "hostsim-import: " + top + ": stopped (" +
+                                          strsignal(signal) + "); nothing written\n");
+        fs::remove(err);
+        EXPECT_EQ(left(work), std::vector<std::string>{"s1"});
+        fs::remove(out);
+    }
+}
+
+// A child that dies while writing is told as that, not as the reader's death, and leaves no
+// temporary; a pipe closed under it is a write that failed.
+TEST_F(RunsTest, AChildThatFailsWhileWritingLeavesNothing)
+{
+    const std::string out = work + "/out.json";
+    struct Case {
+        const char *name;
+        std::string script;   // for bash: $0 the importer, $1 the output
+        std::string input;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"the file size limit", "ulimit -f 16 && exec \"$0\" \"$2\" -o \"$1\"", as1, 2,
+         out + ": the import died while writing it (File size limit exceeded); nothing written"},
+        {"a pipe closed", "\"$0\" \"$2\" -o - | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}",
+         s1_folder + "/s1-tu-203.stp", 2, "-: cannot be written: Broken pipe"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult r = run_program("bash", {"-c", c.script, IMPORTER, out, c.input}, work);
+        EXPECT_TRUE(r.exited);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, "hostsim-import: " + c.message + "\n");
+        EXPECT_EQ(left(work), std::vector<std::string>{});
+    }
+}
+
+// ---- options and standard streams ------------------------------------------------------------
+
+// A count is decimal digits and nothing else, refused in plain words; standard output that
+// cannot be written is a failure; the clean-up of an earlier run's temporary names this program.
+TEST_F(RunsTest, CountsStreamsAndNotices)
+{
+    const std::string out = work + "/out.json";
+    for (const std::string count : {"-1", "0x10", "1e3", "+5", " 5", "", "1234567890123456789"}) {
+        SCOPED_TRACE("[" + count + "]");
+        RunResult r = import({as1, "-o", out, "--max-triangles", count});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "--max-triangles: \"" + count +
+                             "\" is not a count of triangles: a whole number from 0, in at most "
+                             "18 decimal digits\nRun with --help for more information.\n");
+        EXPECT_FALSE(fs::exists(out));
+    }
+    for (const std::string redirect : {">/dev/full", ">&-"}) {
+        for (const std::string option : {"--version", "--help"}) {
+            SCOPED_TRACE(option + " " + redirect);
+            RunResult r = run_program(
+                "sh", {"-c", "exec \"$0\" " + option + " " + redirect, IMPORTER}, work);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err.rfind("hostsim-import: cannot write to standard output: ", 0), 0u)
+                << r.err;
+        }
+    }
+    const std::string stale = work + "/.out.json.999999999.abcdef";
+    std::ofstream(stale) << "half a scene";
+    RunResult r = import({as1, "-o", out});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.rfind("hostsim-import: removed " + stale +
+                              ", left by process 999999999, which has ended\n",
+                          0),
+              0u)
+        << r.err;
+    EXPECT_EQ(left(work), std::vector<std::string>{"out.json"});
+}
+
+}   // namespace
