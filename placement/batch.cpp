@@ -19,14 +19,17 @@ typedef struct {
     PlacementValues values;
 } PackagedComponent;
 
-/* What the visit of the top assembly gathers: the packaged components in visit order, and how
- * many features it could not read. */
+/* What the visit of the top assembly gathers: the packaged components in visit order, how many
+ * features it could not read, and how many packaged components its sub-assemblies hold (the
+ * sub-assembly models counted on the way). */
 typedef struct {
     ProName layout_name;
     PackagedComponent *items;
     int count;
     int capacity;
     int unreadable;
+    int nested;
+    NestedCounts assemblies;
 } PackagedList;
 
 static ProError add_packaged(PackagedList *list, ProAsmcomp *component, PlacementValues *values)
@@ -48,57 +51,89 @@ static ProError add_packaged(PackagedList *list, ProAsmcomp *component, Placemen
     return PRO_TK_NO_ERROR;
 }
 
-/* A feature the batch could not read, named by its model's name as the host gives it and its
- * feature id (the id alone when the name cannot be read either), with the status of the read
- * that failed. */
-static void show_unreadable(ProFeature *feature, ProError failure)
+/* The longest name a batch line gives a component: its model's name, then "(#ID)". */
+#define LABEL_SIZE (NARROW_NAME_SIZE + 16)
+
+/* How each line of the batch names a component: its model's name as the host gives it and its
+ * feature id, "MODEL(#ID)", or "#ID" alone when the name cannot be read. */
+static void component_label(ProFeature *feature, char label[LABEL_SIZE])
 {
     ProMdl model = nullptr;
     ProName name = L"";
     char narrow_name[NARROW_NAME_SIZE];
-    char label[NARROW_NAME_SIZE + 16];
-    char text[256];
 
     if (component_model_name(feature, &model, name) == PRO_TK_NO_ERROR &&
         narrow_copy(narrow_name, sizeof narrow_name, name, PRO_NAME_SIZE))
-        snprintf(label, sizeof label, "%s(#%d)", narrow_name, feature->id);
+        snprintf(label, LABEL_SIZE, "%s(#%d)", narrow_name, feature->id);
     else
-        snprintf(label, sizeof label, "#%d", feature->id);
-    snprintf(text, sizeof text, "構成部品%sを読み取れません(状態%d).\n", label, failure);
+        snprintf(label, LABEL_SIZE, "#%d", feature->id);
+}
+
+/* The batch's lines that name a component: each takes the component's label, then a status or
+ * a coordinate system's name. */
+enum { UNREADABLE_LINE, CSYS_MISSING_LINE, CSYS_NOT_MADE_LINE, NOT_PLACED_LINE };
+static const char *const component_lines[] = {
+    /* UNREADABLE_LINE    */ "構成部品%sを読み取れません(状態%s).\n",
+    /* CSYS_MISSING_LINE  */ "構成部品%sに%sが見つかりません.\n",
+    /* CSYS_NOT_MADE_LINE */ "構成部品%sの新座標系を作成できません(状態%s).\n",
+    /* NOT_PLACED_LINE    */ "パッケージ構成部品%sを座標%sへ配置失敗しました.\n",
+};
+
+static void show_component_line(ProFeature *feature, int line, const char *value)
+{
+    char label[LABEL_SIZE];
+    char text[256];
+
+    component_label(feature, label);
+    snprintf(text, sizeof text, component_lines[line], label, value);
     show_text(text);
+}
+
+static void show_with_status(ProFeature *feature, int line, ProError failure)
+{
+    char value[16];
+
+    snprintf(value, sizeof value, "%d", failure);
+    show_component_line(feature, line, value);
+}
+
+static void show_with_name(ProFeature *feature, int line, const wchar_t *name)
+{
+    char narrow_name[NARROW_NAME_SIZE];
+
+    (void)narrow_copy(narrow_name, sizeof narrow_name, name, PRO_NAME_SIZE);
+    show_component_line(feature, line, narrow_name);
 }
 
 /* Reads each feature as the placement button reads a component, without showing its position,
  * and keeps the active, packaged components but the layout component. The visit hands over
  * every feature and this action tells them apart itself, so that what the batch passes over
  * never rests on the status a visit hands its action. A feature whose type, status, model,
- * element tree, position or constraint state cannot be read is told and counted. */
+ * element tree, position or constraint state cannot be read is told and counted. The packaged
+ * components inside a component whose model is an assembly are counted too. */
 static ProError collect_packaged(ProFeature *feature, ProError, ProAppData data)
 {
     PackagedList *list = (PackagedList *)data;
-    ProFeattype type = 0;
-    ProFeatStatus feature_status = PRO_FEAT_ACTIVE;
     ProMdl model = nullptr;
     PlacementValues values;
+    int active = 0;
     int layout = 0;
     int packaged = 0;
     ProError status;
 
-    status = ProFeatureTypeGet(feature, &type);
-    if (status == PRO_TK_NO_ERROR && type != PRO_FEAT_COMPONENT)
-        return PRO_TK_NO_ERROR;
-    if (status == PRO_TK_NO_ERROR)
-        status = ProFeatureStatusGet(feature, &feature_status);
-    if (status == PRO_TK_NO_ERROR && feature_status != PRO_FEAT_ACTIVE)
+    status = is_active_component(feature, &active);
+    if (status == PRO_TK_NO_ERROR && !active)
         return PRO_TK_NO_ERROR;
     if (status == PRO_TK_NO_ERROR)
         status = is_layout_component(feature, list->layout_name, &model, &layout);
     if (status == PRO_TK_NO_ERROR && layout)
         return PRO_TK_NO_ERROR;
     if (status == PRO_TK_NO_ERROR)
+        list->nested = add_capped(list->nested, packaged_inside(&list->assemblies, model));
+    if (status == PRO_TK_NO_ERROR)
         status = read_component_placement(feature, &values, &packaged, SHOW_FAILURES);
     if (status != PRO_TK_NO_ERROR) {
-        show_unreadable(feature, status);
+        show_with_status(feature, UNREADABLE_LINE, status);
         list->unreadable++;
         return PRO_TK_NO_ERROR;
     }
@@ -122,10 +157,10 @@ static int confirmed(int count)
 }
 
 /* Places one component as the placement button would: a new coordinate system at its
- * position offset from base, and the component constrained to it, with the same messages. The
- * component's own default coordinate system is found first, so that nothing is made for a
- * component that cannot be constrained. A coordinate system that cannot be made is told by
- * nothing, as there. */
+ * position offset from base, and the component constrained to it, with the same success
+ * message. The component's own default coordinate system is found first, so that nothing is
+ * made for a component that cannot be constrained. Each failure gets one line naming the
+ * component, a coordinate system that cannot be made too. */
 static ProError place_one(ProSelection base, LayoutSearch *layout, PackagedComponent *item)
 {
     ProMdl model = nullptr;
@@ -138,31 +173,66 @@ static ProError place_one(ProSelection base, LayoutSearch *layout, PackagedCompo
 
     status = component_csys_name(&item->component, &model, component_name);
     if (status != PRO_TK_NO_ERROR) {
-        show_unreadable(&item->component, status);
+        show_with_status(&item->component, UNREADABLE_LINE, status);
         return status;
     }
-    status = find_component_csys(model, component_name, &component_csys);
-    if (status != PRO_TK_NO_ERROR)
+    status = find_csys_by_name(model, component_name, &component_csys);
+    if (status != PRO_TK_NO_ERROR) {
+        show_with_name(&item->component, CSYS_MISSING_LINE, component_name);
         return status;
+    }
 
     status = create_offset_csys(base, &item->values, &new_feature);
-    if (status != PRO_TK_NO_ERROR)
+    if (status != PRO_TK_NO_ERROR) {
+        show_with_status(&item->component, CSYS_NOT_MADE_LINE, status);
         return status;
+    }
     /* A name that cannot be read stays empty: the message then names no coordinate system. */
     (void)ProModelitemNameGet(&new_feature, new_name);
     status = csys_of_feature(&new_feature, &new_csys);
     if (status == PRO_TK_NO_ERROR)
         status = constrain_component(&layout->path, &new_csys, model, &component_csys,
                                      &item->component);
+    if (status != PRO_TK_NO_ERROR) {
+        show_with_name(&item->component, NOT_PLACED_LINE, new_name);
+        return status;
+    }
     show_placement_outcome(status, new_name);
-    if (status == PRO_TK_NO_ERROR)
-        show_rounding_shift(&item->values);
+    show_rounding_shift(&item->values);
     return status;
+}
+
+/* The packaged components inside sub-assemblies, which the batch leaves, when there are any. */
+static void show_nested(const PackagedList *list)
+{
+    char text[256];
+
+    if (list->nested == 0)
+        return;
+    snprintf(text, sizeof text, "サブアセンブリ内のパッケージ構成部品%d個は配置の対象外です.\n",
+             list->nested);
+    show_text(text);
+}
+
+/* Nothing to ask about: no packaged component, or none besides those that could not be read. */
+static void show_none_packaged(const PackagedList *list)
+{
+    char text[256];
+
+    if (list->unreadable == 0)
+        snprintf(text, sizeof text, "パッケージ状態の構成部品はありません.\n");
+    else
+        snprintf(text, sizeof text,
+                 "読み取れなかった構成部品%d個のほかにパッケージ状態の構成部品はありません.\n",
+                 list->unreadable);
+    show_text(text);
+    show_nested(list);
 }
 
 /* Places every component of the list, once the base coordinate system and the layout
  * component are found (each missing one told once, and then nothing is placed), and tells
- * how many were placed and how many failed, the features that could not be read among them. */
+ * how many were placed and how many failed, the features that could not be read among them,
+ * and how many the sub-assemblies hold. */
 static ProError place_list(ProAssembly top, PackagedList *list)
 {
     ProGeomitem base = {0, -1, nullptr};
@@ -188,6 +258,7 @@ static ProError place_list(ProAssembly top, PackagedList *list)
     snprintf(text, sizeof text, "%d個の構成部品を配置しました(失敗%d個).\n", placed,
              list->count - placed + list->unreadable);
     show_text(text);
+    show_nested(list);
     /* A model tree that cannot be redrawn changes nothing of the models. */
     (void)ProTreetoolRefresh(top);
     return PRO_TK_NO_ERROR;
@@ -202,7 +273,7 @@ int place_all_packaged(ProAppData top_model, int)
     ProStringToWstring(list.layout_name, name_settings.layout_part_name);
     status = ProSolidFeatVisit(top, collect_packaged, nullptr, &list);
     if (status == PRO_TK_NO_ERROR && list.count == 0) {
-        show_text("パッケージ状態の構成部品はありません.\n");
+        show_none_packaged(&list);
     } else if (status == PRO_TK_NO_ERROR && !confirmed(list.count)) {
         show_text("配置を取り消しました.\n");
         status = PRO_TK_USER_ABORT;
@@ -210,5 +281,6 @@ int place_all_packaged(ProAppData top_model, int)
         status = place_list(top, &list);
     }
     free(list.items);
+    free(list.assemblies.models);
     return status;
 }

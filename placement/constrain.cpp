@@ -348,7 +348,8 @@ static int narrow_names_compare(const wchar_t *a, const wchar_t *b)
 /* An ASCII character's narrow form is its own code, so while both names are ASCII, as nearly
  * every name is, they are compared as they stand; the first other character hands the whole
  * comparison to their narrow forms. A visit compares every feature's name, so this saves a
- * conversion per character of each. */
+ * conversion per character of each. That narrow form is an assumption about the host
+ * (docs/host-assumptions.md, entry 16). */
 int names_equal_nocase(const wchar_t *a, const wchar_t *b)
 {
     for (int i = 0; i < PRO_NAME_SIZE; i++) {

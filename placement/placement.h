@@ -49,6 +49,8 @@ enum { SHOW_FAILURES = 0, SHOW_POSITION = 1 };
 ProError read_component_placement(ProAsmcomp *component, PlacementValues *values, int *packaged,
                                   int shown);
 ProError read_placement_tree(ProElement tree, PlacementValues *values, int *packaged, int shown);
+ProError is_active_component(ProFeature *feature, int *active);
+ProError read_packaged_state(ProAsmcomp *component, int *packaged);
 double clamp_unit(double v);
 int decompose_transform(double (*t)[4], PlacementValues *values);
 
@@ -106,6 +108,21 @@ ProError find_only_csys_by_name(ProSolid solid, const wchar_t *name, ProGeomitem
 ProError take_only_csys(ProCsys csys, ProError filter_status, ProAppData data);
 void show_csys_not_unique(const wchar_t *name);
 int names_equal_nocase(const wchar_t *a, const wchar_t *b);
+
+/* ---- packaged components inside sub-assemblies (nested.cpp) ------------------------------- */
+
+/* The assembly models counted so far, each with the packaged components inside it. */
+typedef struct {
+    ProMdl model;
+    int packaged;
+} NestedCount;
+typedef struct {
+    NestedCount *models;
+    int count;
+    int capacity;
+} NestedCounts;
+int packaged_inside(NestedCounts *counts, ProMdl model);
+int add_capped(int a, int b);
 
 /* ---- the command (command.cpp) ------------------------------------------------------------ */
 

@@ -13,15 +13,18 @@ ProError select_packaged_component(ProAsmcomp *component)
     ProSelection *selections = nullptr;
     int count = 0;
     ProAsmcomppath path = {};
+    int path_read = 0;
     ProError status;
 
     status = ProSelect("prt_or_asm", 1, nullptr, &functions, nullptr, nullptr, &selections,
                        &count);
     if (status == PRO_TK_NO_ERROR)
-        (void)ProSelectionAsmcomppathGet(selections[0], &path);
+        path_read = ProSelectionAsmcomppathGet(selections[0], &path) == PRO_TK_NO_ERROR;
     /* The filter took only first-level components, but a host that hands over another pick
-     * would have the sub-assembly above it placed: checked again here. */
-    if (status == PRO_TK_NO_ERROR && path.count != 1) {
+     * would have the sub-assembly above it placed: checked again here. A path that could not
+     * be read says nothing of the depth; the placement goes on with its empty record, and the
+     * element-tree read then fails without a message. */
+    if (status == PRO_TK_NO_ERROR && path_read && path.count != 1) {
         show_text("選択した構成部品はトップアセンブリの直下にありません.\n");
         status = PRO_TK_GENERAL_ERROR;
     }
@@ -151,6 +154,44 @@ static ProError read_packaged(ProElement tree, int *packaged)
     }
     snprintf(text, sizeof text, "構成部品の拘束状態を読み取れません(状態%d).\n", status);
     show_text(text);
+    return status;
+}
+
+/* Whether a feature is an active component: fails when its type, or a component's status,
+ * cannot be read. */
+ProError is_active_component(ProFeature *feature, int *active)
+{
+    ProFeattype type = 0;
+    ProFeatStatus feature_status = PRO_FEAT_ACTIVE;
+    ProError status;
+
+    *active = 0;
+    status = ProFeatureTypeGet(feature, &type);
+    if (status == PRO_TK_NO_ERROR && type == PRO_FEAT_COMPONENT) {
+        status = ProFeatureStatusGet(feature, &feature_status);
+        *active = status == PRO_TK_NO_ERROR && feature_status == PRO_FEAT_ACTIVE;
+    }
+    return status;
+}
+
+/* Whether a component is packaged, its position left unread: fails, with nothing shown, when
+ * its element tree cannot be made or its constraint list can be neither found nor told
+ * missing. */
+ProError read_packaged_state(ProAsmcomp *component, int *packaged)
+{
+    ProElement tree = nullptr;
+    ProElement element = nullptr;
+    ProError status;
+
+    status = ProFeatureElemtreeCreate(component, &tree);
+    if (status != PRO_TK_NO_ERROR)
+        return status;
+    status = get_element(tree, constraints_path, &element);
+    ProElementFree(&tree);
+    if (status == PRO_TK_NO_ERROR || status == PRO_TK_E_NOT_FOUND) {
+        *packaged = status == PRO_TK_E_NOT_FOUND;
+        return PRO_TK_NO_ERROR;
+    }
     return status;
 }
 

@@ -143,6 +143,15 @@ extern "C" PRO_API wchar_t *ProStringToWstring(wchar_t *dest, const char *src)
     return dest;
 }
 
+// narrow-backslash: a host whose narrow encoding holds the yen sign at 0x5C narrows a
+// backslash, which it cannot encode, to '?'. In EUC-JP the byte 0x5C is only ever a backslash.
+static char *narrowed_as_the_host_does(char *dest)
+{
+    if (session().variants.narrow_backslash)
+        std::replace(dest, dest + std::strlen(dest), '\\', '?');
+    return dest;
+}
+
 extern "C" PRO_API char *ProWstringToString(char *dest, const wchar_t *src)
 {
     src = src ? src : L"";
@@ -151,11 +160,11 @@ extern "C" PRO_API char *ProWstringToString(char *dest, const wchar_t *src)
         dest[i] = static_cast<char>(src[i]);
     if (src[i] == 0) {
         dest[i] = 0;
-        return dest;
+        return narrowed_as_the_host_does(dest);
     }
     std::string euc = wide_to_euc(src);
     std::memcpy(dest, euc.c_str(), euc.size() + 1);
-    return dest;
+    return narrowed_as_the_host_does(dest);
 }
 
 extern "C" PRO_API ProError ProMessageDisplay(const wchar_t *file, const char *key, const char *arg)

@@ -40,6 +40,7 @@ struct HostVariants {
     bool visit_status = false;      // a visit hands its action PRO_TK_NO_ERROR
     bool deep_pick = false;         // a pick is handed over whatever the add-in's filter says
     bool missing_element = false;   // a missing element answers PRO_TK_GENERAL_ERROR
+    bool narrow_backslash = false;  // a backslash's narrow form is '?'
 };
 
 struct Session {

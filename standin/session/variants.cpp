@@ -20,6 +20,7 @@ const VariantName variant_names[] = {
     {"visit-status", &HostVariants::visit_status},
     {"deep-pick", &HostVariants::deep_pick},
     {"missing-element", &HostVariants::missing_element},
+    {"narrow-backslash", &HostVariants::narrow_backslash},
 };
 
 }   // namespace

@@ -374,7 +374,7 @@ const BadInput bad_inputs[] = {
      nullptr,
      {"--host-variant", "long-input,deep", "--save", "@SAVE@"},
      "unknown host variant \"deep\" (known: csys-offset,name-case,long-input,visit-status,"
-     "deep-pick,missing-element)"},
+     "deep-pick,missing-element,narrow-backslash)"},
     {"host_variant_empty_name",
      nullptr,
      "",

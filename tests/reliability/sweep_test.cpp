@@ -245,30 +245,53 @@ std::string batch_outcome(const json &model, const json &before, const json &pla
 }
 
 // The batch's accounts in a transcript where every message was shown: every component it asked
-// about or could not read is in its summary, placed or failed, and the lines of those it could
-// not read come before the question. Returns what is wrong, or "".
+// about or could not read is in its summary, placed or failed; the lines of those it could not
+// read come before the question, and each component that failed after it has one line naming it;
+// a batch that found none packaged but could not read some says how many. Returns what is wrong,
+// or "".
 std::string batch_accounts(const std::string &transcript)
 {
+    static const std::string component = R"(構成部品(.*\(#\d+\)|#\d+))";
     static const std::regex question(R"(^message: パッケージ状態の構成部品(\d+)個を配置します)");
-    static const std::regex unreadable(
-        R"(^message: 構成部品(.*\(#\d+\)|#\d+)を読み取れません\(状態-?\d+\)\.$)");
+    static const std::regex unreadable("^message: " + component +
+                                       R"(を読み取れません\(状態-?\d+\)\.$)");
+    static const std::regex named_failure(
+        "^message: (" + component + R"(に.*が見つかりません|)" + component +
+        R"(の新座標系を作成できません\(状態-?\d+\)|パッケージ)" + component +
+        R"(を座標.*へ配置失敗しました)\.$)");
     static const std::regex summary(
         R"(^message: (\d+)個の構成部品を配置しました\(失敗(\d+)個\)\.$)");
+    static const std::regex none_but_unread(
+        R"(^message: 読み取れなかった構成部品(\d+)個のほかにパッケージ状態の構成部品はありません\.$)");
     std::istringstream lines(transcript);
     std::string line;
     std::smatch m;
-    long asked = -1, unread = 0, accounted = -1;
+    long asked = -1, unread = 0, named = 0, accounted = -1, failed = -1, told_unread = -1;
     while (std::getline(lines, line)) {
         if (std::regex_search(line, m, question))
             asked = std::stol(m[1]);
         else if (std::regex_match(line, m, unreadable) && asked < 0)
             ++unread;
-        else if (std::regex_match(line, m, summary))
+        else if (asked >= 0 && (std::regex_match(line, m, unreadable) ||
+                                std::regex_match(line, m, named_failure)))
+            ++named;
+        else if (std::regex_match(line, m, summary)) {
             accounted = std::stol(m[1]) + std::stol(m[2]);
+            failed = std::stol(m[2]);
+        } else if (std::regex_match(line, m, none_but_unread))
+            told_unread = std::stol(m[1]);
     }
     if (accounted >= 0 && accounted != asked + unread)
         return "the summary counts " + std::to_string(accounted) + " components, the question " +
                std::to_string(asked) + " and " + std::to_string(unread) + " unread";
+    if (failed >= 0 && failed - unread != named)
+        return "the summary counts " + std::to_string(failed - unread) +
+               " failed after the question, " + std::to_string(named) + " lines name one";
+    if (told_unread >= 0 && told_unread != unread)
+        return "the batch says " + std::to_string(told_unread) + " could not be read, " +
+               std::to_string(unread) + " lines name one";
+    if (asked < 0 && unread > 0 && told_unread < 0)
+        return std::to_string(unread) + " could not be read and the batch does not say so";
     return "";
 }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,22 @@ inline void load(const std::string &json)
 {
     std::string error;
     ASSERT_TRUE(load_scene_text(json, "test.json", error)) << error;
+}
+
+// The scene the scene generator writes (scene_gen --nested LEVELS COPIES): A1 holds COPIES
+// packaged occurrences of A2, each of which holds COPIES of A3, and so on to A{LEVELS}, which
+// holds COPIES of the part P.
+inline void load_nested(int levels, int copies)
+{
+    std::string command =
+        std::string(SCENE_GEN " --nested ") + std::to_string(levels) + " " + std::to_string(copies);
+    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
+    ASSERT_TRUE(pipe);
+    std::string json;
+    char buffer[65536];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
+        json.append(buffer, n);
+    load(json);
 }
 
 inline ProMdl mdl(const std::string &name)

@@ -25,20 +25,6 @@ Listed walk(const std::string &top, OccurrenceBounds bounds = {})
     return out;
 }
 
-// The scene the scene generator writes (scene_gen --nested LEVELS COPIES).
-void load_nested(int levels, int copies)
-{
-    std::string command =
-        std::string(SCENE_GEN " --nested ") + std::to_string(levels) + " " + std::to_string(copies);
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-    ASSERT_TRUE(pipe);
-    std::string json;
-    char buffer[65536];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
-        json.append(buffer, n);
-    load(json);
-}
-
 TEST(Occurrences, PathsMarkersAndPositionsInTheTopFrame)
 {
     load(R"({"current": "TOP", "models": [

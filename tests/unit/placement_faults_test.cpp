@@ -238,4 +238,47 @@ TEST_F(PlacementFaults, ComponentOfUnreadableTypeIsNotTakenForTheLayout)
     }
 }
 
+// The pick's path cannot be read after the pick (the filter read it): that says nothing of the
+// depth, so no "not directly under the top assembly"; the placement goes on, and the element
+// tree of the empty record then cannot be read, ending it with no message, nothing changed.
+TEST_F(PlacementFaults, PathThatCannotBeReadIsNotCalledTooDeep)
+{
+    for (const char *pick : {"BRACKET", "SUB"}) {
+        SCOPED_TRACE(pick);
+        std::ofstream(script) << "pick " << pick << "\n";
+        auto load = [this](long failing) {
+            std::string error;
+            EXPECT_TRUE(load_scene_text(example_scene(), "example.json", error)) << error;
+            EXPECT_TRUE(open_script(script, error)) << error;
+            session().faults = FaultPlan();
+            session().faults.first = failing;
+            session().faults.logging = true;
+            return model_handle(*find_model("TOP"));
+        };
+        ProMdl top = load(0);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(place_packaged_component(&top, 0), PRO_TK_NO_ERROR);
+        testing::internal::GetCapturedStdout();
+        // The path read after the pick: the call right before the element tree's.
+        const std::vector<CallRecord> &log = session().faults.log;
+        auto tree = std::find_if(log.begin(), log.end(), [](const CallRecord &call) {
+            return std::string(call.name) == "ProFeatureElemtreeCreate";
+        });
+        ASSERT_TRUE(tree != log.end() && tree != log.begin());
+        ASSERT_EQ(std::string((tree - 1)->name), "ProSelectionAsmcomppathGet");
+        const long path_read = (tree - 1)->number;
+
+        top = load(path_read);
+        std::string before = scene_text();
+        testing::internal::CaptureStdout();
+        EXPECT_NE(place_packaged_component(&top, 0), PRO_TK_NO_ERROR);
+        int alive = report_alive_objects();
+        transcript = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(alive, 0);
+        EXPECT_EQ(scene_text(), before);
+        EXPECT_EQ(transcript, "message: パッケージ状態の構成部品を選択してください.\n");
+        EXPECT_EQ(calls_from(path_read + 1), std::vector<std::string>{"ProFeatureElemtreeCreate"});
+    }
+}
+
 }   // namespace
