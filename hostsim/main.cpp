@@ -108,6 +108,10 @@ int run(int argc, char **argv)
         std::fprintf(stderr, "hostsim: %ld toolkit calls\n", toolkit_calls());
     if (!options.call_log.empty())
         write_call_log(options.call_log);
+    // The page before the save: a page that cannot be made (too large for a browser, out of
+    // memory) ends the run before anything is saved, as every error does.
+    if (!options.view.empty() && !write_view(options.view, error))
+        fail(error);
     if (!options.save.empty() && !save_scene(options.save, error))
         fail(error);
     if (!options.save.empty() && interactive)
@@ -115,8 +119,6 @@ int run(int argc, char **argv)
     if (options.save.empty() && interactive && models_unsaved())
         std::fprintf(stderr, "hostsim: nothing was saved: the session changed the models (--save "
                              "FILE keeps them)\n");
-    if (!options.view.empty() && !write_view(options.view, error))
-        fail(error);
     // The session ran, so its work is kept above; but a transcript that was lost is told, and
     // the run is not a success.
     if (std::fflush(stdout) != 0 && transcript_failure().empty())

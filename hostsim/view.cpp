@@ -9,9 +9,13 @@
 #include "json_writer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
-#include <cstring>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +26,16 @@ extern const char view_page_tail[];
 #endif
 
 namespace {
+
+// Where the page's data goes, piece by piece: false when a piece could not be written.
+using DataSink = std::function<bool(const std::string &)>;
+
+// A member that is there only when true.
+void flag(JsonWriter &json, const char *name)
+{
+    json.key(name);
+    json.value(true);
+}
 
 // How far sub-assembly contents are expanded: as deep as the pick list goes, and up to far more
 // occurrences than it lists, since the page draws them instanced. The rest is counted.
@@ -36,26 +50,25 @@ OccurrenceBounds view_bounds()
 
 void write_vec(JsonWriter &json, const Vec3 &v)
 {
-    json.raw("[");
-    for (int k = 0; k < 3; ++k) {
-        json.comma();
-        json.number(v[k]);
-    }
-    json.raw("]");
+    json.begin_array();
+    for (int k = 0; k < 3; ++k)
+        json.value(v[k]);
+    json.end_array();
 }
 
 // A position: origin and the three axes, in the frame it is given in.
 void write_position(JsonWriter &json, const Transform &t)
 {
-    json.raw("{\"o\":");
+    json.begin_object();
+    json.key("o");
     write_vec(json, t.origin());
-    json.raw(",\"x\":");
+    json.key("x");
     write_vec(json, t.axis(0));
-    json.raw(",\"y\":");
+    json.key("y");
     write_vec(json, t.axis(1));
-    json.raw(",\"z\":");
+    json.key("z");
     write_vec(json, t.axis(2));
-    json.raw("}");
+    json.end_object();
 }
 
 // ---- the occurrences ----------------------------------------------------------------------
@@ -79,148 +92,237 @@ const char *type_name(ProMdlType type)
 
 void write_csys_list(JsonWriter &json, const Model &model, const LayoutPart &layout)
 {
-    json.raw("[");
+    json.begin_array();
     bool is_layout = layout.model == static_cast<long>(index_of(model));
     for (const Feature &f : model.features) {
         if (f.kind != FeatureKind::Csys)
             continue;
-        json.comma();
-        json.raw("{\"name\":");
-        json.string(f.has_name ? f.name : "#" + std::to_string(f.id));
+        json.begin_object();
+        json.key("name");
+        json.value(f.has_name ? f.name : "#" + std::to_string(f.id));
         json.key("id");
-        json.number(f.id);
+        json.value(f.id);
         json.key("p");
         write_position(json, f.resolved);
         if (f.suppressed)
-            json.raw(",\"suppressed\":true");
+            flag(json, "suppressed");
         if (created_since_load(model, f.id))
-            json.raw(",\"created\":true");
+            flag(json, "created");
         if (is_layout && f.id == layout.base)
-            json.raw(",\"base\":true");
-        json.raw("}");
+            flag(json, "base");
+        json.end_object();
     }
-    json.raw("]");
+    json.end_array();
 }
 
 // What only some occurrences have: constraints, contents not drawn, where it was before the
-// session when that differs, a change of its own. False when the occurrence has none of them.
-bool write_details(JsonWriter &json, std::size_t index, const Occurrence &o, const Model &top)
+// session when that differs, a change of its own. Nothing when the occurrence has none of them.
+void write_details(JsonWriter &json, std::size_t index, const Occurrence &o, const Model &top)
 {
     const Feature &f = *o.feature;
     const Model &owner = owner_of(session_models(), top, o);
     OccurrenceChange change = change_since_load(top, o);
     if (f.constraints.empty() && o.inside == 0 && !change.elsewhere &&
         change.kind == ChangeKind::None)
-        return false;
-    json.comma();
-    json.raw("{\"i\":");
-    json.number(index);
+        return;
+    json.begin_object();
+    json.key("i");
+    json.value(index);
     if (!f.constraints.empty()) {
         json.key("constraints");
-        json.raw("[");
-        for (const Constraint &c : f.constraints) {
-            json.comma();
-            json.string(constraint_text(session_models(), owner, f, c));
-        }
-        json.raw("]");
+        json.begin_array();
+        for (const Constraint &c : f.constraints)
+            json.value(constraint_text(session_models(), owner, f, c));
+        json.end_array();
     }
     if (o.inside > 0) {
         json.key("hidden");
-        json.number(static_cast<double>(o.inside));
+        json.value(static_cast<double>(o.inside));
         json.key("hidden_text");
-        json.string(format_count(o.inside));
+        json.value(format_count(o.inside));
     }
     if (change.elsewhere) {
         json.key("before");
         write_position(json, change.before);
     }
     if (change.kind != ChangeKind::None) {
-        json.raw(change.kind == ChangeKind::Moved ? ",\"change\":{\"kind\":\"moved\""
-                                                  : ",\"change\":{\"kind\":\"in_place\"");
+        json.key("change");
+        json.begin_object();
+        json.key("kind");
+        json.value(change.kind == ChangeKind::Moved ? "moved" : "in_place");
         json.key("distance");
-        json.number(change.distance);
+        json.value(change.distance);
         json.key("angle");
-        json.number(change.angle);
-        json.raw(change.redefined ? ",\"redefined\":true}" : "}");
+        json.value(change.angle);
+        if (change.redefined)
+            flag(json, "redefined");
+        json.end_object();
     }
-    json.raw("}");
-    return true;
+    json.end_object();
 }
 
 // The occurrences as columns, one value (or one run of numbers) per occurrence in walk order:
 // far less to read for the page than an object each. `p` holds each position's origin and
 // x, y, z axes, twelve numbers; `suppressed` and `near_z` list the occurrences that are;
 // `details` holds what only some have, each with its occurrence's index `i`.
-bool write_occurrences(JsonWriter &json, std::FILE *out, const std::vector<Occurrence> &occurrences,
-                       const Model &top,
+bool write_occurrences(JsonWriter &json, const DataSink &write,
+                       const std::vector<Occurrence> &occurrences, const Model &top,
                        const std::unordered_map<std::size_t, std::size_t> &model_number)
 {
     bool ok = true;
-    // Each column: a key, then one value per occurrence, flushed as the text grows.
+    // Each column: a key, then one value per occurrence, handed on as the text grows.
     auto column = [&](const char *name, auto &&value) {
         json.key(name);
-        json.raw("[");
+        json.begin_array();
         for (std::size_t i = 0; i < occurrences.size(); ++i) {
             value(i, occurrences[i]);
             if (json.text.size() > (1 << 20))
-                ok = json.flush(out) && ok;
+                ok = json.hand_on(write) && ok;
         }
-        json.raw("]");
+        json.end_array();
     };
     std::vector<TurnsAndMoves> reported;
     reported.reserve(occurrences.size());
     for (const Occurrence &o : occurrences)
         reported.push_back(turns_and_moves(o.position));
 
-    json.raw("{\"count\":");
-    json.number(occurrences.size());
-    column("path", [&](std::size_t, const Occurrence &o) {
-        json.comma();
-        json.string(o.path);
-    });
-    column("model", [&](std::size_t, const Occurrence &o) {
-        json.comma();
-        json.number(model_number.at(o.feature->model));
-    });
-    column("depth", [&](std::size_t, const Occurrence &o) {
-        json.comma();
-        json.number(o.depth);
-    });
+    json.begin_object();
+    json.key("count");
+    json.value(occurrences.size());
+    column("path", [&](std::size_t, const Occurrence &o) { json.value(o.path); });
+    column("model",
+           [&](std::size_t, const Occurrence &o) { json.value(model_number.at(o.feature->model)); });
+    column("depth", [&](std::size_t, const Occurrence &o) { json.value(o.depth); });
     column("p", [&](std::size_t, const Occurrence &o) {
         for (const Vec3 &v :
              {o.position.origin(), o.position.axis(0), o.position.axis(1), o.position.axis(2)})
-            for (int k = 0; k < 3; ++k) {
-                json.comma();
-                json.number(v[k]);
-            }
+            for (int k = 0; k < 3; ++k)
+                json.value(v[k]);
     });
     column("turns", [&](std::size_t i, const Occurrence &) {
-        for (int k = 0; k < 3; ++k) {
-            json.comma();
-            json.shown(reported[i].turns[k]);
-        }
+        for (int k = 0; k < 3; ++k)
+            json.shown_value(reported[i].turns[k]);
     });
     column("moves", [&](std::size_t i, const Occurrence &) {
-        for (int k = 0; k < 3; ++k) {
-            json.comma();
-            json.shown(reported[i].moves[k]);
-        }
+        for (int k = 0; k < 3; ++k)
+            json.shown_value(reported[i].moves[k]);
     });
     column("suppressed", [&](std::size_t i, const Occurrence &o) {
-        if (o.suppressed) {
-            json.comma();
-            json.number(i);
-        }
+        if (o.suppressed)
+            json.value(i);
     });
     column("near_z", [&](std::size_t i, const Occurrence &) {
-        if (reported[i].near_z) {
-            json.comma();
-            json.number(i);
-        }
+        if (reported[i].near_z)
+            json.value(i);
     });
     column("details", [&](std::size_t i, const Occurrence &o) { write_details(json, i, o, top); });
-    json.raw("}");
+    json.end_object();
     return ok;
+}
+
+void write_model(JsonWriter &json, std::size_t index, const LayoutPart &layout)
+{
+    const Model &m = model_at(index);
+    json.begin_object();
+    json.key("name");
+    json.value(m.name);
+    json.key("type");
+    json.value(type_name(m.type));
+    if (layout.model == static_cast<long>(index))
+        flag(json, "layout");
+    if (m.has_box) {   // its real size; without one the page draws a small box
+        json.key("box");
+        json.begin_object();
+        json.key("min");
+        write_vec(json, m.box_min);
+        json.key("max");
+        write_vec(json, m.box_max);
+        json.end_object();
+    }
+    if (m.shape) {   // its mesh, which the page draws instead of the box
+        json.key("shape");
+        json.begin_object();
+        json.key("vertices");
+        json.value(m.shape->vertices);
+        json.key("triangles");
+        json.value(m.shape->triangles);
+        json.key("positions");
+        json.value(m.shape->positions);
+        json.key("indices");
+        json.value(m.shape->indices);
+        json.end_object();
+    }
+    json.key("csys");
+    write_csys_list(json, m, layout);
+    json.end_object();
+}
+
+// The scene as data, handed to write piece by piece.
+bool write_view_data(const DataSink &write)
+{
+    const ModelState &state = session_models();
+    JsonWriter json(JsonDialect::Page);
+    json.begin_object();
+    json.key("top");
+    if (state.current < 0) {
+        json.null();
+        json.end_object();
+        return json.hand_on(write);
+    }
+    const Model &top = state.models[state.current];
+    std::vector<Occurrence> occurrences;
+    std::uint64_t left_out = walk_occurrences(
+        state, top, view_bounds(), [&](const Occurrence &o) { occurrences.push_back(o); });
+    LayoutPart layout = layout_part(occurrences);
+
+    // The models drawn, numbered in the order they are first met.
+    std::unordered_map<std::size_t, std::size_t> model_number;
+    std::vector<std::size_t> drawn_models;
+    for (const Occurrence &o : occurrences)
+        if (model_number.emplace(o.feature->model, drawn_models.size()).second)
+            drawn_models.push_back(o.feature->model);
+
+    json.begin_object();
+    json.key("name");
+    json.value(top.name);
+    json.key("type");
+    json.value(type_name(top.type));
+    json.key("csys");
+    write_csys_list(json, top, layout);
+    json.end_object();
+    json.key("models");
+    json.begin_array();
+    bool ok = true;
+    for (std::size_t index : drawn_models) {
+        write_model(json, index, layout);
+        ok = json.hand_on(write) && ok;   // a model's shape may be large
+    }
+    json.end_array();
+    json.key("tolerance");
+    json.begin_object();
+    json.key("length");
+    json.value(change_length);
+    json.key("angle");
+    json.value(change_angle);
+    json.end_object();
+    json.key("occurrences");
+    ok = write_occurrences(json, write, occurrences, top, model_number) && ok;
+    json.key("bounds");
+    json.begin_object();
+    json.key("depth");
+    json.value(view_bounds().depth);
+    json.key("count");
+    json.value(view_bounds().count);
+    json.end_object();
+    if (left_out > 0) {
+        json.key("left_out");
+        json.value(static_cast<double>(left_out));
+        json.key("left_out_text");
+        json.value(format_count(left_out));
+    }
+    json.end_object();
+    assert(json.closed());
+    return json.hand_on(write) && ok;
 }
 
 // Farther than this from the top assembly's origin (millimetres), a position cannot be drawn.
@@ -270,86 +372,6 @@ bool check_drawable(std::string &error)
     return all;
 }
 
-bool write_view_data(std::FILE *out)
-{
-    const ModelState &state = session_models();
-    JsonWriter json(JsonDialect::Page);
-    if (state.current < 0) {
-        json.raw("{\"top\":null}");
-        return json.flush(out);
-    }
-    const Model &top = state.models[state.current];
-    std::vector<Occurrence> occurrences;
-    std::uint64_t left_out = walk_occurrences(
-        state, top, view_bounds(), [&](const Occurrence &o) { occurrences.push_back(o); });
-    LayoutPart layout = layout_part(occurrences);
-
-    // The models drawn, numbered in the order they are first met.
-    std::unordered_map<std::size_t, std::size_t> model_number;
-    std::vector<std::size_t> drawn_models;
-    for (const Occurrence &o : occurrences)
-        if (model_number.emplace(o.feature->model, drawn_models.size()).second)
-            drawn_models.push_back(o.feature->model);
-
-    json.raw("{\"top\":{\"name\":");
-    json.string(top.name);
-    json.key("type");
-    json.string(type_name(top.type));
-    json.key("csys");
-    write_csys_list(json, top, layout);
-    json.raw("},\"models\":[");
-    for (std::size_t index : drawn_models) {
-        const Model &m = model_at(index);
-        json.comma();
-        json.raw("{\"name\":");
-        json.string(m.name);
-        json.key("type");
-        json.string(type_name(m.type));
-        if (layout.model == static_cast<long>(index))
-            json.raw(",\"layout\":true");
-        if (m.has_box) {   // its real size; without one the page draws a small box
-            json.raw(",\"box\":{\"min\":");
-            write_vec(json, m.box_min);
-            json.raw(",\"max\":");
-            write_vec(json, m.box_max);
-            json.raw("}");
-        }
-        if (m.shape) {   // its mesh, which the page draws instead of the box
-            json.raw(",\"shape\":{\"vertices\":");
-            json.number(m.shape->vertices);
-            json.key("triangles");
-            json.number(m.shape->triangles);
-            json.key("positions");
-            json.string(m.shape->positions);
-            json.key("indices");
-            json.string(m.shape->indices);
-            json.raw("}");
-        }
-        json.key("csys");
-        write_csys_list(json, m, layout);
-        json.raw("}");
-    }
-    json.raw("],\"tolerance\":{\"length\":");
-    json.number(change_length);
-    json.key("angle");
-    json.number(change_angle);
-    json.raw("},\"occurrences\":");
-    bool ok = write_occurrences(json, out, occurrences, top, model_number);
-    json.raw(",\"bounds\":{\"depth\":");
-    json.number(view_bounds().depth);
-    json.key("count");
-    json.number(view_bounds().count);
-    json.raw("}");
-    if (left_out > 0) {
-        json.key("left_out");
-        json.number(static_cast<double>(left_out));
-        json.key("left_out_text");
-        json.string(format_count(left_out));
-    }
-    json.raw("}");
-    return json.flush(out) && ok;
-}
-
 #ifdef HOSTSIM_VIEW_PAGE
 bool view_page_built()
 {
@@ -374,7 +396,50 @@ bool write_view_page(std::FILE *)
 }
 #endif
 
+bool write_view_data(std::FILE *out)
+{
+    return write_view_data([out](const std::string &piece) {
+        return std::fwrite(piece.data(), 1, piece.size(), out) == piece.size();
+    });
+}
+
+std::uint64_t view_data_size()
+{
+    std::uint64_t size = 0;
+    write_view_data([&size](const std::string &piece) {
+        for (char c : piece) {
+            auto byte = static_cast<unsigned char>(c);
+            size += (byte & 0xc0) != 0x80;   // a UTF-8 sequence's first byte: one code unit
+            size += byte >= 0xf0;            // past the first plane: two
+        }
+        return true;
+    });
+    return size;
+}
+
+std::uint64_t view_data_limit()
+{
+    // Only the tests lower it (tests/reliability/view_page_test.cpp): a limit they can pass
+    // without a page of half a gigabyte. Never raised, and a value that is not a count is the
+    // browser's limit.
+    const char *lowered = std::getenv("HOSTSIM_TEST_VIEW_DATA_LIMIT");
+    std::uint64_t limit = browser_string_limit;
+    if (lowered && *lowered && std::strspn(lowered, "0123456789") == std::strlen(lowered) &&
+        std::strlen(lowered) < 12)
+        limit = std::min<std::uint64_t>(limit, std::strtoull(lowered, nullptr, 10));
+    return limit;
+}
+
 bool write_view(const std::string &path, std::string &error)
 {
-    return check_drawable(error) && write_output(path, write_view_page, error);
+    if (!check_drawable(error))
+        return false;
+    std::uint64_t size = view_data_size(), limit = view_data_limit();
+    if (size > limit) {
+        error = path + ": cannot be written: the page's data would be " + format_count(size) +
+                " characters, past the " + format_count(limit) +
+                " a browser reads in one piece (the scene is too large for the 3D page)";
+        return false;
+    }
+    return write_output(path, write_view_page, error);
 }

@@ -13,9 +13,9 @@ async function launch() {
     return puppeteer.launch({ executablePath: CHROMIUM, headless: true, args, protocolTimeout: 120000 });
 }
 
-// Opens file path in a new page of the given size; `problems` collects console errors,
-// page errors and any request that would leave the machine.
-async function open(browser, file, { width = 1280, height = 800 } = {}) {
+// Opens file path in a new page of the given size, drawn within `timeout` ms; `problems`
+// collects console errors, page errors and any request that would leave the machine.
+async function open(browser, file, { width = 1280, height = 800, timeout = 120000 } = {}) {
     const page = await browser.newPage();
     const problems = [];
     page.on('console', (m) => m.type() === 'error' && problems.push(`console: ${m.text()}`));
@@ -29,9 +29,9 @@ async function open(browser, file, { width = 1280, height = 800 } = {}) {
     });
     await page.setViewport({ width, height });
     const started = Date.now();
-    await page.goto('file://' + require('path').resolve(file), { waitUntil: 'load', timeout: 120000 });
+    await page.goto('file://' + require('path').resolve(file), { waitUntil: 'load', timeout });
     await page.waitForFunction('window.hostsimView && (window.hostsimView.ready || window.hostsimView.errors.length)',
-        { timeout: 120000, polling: 50 });
+        { timeout: Math.max(1, timeout - (Date.now() - started)), polling: 50 });
     // One more frame, so that what was drawn is on the screen.
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     return { page, problems, seconds: (Date.now() - started) / 1000 };

@@ -65,4 +65,15 @@ function ring(r, tube, around, across) {
     return { points, triangles };
 }
 
-module.exports = { encodeShape, tetrahedron, octahedron, strip, cuboid, ring };
+// A fan of n triangles round one vertex: a flat disc of radius r (apex 0), or a cone's side of
+// that height (every triangle's normal its own).
+function fan(n, r, apex = 0) {
+    const points = [[0, 0, apex]], triangles = [];
+    for (let i = 0; i < n; ++i)
+        points.push([r * Math.cos(2 * Math.PI * i / n), r * Math.sin(2 * Math.PI * i / n), 0]);
+    for (let i = 0; i < n; ++i)
+        triangles.push([0, 1 + i, 1 + (i + 1) % n]);
+    return { points, triangles };
+}
+
+module.exports = { encodeShape, tetrahedron, octahedron, strip, cuboid, ring, fan };

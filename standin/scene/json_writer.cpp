@@ -107,17 +107,101 @@ void JsonWriter::comma()
         text += ',';
 }
 
-void JsonWriter::key(const char *name)
-{
-    comma();
-    text += '"';
-    text += name;
-    text += "\":";
-}
 
 bool JsonWriter::flush(std::FILE *out)
 {
     return hand_on([out](const std::string &piece) {
         return std::fwrite(piece.data(), 1, piece.size(), out) == piece.size();
     });
+}
+
+void JsonWriter::before_value()
+{
+    if (!open_.empty() && open_.back() == '{') {
+        assert(keyed_ && "a value in an object follows its key");
+        keyed_ = false;
+        return;
+    }
+    assert((!open_.empty() || (text.empty() && !handed_last_)) && "one value at the top");
+    comma();
+}
+
+void JsonWriter::begin_object()
+{
+    before_value();
+    open_.push_back('{');
+    text += '{';
+}
+
+void JsonWriter::end_object()
+{
+    assert(!open_.empty() && open_.back() == '{' && !keyed_ && "an end of the object open");
+    open_.pop_back();
+    text += '}';
+}
+
+void JsonWriter::begin_array()
+{
+    before_value();
+    open_.push_back('[');
+    text += '[';
+}
+
+void JsonWriter::end_array()
+{
+    assert(!open_.empty() && open_.back() == '[' && "an end of the array open");
+    open_.pop_back();
+    text += ']';
+}
+
+void JsonWriter::key(const char *name)
+{
+    assert(!open_.empty() && open_.back() == '{' && !keyed_ && "a key in an object");
+    comma();
+    text += '"';
+    text += name;
+    text += "\":";
+    keyed_ = true;
+}
+
+void JsonWriter::value(const std::string &s)
+{
+    before_value();
+    string(s);
+}
+
+void JsonWriter::value(double v)
+{
+    before_value();
+    number(v);
+}
+
+void JsonWriter::value(long long v)
+{
+    before_value();
+    number(v);
+}
+
+void JsonWriter::value(std::size_t v)
+{
+    before_value();
+    number(v);
+}
+
+void JsonWriter::value(bool v)
+{
+    before_value();
+    text += v ? "true" : "false";
+}
+
+void JsonWriter::null()
+{
+    before_value();
+    text += "null";
+}
+
+void JsonWriter::shown_value(double v)
+{
+    before_value();
+    shown(v);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "api.h"
 
@@ -27,7 +28,11 @@ STANDIN_API void append_json_digits(std::string &out, double v, int digits);
 STANDIN_API void append_json_string(std::string &out, const std::string &s, JsonDialect dialect);
 
 // Values appended one after another; a comma goes before each but the first in its object or
-// array, also across a piece handed on.
+// array, also across a piece handed on. Two ways to write: the structural calls (begin and end
+// an object or an array, key, value), which keep the nesting and the commas and assert that
+// each call stands where JSON allows it (a value in an object after its key, a key only in an
+// object, an end only of what is open); or text pieces (raw, string, number) that the caller
+// places, as the saver does for its own layout.
 class STANDIN_API JsonWriter {
 public:
     explicit JsonWriter(JsonDialect dialect) : dialect_(dialect) {}
@@ -37,9 +42,6 @@ public:
     JsonDialect dialect() const { return dialect_; }
     void raw(const char *s) { text += s; }
     void raw(const std::string &s) { text += s; }
-    void comma();
-    // A comma when needed, then "name": (name is a plain key).
-    void key(const char *name);
     void string(const std::string &s) { append_json_string(text, s, dialect_); }
     void number(double v) { append_json_number(text, v, dialect_); }
     void number(long long v) { text += std::to_string(v); }
@@ -47,6 +49,26 @@ public:
     void number(std::size_t v) { text += std::to_string(v); }
     // A value shown to a person: ten significant digits, enough and half the bytes.
     void shown(double v) { append_json_digits(text, v, 10); }
+
+    // ---- structural calls ----
+    void begin_object();
+    void end_object();
+    void begin_array();
+    void end_array();
+    // "name": in the object open (name is a plain key); its value comes next.
+    void key(const char *name);
+    void value(const std::string &s);
+    void value(const char *s) { value(std::string(s)); }
+    void value(double v);
+    void value(long long v);
+    void value(int v) { value(static_cast<long long>(v)); }
+    void value(std::size_t v);
+    void value(bool v);
+    void null();
+    // A number shown to a person (shown()), as a value.
+    void shown_value(double v);
+    // Whether every object and array begun has ended.
+    bool closed() const { return open_.empty(); }
 
     // Hands the text to write (which answers false on a failure) and starts it afresh.
     template <class Write>
@@ -62,8 +84,15 @@ public:
     bool flush(std::FILE *out);
 
 private:
+    // A comma unless the value is the first in its object or array.
+    void comma();
+    // Before a value: asserts that one may stand here, and writes its comma.
+    void before_value();
+
     JsonDialect dialect_;
     char handed_last_ = 0;
+    std::vector<char> open_;   // '{' or '[' for each object and array open, innermost last
+    bool keyed_ = false;       // a member's key is written and its value not yet
 };
 
 #endif

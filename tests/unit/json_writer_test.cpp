@@ -155,27 +155,69 @@ TEST(JsonWriter, CommasFallBetweenValuesAlsoAcrossPiecesHandedOn)
         return true;
     };
     JsonWriter json(JsonDialect::Page);
-    json.raw("{");
+    json.begin_object();
     json.key("a");
-    json.raw("[");
-    json.comma();
-    json.number(1);
+    json.begin_array();
+    json.value(1);
     EXPECT_TRUE(json.hand_on(write));
-    json.comma();
-    json.number(std::size_t{2});
-    json.raw("]");
+    json.value(std::size_t{2});
+    json.begin_array();
+    json.end_array();
+    json.begin_object();
+    EXPECT_TRUE(json.hand_on(write));
+    json.end_object();
+    json.value(true);
+    json.null();
+    json.end_array();
     EXPECT_TRUE(json.hand_on(write));
     json.key("b");
-    json.string("<");
+    json.value("<");
     json.key("c");
-    json.raw("{");
+    json.begin_object();
     json.key("d");
-    json.shown(2.5);
-    json.raw("}}");
+    json.shown_value(2.5);
+    json.key("e");
+    json.value(0.25);
+    json.end_object();
+    EXPECT_FALSE(json.closed());
+    json.end_object();
+    EXPECT_TRUE(json.closed());
     EXPECT_TRUE(json.hand_on(write));
-    EXPECT_EQ(written, "{\"a\":[1,2],\"b\":\"\\u003c\",\"c\":{\"d\":2.5}}");
+    EXPECT_EQ(written, "{\"a\":[1,2,[],{},true,null],\"b\":\"\\u003c\",\"c\":{\"d\":2.5,\"e\":0.25}}");
     EXPECT_TRUE(json.text.empty());
     EXPECT_FALSE(json.hand_on([](const std::string &) { return false; }));
+}
+
+// Each structural call that would make text other than JSON stops on its assertion (in a
+// build that keeps assertions).
+TEST(JsonWriterDeathTest, CallsOutOfTheirPlaceAreStopped)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are off in this build";
+#else
+    const struct {
+        const char *what;
+        void (*calls)(JsonWriter &);
+    } cases[] = {
+        {"a value in an object without its key", [](JsonWriter &j) { j.begin_object(); j.value(1); }},
+        {"a key outside an object", [](JsonWriter &j) { j.begin_array(); j.key("a"); }},
+        {"a key at the top", [](JsonWriter &j) { j.key("a"); }},
+        {"two keys in a row", [](JsonWriter &j) { j.begin_object(); j.key("a"); j.key("b"); }},
+        {"an object ended after a key", [](JsonWriter &j) { j.begin_object(); j.key("a"); j.end_object(); }},
+        {"an array ended as an object", [](JsonWriter &j) { j.begin_array(); j.end_object(); }},
+        {"an object ended as an array", [](JsonWriter &j) { j.begin_object(); j.end_array(); }},
+        {"an end with nothing open", [](JsonWriter &j) { j.end_array(); }},
+        {"two values at the top", [](JsonWriter &j) { j.value(1); j.value(2); }},
+    };
+    for (const auto &c : cases)
+        EXPECT_DEATH(
+            {
+                JsonWriter json(JsonDialect::Page);
+                c.calls(json);
+            },
+            "")
+            << c.what;
+#endif
 }
 
 }   // namespace

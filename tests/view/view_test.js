@@ -9,7 +9,7 @@ const fs = require('fs');
 const path = require('path');
 const { spawnSync } = require('child_process');
 const { launch, open } = require('../../tools/browser.js');
-const { encodeShape, octahedron, cuboid, strip } = require('../../tools/shapes.js');
+const { encodeShape, octahedron, cuboid, strip, fan } = require('../../tools/shapes.js');
 
 const [caseName, hostsim, sourceDir, workDir, sceneGen, hostsimImport] = process.argv.slice(2);
 const failures = [];
@@ -148,10 +148,11 @@ function checkPositions(drawn, scene, { complete = true, what = 'after' } = {}) 
 
 // ---- the page ---------------------------------------------------------------------------------
 
-async function withPage(file, body, size) {
+// Opens the page (within options.timeout ms when given) and runs body on it.
+async function withPage(file, body, options) {
     const browser = await launch();
     try {
-        const opened = await open(browser, file, size);
+        const opened = await open(browser, file, options);
         const { page, problems } = opened;
         const errors = await page.evaluate(() => window.hostsimView.errors);
         expect(problems.length === 0 && errors.length === 0,
@@ -641,6 +642,33 @@ const cases = {
             const hidden = await page.evaluate(() => window.hostsimView.triangles());
             expect(hidden === total, `${hidden} triangles drawn after hiding and showing again, ${total} before`);
         });
+    },
+
+    // Meshes of many triangles round one vertex: a flat disc and a cone's side of 60,000 each
+    // (2 to 4 s to open on a quiet machine when the shading and the outline take each triangle
+    // a few times; about 3 minutes each when they compare every two triangles that share a
+    // vertex), and a sub-assembly whose own disc is never drawn (its contents are), left
+    // undecoded. The page opens within OPEN_BOUND and draws every triangle of the two.
+    async fans() {
+        const OPEN_BOUND = 60000;   // ms: a busy 2-core machine, many times the linear figure
+        const meshes = { DISC: fan(60000, 100), CONE: fan(60000, 100, 80), SUB: fan(60000, 300) };
+        const part = (name) => ({ name, type: 'part', features: [{ type: 'csys', name: 'CS0' }] });
+        const at = (model, x) => ({ type: 'component', model,
+            position: { origin: [x, 0, 0], x_axis: [1, 0, 0], y_axis: [0, 1, 0] } });
+        const scene = writeScene('fans', { current: 'TOP', models: withShapes([part('DISC'), part('CONE'),
+            { name: 'SUB', type: 'assembly', features: [{ type: 'csys', name: 'CS0' }, at('DISC', 0)] },
+            { name: 'TOP', type: 'assembly', features: [{ type: 'csys', name: 'CS0' }, at('DISC', 0), at('CONE', 250),
+                at('SUB', -400)] }], meshes) });
+        const { page: file, saved } = runHostsim('fans', scene, '/dev/null');
+        await withPage(file, async (page, { seconds }) => {
+            expect(seconds * 1000 < OPEN_BOUND, `the page opened in ${seconds} s`);
+            checkPositions(await drawnNow(page), saved);
+            const drawn = await drawnModels(page);
+            const summary = drawn.map((m) => `${m.name} ${m.as} ${m.triangles} x${m.occurrences}`).sort().join(', ');
+            expect(summary === 'CONE shape 60000 x1, DISC shape 60000 x2', `drawn: ${summary}`);
+            const decoded = (await page.evaluate(() => window.hostsimView.decoded())).sort().join(' ');
+            expect(decoded === 'CONE DISC', `shapes decoded: ${decoded}`);
+        }, { timeout: OPEN_BOUND });
     },
 
     // The STEP example imported with its shapes: every model that has one drawn from it, the

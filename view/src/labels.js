@@ -35,14 +35,14 @@ function candidates(a, w, h) {
     ].map((c) => ({ x: Math.round(c.x), y: Math.round(c.y), w, h }));
 }
 
-// A layer of labels over the view. Each label: { text, sub, kind, points } with points the
-// drawing coordinates it names (a box's corners, or one point).
-export function labelLayer(container) {
+// A layer of labels over the view, shown while the page's state says so (state.labels). Each
+// label: { text, sub, kind, points } with points the drawing coordinates it names (a box's
+// corners, or one point).
+export function labelLayer(container, state) {
     const layer = element('div');
     layer.id = 'label-layer';
     container.append(layer);
     let labels = [];
-    let shown = true;
 
     function set(list) {
         layer.replaceChildren();
@@ -64,7 +64,7 @@ export function labelLayer(container) {
     // (the panel), `keep(point)` false for a point not drawn (cut away).
     function layout(camera, width, height, blocked = [], keep = () => true) {
         const placed = [...blocked];
-        const anchors = labels.map((l) => (shown && l.points.every(keep) ? screenRect(l.points, camera, width, height) : null));
+        const anchors = labels.map((l) => (state.labels && l.points.every(keep) ? screenRect(l.points, camera, width, height) : null));
         // What names a component should not cover another named component, while that is small.
         const small = anchors.filter((a) => a && a.w * a.h < width * height / 16);
         labels.forEach((l, k) => {
@@ -81,9 +81,5 @@ export function labelLayer(container) {
         });
     }
 
-    return {
-        set, layout,
-        get shown() { return shown; },
-        set shown(value) { shown = value; },
-    };
+    return { set, layout };
 }

@@ -1,7 +1,7 @@
 // The panel beside the view: the summary, what the session changed (grouped, every change a
 // click away from its component), the component tree with search, hide and isolate, and the
 // details of the selection. The panel folds away; long lists scroll and say so.
-import { nameOf, originOf } from './data.js';
+import { nameOf, occurrenceRecord, originOf } from './data.js';
 import { $, element, fmt, fmtVec, plural } from './text.js';
 import { virtualList } from './vlist.js';
 
@@ -47,7 +47,11 @@ function marks(occ, i) {
     return out;
 }
 
-export function panel(data, occ, actions) {
+// The panel for the page's state: a click selects (and frames), the tree's buttons hide, show
+// and isolate; the lists and the details follow the selection, the state shown and the
+// visibility. `frameNow(i)`: where occurrence i is drawn now (the details' origin);
+// `refolded()`: called when the panel folds or unfolds.
+export function panel(data, occ, state, { frameNow, refolded }) {
     $('top-name').textContent = data.top.name;
     $('summary').textContent = summary(data, occ);
     const tolerance = data.tolerance || { length: 0, angle: 0 };
@@ -63,7 +67,7 @@ export function panel(data, occ, actions) {
         const e = element('div', `row change ${row.kind || ''}` + (row.i === selected ? ' on' : ''));
         e.append(element('span', 'what', row.what), element('span', 'how', row.how));
         e.title = `${row.what}: ${row.how}`;
-        e.addEventListener('click', () => actions.select(row.i, true));
+        e.addEventListener('click', () => state.select(row.i, true));
         return e;
     });
 
@@ -94,7 +98,7 @@ export function panel(data, occ, actions) {
         return rows;
     }
     function treeRow(i) {
-        const e = element('div', 'row node' + (i === selected ? ' on' : '') + (actions.visible[i] ? '' : ' off'));
+        const e = element('div', 'row node' + (i === selected ? ' on' : '') + (state.visible[i] ? '' : ' off'));
         e.style.paddingLeft = `${(occ.depth[i] - 1) * 12 + 2}px`;
         const toggle = element('span', 'toggle', occ.children[i] ? (expanded[i] ? '▾' : '▸') : '');
         toggle.addEventListener('click', (event) => {
@@ -117,15 +121,27 @@ export function panel(data, occ, actions) {
             });
             return b;
         };
-        e.append(button(actions.visible[i] ? 'hide' : 'show', 'hide or show it and its contents', actions.hide),
-            button('isolate', 'show only it and its contents', actions.isolate));
+        e.append(button(state.visible[i] ? 'hide' : 'show', 'hide or show it and its contents', hide),
+            button('isolate', 'show only it and its contents', isolate));
         e.title = occ.path[i];
-        e.addEventListener('click', () => actions.select(i, true));
+        e.addEventListener('click', () => state.select(i, true));
         return e;
+    }
+    // The end of occurrence i's contents in walk order.
+    const subtree = (i) => {
+        let end = i + 1;
+        while (end < occ.count && occ.depth[end] > occ.depth[i])
+            ++end;
+        return end;
+    };
+    const hide = (i) => state.setVisible(i, subtree(i), !state.visible[i]);
+    function isolate(i) {
+        state.setVisible(i, subtree(i), true, true);
+        state.select(i, true);
     }
     const tree = virtualList($('tree-list'), $('tree-more'), ROW, treeRow);
     search.addEventListener('input', () => tree.set(treeRows()));
-    $('show-all').addEventListener('click', () => actions.showAll());
+    $('show-all').addEventListener('click', () => state.showAll());
 
     // ---- tabs and folding ----
     function tab(name) {
@@ -143,7 +159,7 @@ export function panel(data, occ, actions) {
         $('panel').classList.toggle('folded', folded);
         $('fold').textContent = folded ? '»' : '«';
         $('fold').title = folded ? 'show the panel (P)' : 'fold the panel away (P)';
-        actions.folded();
+        refolded();
     }
     $('fold').addEventListener('click', () => fold());
 
@@ -151,23 +167,30 @@ export function panel(data, occ, actions) {
     tree.set(treeRows());
     tab(occ.changes.count ? 'changes' : 'tree');
 
+    // Marks occurrence i selected in the lists (its ancestors open in the tree), and details it.
+    state.signals.selectionChanged.add((i) => {
+        selected = i;
+        for (let k = occ.parent[i]; k >= 0; k = occ.parent[k])
+            expanded[k] = 1;
+        tree.set(treeRows());
+        const row = tree.rows.indexOf(i);
+        if (row >= 0)
+            tree.show(row);
+        changes.refresh();
+        if (i >= 0)
+            showDetails(data, occurrenceRecord(occ, i), frameNow(i), state.shown);
+    });
+    state.signals.shownChanged.add((shown) => {
+        if (state.selected >= 0)
+            showDetails(data, occurrenceRecord(occ, state.selected), frameNow(state.selected), shown);
+    });
+    state.signals.visibilityChanged.add(() => {
+        $('show-all').hidden = state.visible.every((v) => v);
+        tree.refresh();
+    });
+
     return {
         fold, tab,
-        // Marks occurrence i selected in the lists; its ancestors open in the tree.
-        select(i) {
-            selected = i;
-            for (let k = occ.parent[i]; k >= 0; k = occ.parent[k])
-                expanded[k] = 1;
-            tree.set(treeRows());
-            const row = tree.rows.indexOf(i);
-            if (row >= 0)
-                tree.show(row);
-            changes.refresh();
-        },
-        visibility() {
-            $('show-all').hidden = actions.visible.every((v) => v);
-            tree.refresh();
-        },
         search(text) {
             search.value = text;
             tab('tree');

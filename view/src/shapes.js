@@ -82,34 +82,80 @@ function trianglesAbout(index, vertices) {
     return { first, about };
 }
 
+// The triangles about one vertex gathered by direction: those of one normal make a group, so
+// that a fan of thousands of coplanar triangles round one vertex is one group. Past MAX_GROUPS
+// directions a triangle joins the group nearest its normal (a cone's tip of thousands of
+// faces, shaded as a few): each triangle costs at most MAX_GROUPS steps, and each group as many.
+const MAX_GROUPS = 64;
+
+function directionGroups(normals, about, from, to, groups) {
+    groups.count = 0;
+    for (let j = from; j < to; ++j) {
+        const n = 3 * about[j], x = normals[n], y = normals[n + 1], z = normals[n + 2];
+        let g = 0;
+        while (g < groups.count && !(groups.x[g] === x && groups.y[g] === y && groups.z[g] === z))
+            ++g;
+        if (g === groups.count && groups.count < MAX_GROUPS) {
+            groups.x[g] = x; groups.y[g] = y; groups.z[g] = z;
+            groups.sum[3 * g] = groups.sum[3 * g + 1] = groups.sum[3 * g + 2] = 0;
+            ++groups.count;
+        } else if (g === groups.count) {
+            let best = -Infinity;
+            for (let h = 0; h < groups.count; ++h) {
+                const dot = groups.x[h] * x + groups.y[h] * y + groups.z[h] * z;
+                if (dot > best) {
+                    best = dot;
+                    g = h;
+                }
+            }
+        }
+        groups.of[j - from] = g;
+        groups.sum[3 * g] += x; groups.sum[3 * g + 1] += y; groups.sum[3 * g + 2] += z;
+    }
+}
+
 // The mesh shaded by creased normals, still indexed: a corner's normal is the mean of the
 // normals of the triangles about its vertex that lie within the crease angle of its own
-// triangle; the corners of one vertex that come to the same shade share one vertex. Indexed,
-// a vertex is transformed once for all its triangles (much of the drawing's cost in software).
+// triangle (by group: directionGroups); the corners of one vertex that come to the same shade
+// share one vertex. Indexed, a vertex is transformed once for all its triangles (much of the
+// drawing's cost in software).
 function shadedMesh(positions, index, normals, { first, about }) {
     const crease = Math.cos(CREASE);
     const outPositions = [], shades = [], outIndex = new Uint32Array(index.length);
-    const normal = new THREE.Vector3(), own = new THREE.Vector3(), other = new THREE.Vector3();
+    let widest = 0;
+    for (let v = 0; v + 1 < first.length; ++v)
+        widest = Math.max(widest, first[v + 1] - first[v]);
+    const groups = { count: 0, x: new Float32Array(MAX_GROUPS), y: new Float32Array(MAX_GROUPS),
+        z: new Float32Array(MAX_GROUPS), sum: new Float64Array(3 * MAX_GROUPS), of: new Uint8Array(widest) };
+    const shadeOfGroup = new Float64Array(MAX_GROUPS), vertexOfGroup = new Int32Array(MAX_GROUPS);
+    const normal = new THREE.Vector3();
     for (let v = 0; v + 1 < first.length; ++v) {
+        directionGroups(normals, about, first[v], first[v + 1], groups);
+        for (let g = 0; g < groups.count; ++g) {
+            normal.set(0, 0, 0);
+            for (let h = 0; h < groups.count; ++h)
+                if (groups.x[h] * groups.x[g] + groups.y[h] * groups.y[g] + groups.z[h] * groups.z[g] >= crease)
+                    normal.x += groups.sum[3 * h], normal.y += groups.sum[3 * h + 1], normal.z += groups.sum[3 * h + 2];
+            shadeOfGroup[g] = shadeOf(normal.normalize());
+            vertexOfGroup[g] = -1;
+        }
         const made = [];   // [shade, new vertex] of this vertex
         for (let j = first[v]; j < first[v + 1]; ++j) {
-            const t = about[j];
-            own.fromArray(normals, 3 * t);
-            normal.set(0, 0, 0);
-            for (let g = first[v]; g < first[v + 1]; ++g)
-                if (other.fromArray(normals, 3 * about[g]).dot(own) >= crease)
-                    normal.add(other);
-            const shade = shadeOf(normal.normalize());
-            let found = made.find((m) => Math.abs(m[0] - shade) < 1e-4);
-            if (!found) {
-                found = [shade, outPositions.length / 3];
-                made.push(found);
-                outPositions.push(positions[3 * v], positions[3 * v + 1], positions[3 * v + 2]);
-                shades.push(shade, shade, shade);
+            const g = groups.of[j - first[v]], t = about[j];
+            if (vertexOfGroup[g] < 0) {
+                const shade = shadeOfGroup[g];
+                let found = made.find((m) => Math.abs(m[0] - shade) < 1e-4);
+                if (!found) {
+                    found = [shade, outPositions.length / 3];
+                    made.push(found);
+                    outPositions.push(positions[3 * v], positions[3 * v + 1], positions[3 * v + 2]);
+                    shades.push(shade, shade, shade);
+                }
+                vertexOfGroup[g] = found[1];
             }
             for (let k = 3 * t; k < 3 * t + 3; ++k)
                 if (index[k] === v)
-                    outIndex[k] = found[1];
+                    outIndex[k] = vertexOfGroup[g];
         }
     }
     const geometry = new THREE.BufferGeometry();
@@ -121,29 +167,59 @@ function shadedMesh(positions, index, normals, { first, about }) {
 
 // The outline edges as pairs of points: the sides that only one triangle has (where the mesh
 // is open, or where the mesh gives two faces vertices of their own) and those whose two
-// triangles meet at more than the crease angle.
-function edgesOf(positions, index, normals, { first, about }) {
+// triangles meet at more than the crease angle, drawn once. Side k runs from corner k to the
+// next corner of its triangle; the sides are bucketed by their lower vertex, and within a
+// bucket matched by their upper one, so each side is looked at a few times.
+function edgesOf(positions, index, normals) {
     const crease = Math.cos(CREASE);
-    const lines = [];
-    const own = new THREE.Vector3(), other = new THREE.Vector3();
-    for (let t = 0; t < index.length / 3; ++t)
-        for (let k = 0; k < 3; ++k) {
-            const a = index[3 * t + k], b = index[3 * t + (k + 1) % 3];
-            let shared = false, sharp = false, once = true;
-            own.fromArray(normals, 3 * t);
-            for (let j = first[a]; j < first[a + 1]; ++j) {
-                const u = about[j];
-                if (u === t || !(index[3 * u] === b || index[3 * u + 1] === b || index[3 * u + 2] === b))
-                    continue;
-                shared = true;
-                once = once && t < u;
-                other.fromArray(normals, 3 * u);
-                sharp = sharp || (own.lengthSq() > 0 && other.lengthSq() > 0 && own.dot(other) < crease);
+    const vertices = positions.length / 3, sides = index.length;
+    const next = (k) => (k % 3 === 2 ? k - 2 : k + 1);
+    const first = new Uint32Array(vertices + 1);
+    for (let k = 0; k < sides; ++k)
+        ++first[Math.min(index[k], index[next(k)]) + 1];
+    for (let v = 0; v < vertices; ++v)
+        first[v + 1] += first[v];
+    const bucket = new Uint32Array(sides), cursor = first.slice(0, vertices);
+    for (let k = 0; k < sides; ++k)
+        bucket[cursor[Math.min(index[k], index[next(k)])]++] = k;
+    const sharpBetween = (t, u) => {
+        const a = 3 * t, b = 3 * u;
+        const aa = normals[a] ** 2 + normals[a + 1] ** 2 + normals[a + 2] ** 2;
+        const bb = normals[b] ** 2 + normals[b + 1] ** 2 + normals[b + 2] ** 2;
+        return aa > 0 && bb > 0 && normals[a] * normals[b] + normals[a + 1] * normals[b + 1] + normals[a + 2] * normals[b + 2] < crease;
+    };
+    // Per upper vertex, of the side met last in this bucket: the bucket it was met in, its first
+    // triangle (the lowest), whether another triangle has it, whether one meets the first sharply.
+    const seenIn = new Int32Array(vertices).fill(-1), owner = new Uint32Array(vertices);
+    const shared = new Uint8Array(vertices), sharp = new Uint8Array(vertices);
+    const drawn = new Uint8Array(sides);
+    let count = 0;
+    for (let v = 0; v < vertices; ++v) {
+        for (let j = first[v]; j < first[v + 1]; ++j) {
+            const k = bucket[j], high = Math.max(index[k], index[next(k)]), t = (k / 3) | 0;
+            if (seenIn[high] !== v) {
+                seenIn[high] = v;
+                owner[high] = t;
+                shared[high] = sharp[high] = 0;
+            } else if (t !== owner[high]) {
+                shared[high] = 1;
+                sharp[high] |= sharpBetween(owner[high], t);
             }
-            if (!shared || (sharp && once))
-                lines.push(...positions.subarray(3 * a, 3 * a + 3), ...positions.subarray(3 * b, 3 * b + 3));
         }
-    return new Float32Array(lines);
+        for (let j = first[v]; j < first[v + 1]; ++j) {
+            const k = bucket[j], high = Math.max(index[k], index[next(k)]);
+            if (!shared[high] || (sharp[high] && (k / 3 | 0) === owner[high]))
+                count += drawn[k] = 1;
+        }
+    }
+    const lines = new Float32Array(6 * count);
+    for (let k = 0, at = 0; k < sides; ++k)
+        if (drawn[k]) {
+            lines.set(positions.subarray(3 * index[k], 3 * index[k] + 3), at);
+            lines.set(positions.subarray(3 * index[next(k)], 3 * index[next(k)] + 3), at + 3);
+            at += 6;
+        }
+    return lines;
 }
 
 // What the page draws of a model's shape: its shaded triangles and its outline edges (pairs of
@@ -153,5 +229,5 @@ export function drawnShape(model) {
     const positions = mesh.getAttribute('position').array, index = mesh.index.array;
     const normals = faceNormals(positions, index);
     const around = trianglesAbout(index, positions.length / 3);
-    return { geometry: shadedMesh(positions, index, normals, around), edges: edgesOf(positions, index, normals, around) };
+    return { geometry: shadedMesh(positions, index, normals, around), edges: edgesOf(positions, index, normals) };
 }
