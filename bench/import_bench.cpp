@@ -9,11 +9,19 @@
 // B-spline face (tools/wavy_gen.cpp, 100 x 100 poles, 25 waves: its mesh once ran for minutes),
 // with the default bounds and with --max-triangles 1000: its time and peak memory.
 //
+// With --distinct, plants of that many distinct box parts, each placed once (step_gen distinct):
+// the import with shapes beside OpenCASCADE's plain way with the same file (read, the document
+// transfer, each part meshed at the importer's deflection), their ratio, and the growth of each
+// figure from the row ten times smaller.
+//
 // import_bench IMPORTER STEP_DATA WORK       the table
+// import_bench --distinct IMPORTER WORK P... the distinct parts' table
 // import_bench --read FILE                   OpenCASCADE's parse alone
+// import_bench --plain FILE                  OpenCASCADE's plain way
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -22,8 +30,17 @@
 #include <string>
 #include <vector>
 
+#include <BRepBndLib.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <Bnd_Box.hxx>
+#include <STEPCAFControl_Reader.hxx>
 #include <STEPControl_Reader.hxx>
+#include <TDF_LabelSequence.hxx>
+#include <XCAFApp_Application.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
 
+#include "part_mesh.h"     // part_deflection, angular_deflection
 #include "step_reader.h"   // parse_step, the importer's own
 
 extern char **environ;
@@ -35,6 +52,38 @@ int read_only(const char *path)
     STEPControl_Reader reader;
     std::string why;
     return parse_step(reader, path, why) ? 0 : 1;
+}
+
+// What a program using the library would do: the file read into a document, then each part
+// (each shape that is not an assembly) meshed once, at the deflection the importer takes.
+int plain_way(const char *path)
+{
+    Handle(TDocStd_Document) document;
+    XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", document);
+    XCAFDoc_DocumentTool::SetLengthUnit(document, 0.001);
+    STEPCAFControl_Reader reader;
+    if (reader.ReadFile(path) != IFSelect_RetDone || !reader.Transfer(document))
+        return 1;
+    Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(document->Main());
+    TDF_LabelSequence labels;
+    shapes->GetShapes(labels);
+    int meshed = 0;
+    for (const TDF_Label &label : labels) {
+        if (XCAFDoc_ShapeTool::IsAssembly(label))
+            continue;
+        TopoDS_Shape shape = XCAFDoc_ShapeTool::GetShape(label);
+        Bnd_Box box;
+        BRepBndLib::Add(shape, box);
+        if (box.IsVoid())
+            continue;
+        double x0, y0, z0, x1, y1, z1;
+        box.Get(x0, y0, z0, x1, y1, z1);
+        BRepMesh_IncrementalMesh(shape, part_deflection({x0, y0, z0}, {x1, y1, z1}, Detail::Normal),
+                                 false, angular_deflection, false);
+        ++meshed;
+    }
+    XCAFApp_Application::GetApplication()->Close(document);
+    return meshed > 0 ? 0 : 1;
 }
 
 struct Measure {
@@ -72,19 +121,71 @@ Measure best(const std::vector<std::string> &args, int runs)
     return best;
 }
 
+// The --distinct table: for each count of parts, the import with shapes and the plain way.
+int distinct_table(const std::string &self, const std::string &importer, const std::string &work,
+                   const std::vector<long> &counts, int runs)
+{
+    std::printf("%-24s %9s %11s %9s %10s %9s %6s %7s %7s\n", "distinct parts", "file (MB)",
+                "import (s)", "peak (MB)", "plain (s)", "peak (MB)", "ratio", "growth", "memory");
+    int status = 0;
+    std::vector<Measure> imports;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const std::string file = work + "/distinct_" + std::to_string(counts[i]) + ".stp";
+        const std::string generate =
+            std::string(STEP_GEN) + " distinct " + std::to_string(counts[i]) + " >" + file;
+        if (std::system(generate.c_str()) != 0) {
+            std::fprintf(stderr, "import_bench: cannot write %s\n", file.c_str());
+            return 1;
+        }
+        Measure import = best({importer, file, "-o", work + "/bench_scene.json"}, runs);
+        Measure plain = best({self, "--plain", file}, runs);
+        imports.push_back(import);
+        const std::string name = std::to_string(counts[i]) + " (" + std::to_string(counts[i] / 10) +
+                                 (counts[i] % 10 ? "+1" : "") + " units)";
+        if (import.seconds < 0 || plain.seconds < 0) {
+            std::printf("%-24s failed\n", name.c_str());
+            status = 1;
+            continue;
+        }
+        // against the row with a tenth of the parts, when there is one
+        std::string growth, memory;
+        for (std::size_t j = 0; j < i; ++j)
+            if (counts[j] * 10 == counts[i] && imports[j].seconds > 0) {
+                growth = std::to_string(import.seconds / imports[j].seconds).substr(0, 5);
+                memory = std::to_string(import.megabytes / imports[j].megabytes).substr(0, 5);
+            }
+        struct stat size {};
+        stat(file.c_str(), &size);
+        std::printf("%-24s %9.1f %11.3f %9.0f %10.3f %9.0f %6.2f %7s %7s\n", name.c_str(),
+                    double(size.st_size) / 1e6, import.seconds, import.megabytes, plain.seconds,
+                    plain.megabytes, import.seconds / plain.seconds, growth.c_str(),
+                    memory.c_str());
+    }
+    return status;
+}
+
 }   // namespace
 
 int main(int argc, char **argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--read")
         return read_only(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--plain")
+        return plain_way(argv[2]);
+    const char *runs_text = std::getenv("BENCH_RUNS");
+    int runs = runs_text ? std::max(1, std::atoi(runs_text)) : 3;
+    if (argc >= 5 && std::string(argv[1]) == "--distinct") {
+        std::vector<long> counts;
+        for (int a = 4; a < argc; ++a)
+            counts.push_back(std::max(1L, std::atol(argv[a])));
+        return distinct_table(argv[0], argv[2], argv[3], counts, runs);
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: import_bench IMPORTER STEP_DATA WORK\n");
+        std::fprintf(stderr, "usage: import_bench IMPORTER STEP_DATA WORK\n"
+                             "       import_bench --distinct IMPORTER WORK PARTS...\n");
         return 2;
     }
     std::string importer = argv[1], work = argv[3], self = argv[0];
-    const char *runs_text = std::getenv("BENCH_RUNS");
-    int runs = runs_text ? std::max(1, std::atoi(runs_text)) : 3;
     struct Row {
         const char *name;
         std::string file, generate;   // step_gen's arguments; none for a file of the checkout

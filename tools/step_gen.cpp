@@ -4,9 +4,12 @@
 //   step_gen flat N          one assembly holding N occurrences of one box part
 //   step_gen nested N P      N occurrences of P box parts, three levels deep: the top holds 10
 //                            areas, each area 10 units of its own, each unit N / 100 parts
+//   step_gen distinct P      P box parts, each placed once: the top holds P / 10 units (rounded
+//                            up), each unit 10 occurrences of parts of its own (the last fewer)
 //
 // Each distinct part is a box B-rep of its own size (6 planar faces); every occurrence is
 // placed by an ITEM_DEFINED_TRANSFORMATION at its own place and heading.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -189,7 +192,7 @@ void header()
 
 int usage()
 {
-    std::fprintf(stderr, "usage: step_gen flat N | step_gen nested N P\n");
+    std::fprintf(stderr, "usage: step_gen flat N | step_gen nested N P | step_gen distinct P\n");
     return 2;
 }
 
@@ -198,8 +201,11 @@ int usage()
 int main(int argc, char **argv)
 {
     const std::string kind = argc > 1 ? argv[1] : "";
-    const long n = argc > 2 ? std::atol(argv[2]) : 0, parts = argc > 3 ? std::atol(argv[3]) : 1;
-    if (!((kind == "flat" && argc == 3) || (kind == "nested" && argc == 4)) || n < 1 || parts < 1)
+    const long n = argc > 2 ? std::atol(argv[2]) : 0;
+    const long parts = kind == "distinct" ? n : argc > 3 ? std::atol(argv[3]) : 1;
+    if (!((kind == "flat" && argc == 3) || (kind == "nested" && argc == 4) ||
+          (kind == "distinct" && argc == 3)) ||
+        n < 1 || parts < 1)
         return usage();
     header();
     std::vector<Product> part;
@@ -216,6 +222,15 @@ int main(int argc, char **argv)
         Assembly plant{"plant", {}};
         for (long i = 0; i < n; ++i)
             plant.held.push_back({part[0], at()});
+        write_assembly(plant);
+    } else if (kind == "distinct") {
+        Assembly plant{"plant", {}};
+        for (long first = 0; first < parts; first += 10) {
+            Assembly unit{"unit" + std::to_string(first / 10), {}};
+            for (long k = first; k < std::min(first + 10, parts); ++k)
+                unit.held.push_back({part[std::size_t(k)], at()});
+            plant.held.push_back({write_assembly(unit), at()});
+        }
         write_assembly(plant);
     } else {
         Assembly plant{"plant", {}};

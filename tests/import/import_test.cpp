@@ -879,7 +879,7 @@ TEST_F(ImportTest, AnAssemblyFiveThousandLevelsDeep)
 // puts it, each box part its own size.
 TEST_F(ImportTest, GeneratedPlantsAsOpenCascadeReadsThem)
 {
-    for (const std::string kind : {"flat 40", "nested 300 7"}) {
+    for (const std::string kind : {"flat 40", "nested 300 7", "distinct 95"}) {
         SCOPED_TRACE(kind);
         std::string path = work + "/plant.stp";
         ASSERT_EQ(
@@ -895,16 +895,26 @@ TEST_F(ImportTest, GeneratedPlantsAsOpenCascadeReadsThem)
 }
 
 // What kept the library's own reading of plants quadratic: the shape of one part transferred at
-// every occurrence. Each distinct part's shape is transferred once, however many occurrences.
+// every occurrence. Each distinct part's shape is transferred once, however many occurrences; and
+// a plant of distinct parts has every one of them placed under its one top.
 TEST_F(ImportTest, EachDistinctPartTransferredOnce)
 {
-    const std::pair<std::string, std::size_t> plants[] = {{"flat 2000", 1}, {"nested 2000 7", 7}};
-    for (const auto &[kind, parts] : plants) {
-        SCOPED_TRACE(kind);
+    struct Plant {
+        std::string kind;
+        std::size_t parts;
+        double occurrences;   // the top's own included
+    };
+    const Plant plants[] = {
+        {"flat 2000", 1, 2000 + 1},
+        {"nested 2000 7", 7, 2000 + 110 + 1},
+        {"distinct 503", 503, 503 + 51 + 1},
+    };
+    for (const Plant &plant : plants) {
+        SCOPED_TRACE(plant.kind);
         std::string path = work + "/plant.stp";
-        ASSERT_EQ(
-            std::system((shell_quoted(STEP_GEN) + " " + kind + " >" + shell_quoted(path)).c_str()),
-            0);
+        ASSERT_EQ(std::system(
+                      (shell_quoted(STEP_GEN) + " " + plant.kind + " >" + shell_quoted(path)).c_str()),
+                  0);
         std::vector<std::string> transferred;
         ReadOptions options;
         options.transferring = [&transferred](const std::string &what) {
@@ -913,8 +923,9 @@ TEST_F(ImportTest, EachDistinctPartTransferredOnce)
         StepAssembly step;
         std::string error;
         ASSERT_TRUE(read_step(path, options, step, error)) << error;
-        EXPECT_EQ(transferred.size(), parts);
-        EXPECT_EQ(occurrences_below(step, step.roots), 2000.0 + (kind[0] == 'n' ? 110 : 0) + 1);
+        EXPECT_EQ(transferred.size(), plant.parts);
+        ASSERT_EQ(step.roots.size(), 1u);
+        EXPECT_EQ(occurrences_below(step, step.roots), plant.occurrences);
     }
 }
 
