@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "status.h"
+
 struct Options {
     std::string scene, script, save, registry;
     std::string fail_call, fail_from, call_log, view, host_variants;
@@ -22,12 +24,12 @@ int parse_options(int argc, char **argv, Options &options);
 struct Registry {
     std::string library, text_dir;
 };
-Registry read_registry(const std::string &path);
+Status read_registry(const std::string &path, Registry &registry);
 
-// Ends hostsim (fail) unless every file the session will write can be written, and none of
-// them is another of them or a file the session reads (the scene, the script, the
-// registration file, the add-in library, the add-in's text files).
-void check_outputs(const Options &options, const Registry &registry);
+// Refused unless every file the session will write can be written, and none of them is
+// another of them or a file the session reads (the scene, the script, the registration file,
+// the add-in library, the add-in's text files).
+Status check_outputs(const Options &options, const Registry &registry);
 // The outputs the options name, each with its option ("--save" and the path given, maybe empty).
 using Output = std::pair<const char *, const std::string *>;
 std::vector<Output> outputs(const Options &options);
@@ -42,10 +44,7 @@ std::string output_refused(const std::string &what, const std::string &path, con
 void offer_write_acts(const Options &options, const Registry &registry);
 
 // Fault plans and the call log (faults.cpp).
-void plan_fault_option(const std::string &option, const std::string &text, bool onwards);
-void write_call_log(const std::string &path);
-
-// Tells why on standard error and ends hostsim with status 2 (after the transcript so far).
-[[noreturn]] void fail(const std::string &why);
+Status plan_fault_option(const std::string &option, const std::string &text, bool onwards);
+Status write_call_log(const std::string &path);
 
 #endif

@@ -17,6 +17,21 @@
 
 namespace {
 
+// Tells why on standard error and ends hostsim with status 2 (after the transcript so far).
+[[noreturn]] void fail(const std::string &why)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "hostsim: %s\n", shown_input(why, 300).c_str());
+    std::exit(2);
+}
+
+// The same for a step of the run that was refused.
+void check(const Status &status)
+{
+    if (!status.is_ok())
+        fail(status.message());
+}
+
 // A standard stream left closed by the caller: standard output must take the transcript, so
 // hostsim ends before the session; a closed standard input or error is given /dev/null, so
 // that no file opened later takes its place and receives what was meant for it.
@@ -47,17 +62,18 @@ int run(int argc, char **argv)
     if (parsed >= 0)
         return parsed;
 
-    Registry registry = read_registry(options.registry);
+    Registry registry;
+    check(read_registry(options.registry, registry));
     std::string error;
     if (!check_text_dir(registry.text_dir, error))
         fail(error);
-    check_outputs(options, registry);
+    check(check_outputs(options, registry));
     bool interactive = options.script.empty() && isatty(STDIN_FILENO);
     begin_session({registry.text_dir, options.strict, interactive});
     if (!options.fail_call.empty())
-        plan_fault_option("--fail-call", options.fail_call, false);
+        check(plan_fault_option("--fail-call", options.fail_call, false));
     if (!options.fail_from.empty())
-        plan_fault_option("--fail-from", options.fail_from, true);
+        check(plan_fault_option("--fail-from", options.fail_from, true));
     keep_call_log(!options.call_log.empty());
     if (!set_host_variants(options.host_variants, error))
         fail(error);
@@ -102,11 +118,16 @@ int run(int argc, char **argv)
     stop_terminal();
     std::fflush(stdout);
     unload_library(library);
+    // Acts that could not go on end the run there: told as they are, nothing written.
+    if (Status acts = acts_status(); !acts.is_ok()) {
+        std::fprintf(stderr, "%s\n", acts.message().c_str());
+        return 2;
+    }
 
     if (options.count_calls)
         std::fprintf(stderr, "hostsim: %ld toolkit calls\n", toolkit_calls());
     if (!options.call_log.empty())
-        write_call_log(options.call_log);
+        check(write_call_log(options.call_log));
     if (!options.save.empty() && !save_scene(options.save, error))
         fail(error);
     if (!options.save.empty() && interactive)
@@ -135,13 +156,6 @@ int run(int argc, char **argv)
 }
 
 }   // namespace
-
-void fail(const std::string &why)
-{
-    std::fflush(stdout);
-    std::fprintf(stderr, "hostsim: %s\n", shown_input(why, 300).c_str());
-    std::exit(2);
-}
 
 int main(int argc, char **argv)
 {

@@ -376,5 +376,9 @@ bool write_view_page(std::FILE *)
 
 bool write_view(const std::string &path, std::string &error)
 {
-    return check_drawable(error) && write_output(path, write_view_page, error);
+    if (!check_drawable(error))
+        return false;
+    Status written = write_output(path, write_view_page);
+    error = written.message();
+    return written.is_ok();
 }
