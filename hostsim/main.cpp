@@ -113,7 +113,8 @@ int run(int argc, char **argv)
         if (interactive)
             show_banner(options.scene, registry.library);
         play_acts();
-        stop();
+        if (acts_status().is_ok())   // else the run ends where the acts failed
+            stop();
     }
     stop_terminal();
     std::fflush(stdout);
