@@ -32,12 +32,12 @@ class STANDIN_API Env {
 public:
     virtual ~Env() = default;
 
-    // ---- files read ----
+    // ---- files read (the C library's stat and fopen on every platform: env.cpp) ----
     // Whether path can be read as a stream (a regular file, a pipe or a character device, never
     // a folder), and in regular whether it is a regular file, which can be read twice.
-    virtual Status inspect_input(const std::string &path, bool &regular) = 0;
+    virtual Status inspect_input(const std::string &path, bool &regular);
     // path opened for reading in binary.
-    virtual Status open_input(const std::string &path, std::FILE *&stream) = 0;
+    virtual Status open_input(const std::string &path, std::FILE *&stream);
 
     // ---- files written ----
     // Where path leads. An existing file the user could not open for writing, a socket and a

@@ -64,25 +64,6 @@ Status can_write(const std::string &file, const struct stat &st)
 
 class PosixEnv : public Env {
 public:
-    Status inspect_input(const std::string &path, bool &regular) override
-    {
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0)
-            return failed();
-        if (S_ISDIR(st.st_mode))
-            return Status::error("it is a folder");
-        if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode))
-            return Status::error("not a file, a pipe or a character device");
-        regular = S_ISREG(st.st_mode);
-        return Status();
-    }
-
-    Status open_input(const std::string &path, std::FILE *&stream) override
-    {
-        stream = std::fopen(path.c_str(), "rb");
-        return stream ? Status() : failed();
-    }
-
     Status inspect_output(const std::string &path, OutputTarget &target) override;
     Status create_temporary(const OutputTarget &target, std::string &temporary,
                             std::FILE *&stream) override;

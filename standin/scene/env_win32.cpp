@@ -9,11 +9,8 @@
 
 #  include <fcntl.h>
 #  include <io.h>
-#  include <sys/stat.h>
 
-#  include <cerrno>
 #  include <cstdio>
-#  include <cstring>
 
 namespace {
 
@@ -30,25 +27,6 @@ Status failed(DWORD code)
 
 class WindowsEnv : public Env {
 public:
-    Status inspect_input(const std::string &path, bool &regular) override
-    {
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0)
-            return Status::error(std::strerror(errno));
-        if (S_ISDIR(st.st_mode))
-            return Status::error("it is a folder");
-        if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode))
-            return Status::error("not a file, a pipe or a character device");
-        regular = S_ISREG(st.st_mode);
-        return Status();
-    }
-
-    Status open_input(const std::string &path, std::FILE *&stream) override
-    {
-        stream = std::fopen(path.c_str(), "rb");
-        return stream ? Status() : Status::error(std::strerror(errno));
-    }
-
     Status inspect_output(const std::string &path, OutputTarget &target) override;
     Status create_temporary(const OutputTarget &target, std::string &temporary,
                             std::FILE *&stream) override;

@@ -1,9 +1,9 @@
 // The chunks of large blocks on POSIX: each mapped on its own, aligned to its size, the kernel
-// asked to back it with one huge page (mmap, madvise); ordinary heap memory under
-// AddressSanitizer, which then checks every access.
-#ifndef _WIN32
+// asked to back it with one huge page (mmap, madvise). Under AddressSanitizer they are heap
+// memory instead (chunks_heap.cpp).
+#include "chunks.h"
 
-#  include "chunks.h"
+#ifndef STANDIN_HEAP_CHUNKS
 
 #  include <sys/mman.h>
 
@@ -11,28 +11,6 @@
 #  include <mutex>
 #  include <new>
 #  include <vector>
-
-#  if defined(__SANITIZE_ADDRESS__)
-#    define STANDIN_HEAP_CHUNKS 1
-#  elif defined(__has_feature)
-#    if __has_feature(address_sanitizer)
-#      define STANDIN_HEAP_CHUNKS 1
-#    endif
-#  endif
-
-#  ifdef STANDIN_HEAP_CHUNKS
-
-void *take_chunk()
-{
-    return ::operator new(chunk_bytes);
-}
-
-void give_back_chunk(void *chunk)
-{
-    ::operator delete(chunk);
-}
-
-#  else
 
 namespace {
 
@@ -85,7 +63,5 @@ void give_back_chunk(void *chunk)
     std::lock_guard<std::mutex> hold(k.lock);
     k.chunks.push_back(chunk);
 }
-
-#  endif
 
 #endif
