@@ -6,6 +6,11 @@
 #include "standin.h"
 #include "view.h"
 
+#include <sys/stat.h>
+#ifndef _WIN32
+#  include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 
@@ -13,6 +18,20 @@ namespace {
 
 const Options *given = nullptr;
 const Registry *registered = nullptr;
+
+// Whether path is the file standard output goes to, under any name (/dev/stdout, /dev/fd/1,
+// the file or terminal it was sent to): the same device and inode.
+bool is_standard_output(const std::string &path)
+{
+#ifndef _WIN32   // where every file has inode 0: "-" alone
+    struct stat out, named;
+    return fstat(STDOUT_FILENO, &out) == 0 && stat(path.c_str(), &named) == 0 &&
+           out.st_dev == named.st_dev && out.st_ino == named.st_ino;
+#else
+    (void)path;
+    return false;
+#endif
+}
 
 // The file an act writes: the one it names, else its option's; empty with why in error when
 // there is none or it may not be written.
@@ -28,6 +47,8 @@ std::string act_target(const char *act, const std::string &option, const std::st
         error = std::string(act) + " needs a FILE: hostsim was started without --" + act;
     else if (path == "-")
         error = "-: standard output holds the transcript; name a file";
+    else if (is_standard_output(path))
+        error = path + ": names standard output, which holds the transcript; name another file";
     else
         error = output_refused("", path, *given, *registered, others);
     return error.empty() ? path : "";
@@ -38,7 +59,7 @@ bool save_act(const std::string &file, std::string &error)
     std::string path = act_target("save", given->save, file, error);
     if (path.empty() || !save_scene(path, error))
         return false;
-    std::fprintf(stderr, "hostsim: the models were saved to %s\n", path.c_str());
+    std::fprintf(stderr, "hostsim: the models were saved to %s\n", shown_input(path).c_str());
     return true;
 }
 
@@ -58,7 +79,7 @@ bool view_act(const std::string &file, std::string &error)
     std::string path = act_target("view", given->view, file, error);
     if (path.empty() || !check_drawable(error) || !write_view(path, error))
         return false;
-    std::fprintf(stderr, "hostsim: the 3D page was written to %s\n", path.c_str());
+    std::fprintf(stderr, "hostsim: the 3D page was written to %s\n", shown_input(path).c_str());
     return true;
 }
 

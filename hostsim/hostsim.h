@@ -12,6 +12,8 @@ struct Options {
     std::string scene, script, save, registry;
     std::string fail_call, fail_from, call_log, view, host_variants;
     bool strict = false, count_calls = false;
+    // Not an option: a person types the acts, so the line editor's files are read and written.
+    bool at_terminal = false;
 };
 
 // "1.0.0 (commit ...)": written by the build (cmake/project_version.cmake).
@@ -27,8 +29,9 @@ struct Registry {
 Status read_registry(const std::string &path, Registry &registry);
 
 // Refused unless every file the session will write can be written, and none of them is
-// another of them or a file the session reads (the scene, the script, the registration file,
-// the add-in library, the add-in's text files).
+// another of them or a file the session reads or writes (the scene, the script, the
+// registration file, the add-in library, the add-in's text files; at the terminal the line
+// editor's history and start-up file).
 Status check_outputs(const Options &options, const Registry &registry);
 // The outputs the options name, each with its option ("--save" and the path given, maybe empty).
 using Output = std::pair<const char *, const std::string *>;

@@ -67,8 +67,9 @@ int run(int argc, char **argv)
     std::string error;
     if (!check_text_dir(registry.text_dir, error))
         fail(error);
-    check(check_outputs(options, registry));
     bool interactive = options.script.empty() && isatty(STDIN_FILENO);
+    options.at_terminal = interactive;
+    check(check_outputs(options, registry));
     begin_session({registry.text_dir, options.strict, interactive});
     if (!options.fail_call.empty())
         check(plan_fault_option("--fail-call", options.fail_call, false));

@@ -3,13 +3,17 @@
 #include "nearest.h"
 #include "output.h"
 #include "standin.h"
+#include "terminal.h"
 #include "view.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -39,6 +43,15 @@ std::string footer()
 std::string not_empty(std::string &path)
 {
     return path.empty() ? "an empty path names no file" : "";
+}
+
+// Every name of a --host-variant list is a variant's: an empty one is refused wherever it
+// stands, the whole value left empty too.
+std::string known_variants(std::string &names)
+{
+    std::string error;
+    check_host_variants(names, error);
+    return error;
 }
 
 // Whether a and b are one file that a write would replace (a regular file, or a file still
@@ -124,7 +137,8 @@ int parse_options(int argc, char **argv, Options &options)
         ->check(path);
     app.add_option("--host-variant", options.host_variants,
                    "NAME[,NAME...]: bend the stand-in as another host would (" +
-                       host_variant_names() + ")");
+                       host_variant_names() + ")")
+        ->check(CLI::Validator(known_variants, "", "host variants"));
     app.set_version_flag("--version", version_line(),
                          "the version, its commit and the libraries built in");
     // An unknown option is told here, with the nearest known ones, rather than by the parser.
@@ -141,7 +155,15 @@ int parse_options(int argc, char **argv, Options &options)
         if (options.scene.empty())
             throw CLI::RequiredError("--scene");
     } catch (const CLI::Success &e) {   // --help, --version
-        return app.exit(e);
+        app.exit(e);
+        // what was asked for and not given is a failure, as a transcript lost is
+        if (!std::cout.flush() || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "hostsim: the %s could not be written to standard output: %s\n",
+                         dynamic_cast<const CLI::CallForVersion *>(&e) ? "version" : "help",
+                         std::strerror(errno));
+            return 2;
+        }
+        return 0;
     } catch (const CLI::ParseError &e) {
         app.exit(e);
         return 2;
@@ -168,6 +190,8 @@ std::vector<std::pair<std::string, std::string>> inputs(const Options &options,
             read.push_back({file, "the add-in's text file " + file});
         }
     }
+    if (options.at_terminal)
+        read.push_back({terminal_files().settings, "the line editor's start-up file"});
     return read;
 }
 
@@ -183,6 +207,11 @@ std::string output_refused(const std::string &what, const std::string &path,
     for (const auto &[input, read] : inputs(options, registry))
         if (!input.empty() && same_file(path, input))
             return named + path + ": names " + read + "; it is read, never written";
+    std::string history = options.at_terminal ? terminal_files().history : "";
+    if (!history.empty() && same_file(path, history))
+        return named + path +
+               ": names the history of the acts typed, which hostsim writes when the session "
+               "ends";
     for (const auto &[other, other_path] : others)
         if (!other_path->empty() && same_file(path, *other_path))
             return named + path + ": names the file of " + other + " too";

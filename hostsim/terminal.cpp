@@ -164,6 +164,22 @@ void use_utf8()
 
 }   // namespace
 
+TerminalFiles terminal_files()
+{
+    TerminalFiles files;
+#ifdef HOSTSIM_LINE_EDITING
+    const char *home = std::getenv("HOME");
+    const char *editrc = std::getenv("EDITRC");
+    if (home && *home)
+        files.history = std::string(home) + "/.hostsim_history";
+    // where other programs with libedit find it
+    files.settings = editrc && *editrc ? editrc
+                     : home && *home   ? std::string(home) + "/.editrc"
+                                       : "";
+#endif
+    return files;
+}
+
 void start_terminal(const char *program)
 {
 #ifdef HOSTSIM_LINE_EDITING
@@ -172,9 +188,9 @@ void start_terminal(const char *program)
     recalled = history_init();
     history(recalled, &event, H_SETSIZE, 1000);
     history(recalled, &event, H_SETUNIQUE, 1);
-    const char *home = std::getenv("HOME");
-    if (home && *home) {
-        history_file = std::string(home) + "/.hostsim_history";
+    TerminalFiles files = terminal_files();
+    if (!files.history.empty()) {
+        history_file = files.history;
         Settings kept = settings_file(history_file);
         if (kept == Settings::Readable)
             history(recalled, &event, H_LOAD, history_file.c_str());
@@ -187,13 +203,9 @@ void start_terminal(const char *program)
     el_set(editor, EL_HIST, history, recalled);
     el_set(editor, EL_ADDFN, "hostsim-complete", "complete the act", complete_word);
     el_set(editor, EL_BIND, "^I", "hostsim-complete", nullptr);
-    // the user's settings, where other programs with libedit find them
-    const char *editrc = std::getenv("EDITRC");
-    std::string settings = editrc && *editrc ? editrc
-                           : home && *home   ? std::string(home) + "/.editrc"
-                                             : "";
-    if (!settings.empty() && settings_file(settings) == Settings::Readable)
-        el_source(editor, settings.c_str());
+    // the user's settings
+    if (!files.settings.empty() && settings_file(files.settings) == Settings::Readable)
+        el_source(editor, files.settings.c_str());
     set_line_reader(read_edited_line);
 #else
     (void)program;

@@ -52,9 +52,12 @@ STANDIN_API const std::vector<CallRecord> &call_log();
 STANDIN_API long toolkit_calls();   // numbered calls so far
 
 // ---- host variants (session/variants.cpp) -------------------------------------------------------
+// Whether each name of a comma-separated list is a host variant's; false, with error naming the
+// first that is not, when one is unknown or empty ("", "a,", ",a", "a,,b").
+STANDIN_API bool check_host_variants(const std::string &names, std::string &error);
 // Bends the stand-in the way a host that reads the contract differently would, for each name of
-// a comma-separated list (docs/hostsim.md); false, with error naming the one not known, for an
-// unknown name.
+// a comma-separated list (docs/hostsim.md), none for no text at all; false, with error as
+// check_host_variants says it, for a name unknown or empty.
 STANDIN_API bool set_host_variants(const std::string &names, std::string &error);
 // The names known, comma-separated.
 STANDIN_API std::string host_variant_names();

@@ -65,12 +65,13 @@ const Feature *segment_component(const Model &owner, const std::string &segment)
 }
 
 // "; did you mean SUB/BOLT?": text with the model name of its segment from begin (one of
-// owner's) replaced by the names nearest it of the models owner places; nothing for an id (#7).
+// owner's) replaced by the names nearest it of the models owner places; nothing for an id (#7)
+// nor for a path too long to be a slip.
 std::string nearest_path(const Model &owner, const std::string &text, std::size_t begin)
 {
     std::size_t end = std::min(text.find('/', begin), text.size());
     std::size_t name_end = std::min(text.find('[', begin), end);
-    if (text.compare(begin, 1, "#") == 0)
+    if (text.compare(begin, 1, "#") == 0 || utf8_length(text) > nearest_longest)
         return "";
     std::vector<std::string> paths;   // in the order the components come, each model once
     for (const Feature &f : owner.features)
@@ -129,7 +130,8 @@ bool find_component(const Model &top, const std::string &text, ComponentAt &at, 
         std::size_t slash = text.find('/', begin);
         const Feature *f = segment_component(*model, text.substr(begin, slash - begin));
         if (!f) {
-            why = "no component " + text + " in " + top.name + nearest_path(*model, text, begin);
+            why = "no component " + shown_input(text) + " in " + top.name +
+                  nearest_path(*model, text, begin);
             return false;
         }
         at.path.ids[at.path.count++] = f->id;

@@ -482,8 +482,10 @@ bool press(const Act &act, void *data)
         std::string buttons;
         for (const std::string &name : names)
             buttons += " " + name;
-        refuse_act(act, "menu " + euc_to_utf8(top.file.name) + " has no button " + act.text +
-                            did_you_mean(act.text, names) + " Its buttons:" +
+        std::string nearest = did_you_mean(act.text, names);
+        refuse_act(act, "menu " + euc_to_utf8(top.file.name) + " has no button " +
+                            shown_input(act.text) +
+                            (nearest.empty() ? "; its buttons:" : nearest + " Its buttons:") +
                             (session().interactive ? " " + numbered_buttons() : buttons));
     }
     return shown_again(top, closed_before);

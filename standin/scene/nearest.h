@@ -9,12 +9,18 @@
 
 #include "api.h"
 
-// Insertions, deletions and substitutions of characters turning a into b, ASCII case ignored.
+// Insertions, deletions and substitutions of characters turning a into b, ASCII case ignored;
+// the time goes as the product of the lengths once what both begin and end with is left out.
 STANDIN_API std::size_t edit_distance(const std::string &a, const std::string &b);
+
+// A word longer than this many characters is no slip of the keyboard: nothing is offered for
+// it, and it is never compared (a line of megabytes costs no more than reading it).
+constexpr std::size_t nearest_longest = 1024;
 
 // The names nearest typed, in their order, when that is at most 2 edits and fewer than typed
 // has characters (a one-letter slip in a two-letter name, nothing for a single letter);
-// none otherwise, or when typed is one of them as it stands.
+// none otherwise, when typed is one of them as it stands or is longer than nearest_longest.
+// Only the names whose length is within 2 of typed's are compared.
 STANDIN_API std::vector<std::string> nearest_names(const std::string &typed,
                                                    const std::vector<std::string> &names);
 

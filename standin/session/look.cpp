@@ -159,7 +159,7 @@ void tree(const std::string &name)
 {
     const Model *model = name.empty() ? current_model() : find_model(name);
     if (!model) {
-        say(name.empty() ? "no current model" : "no model " + name + " in session");
+        say(name.empty() ? "no current model" : "no model " + shown_input(name) + " in session");
         return;
     }
     say(model->name + " (" + type_name(*model) + "), positions in its frame:");
@@ -210,10 +210,10 @@ void where(const std::string &path)
     ComponentAt c;
     std::string why = "no current model";
     if (!top || !find_component(*top, path, c, why)) {
-        say(why);
+        say(shown_input(why, 400));   // as an act refused says it
         return;
     }
-    say(path + ": " + c.model->name + " (" + type_name(*c.model) + "), " +
+    say(shown_input(path) + ": " + c.model->name + " (" + type_name(*c.model) + "), " +
         component_state(*c.owner, *c.feature) +
         (c.suppressed && !c.feature->suppressed ? ", in a suppressed one" : "") + ", in " +
         top->name + "'s frame:");

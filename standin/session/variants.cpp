@@ -4,7 +4,7 @@
 // models as loaded.
 #include "session.h"
 
-#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -24,22 +24,51 @@ const VariantName variant_names[] = {
 
 }   // namespace
 
-bool set_host_variants(const std::string &names, std::string &error)
+namespace {
+
+// The names of a comma-separated list, an empty one wherever two commas or a comma and an end
+// meet ("", "a,", ",a" and "a,,b" each hold one).
+std::vector<std::string> names_in(const std::string &list)
 {
-    std::istringstream list(names);
-    std::string name;
-    while (std::getline(list, name, ',')) {
-        bool known = false;
-        for (const VariantName &v : variant_names)
-            if (name == v.name) {
-                session().variants.*v.flag = true;
-                known = true;
-            }
-        if (!known) {
-            error = "unknown host variant \"" + name + "\" (known: " + host_variant_names() + ")";
+    std::vector<std::string> names;
+    for (std::size_t at = 0;; ++at) {
+        std::size_t comma = list.find(',', at);
+        names.push_back(list.substr(at, comma - at));
+        if (comma == std::string::npos)
+            return names;
+        at = comma;
+    }
+}
+
+const VariantName *variant_named(const std::string &name)
+{
+    for (const VariantName &v : variant_names)
+        if (name == v.name)
+            return &v;
+    return nullptr;
+}
+
+}   // namespace
+
+bool check_host_variants(const std::string &names, std::string &error)
+{
+    for (const std::string &name : names_in(names))
+        if (!variant_named(name)) {
+            error = "unknown host variant \"" + shown_input(name) +
+                    "\" (known: " + host_variant_names() + ")";
             return false;
         }
-    }
+    return true;
+}
+
+bool set_host_variants(const std::string &names, std::string &error)
+{
+    if (names.empty())
+        return true;
+    if (!check_host_variants(names, error))
+        return false;
+    for (const std::string &name : names_in(names))
+        session().variants.*variant_named(name)->flag = true;
     return true;
 }
 

@@ -295,6 +295,8 @@ const BadInput bad_inputs[] = {
      "script.txt:1: menubar tMenuBar nothing: no such menubar button"},
     {"script_unknown_menu_button", nullptr, "menubar tMenuBar demo\nmenu NOTHING\n", nullptr,
      saving, "script.txt:2: menu NOTHING: menu demo has no button NOTHING"},
+    {"script_unknown_menu_button_number", nullptr, "menubar tMenuBar demo\nmenu 0\n", nullptr,
+     saving, "script.txt:2: menu 0: menu demo has no button 0; its buttons: 名前設定. 四捨五入."},
     {"script_unknown_pick", nullptr, "menubar tMenuBar demo\nmenu 拘束配置.\npick NOTHERE\n",
      nullptr, saving, "script.txt:3: pick NOTHERE: no component NOTHERE in TOP"},
     {"script_unknown_model", nullptr, "current NOTHERE\n", nullptr, saving,
@@ -367,6 +369,25 @@ const BadInput bad_inputs[] = {
      nullptr,
      {"--host-variant", ",long-input", "--save", "@SAVE@"},
      "unknown host variant \"\""},
+    // an empty name is refused wherever it stands, and a long one is cut as input is
+    {"host_variant_empty_name_last",
+     nullptr,
+     "",
+     nullptr,
+     {"--host-variant", "csys-offset,", "--save", "@SAVE@"},
+     "unknown host variant \"\""},
+    {"host_variant_empty_list",
+     nullptr,
+     "",
+     nullptr,
+     {"--host-variant", "", "--save", "@SAVE@"},
+     "unknown host variant \"\""},
+    {"host_variant_long_name",
+     nullptr,
+     "",
+     nullptr,
+     {"--host-variant", "csys-offset," + std::string(5000, 'v'), "--save", "@SAVE@"},
+     "... (5000 bytes in all)\" (known: csys-offset,name-case"},
     // files written: refused before the session, with the system's reason
     {"save_into_a_missing_folder",
      nullptr,
@@ -638,5 +659,91 @@ TEST_P(UnderAMemoryLimit, UnendingInputEndsWithAMessageAndStatusTwo)
 
 INSTANTIATE_TEST_SUITE_P(Runner, UnderAMemoryLimit, testing::ValuesIn(limited_inputs),
                          [](const testing::TestParamInfo<LimitedInput> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- long words and control characters in the acts ------------------------------------------
+
+namespace {
+
+// An act with a word that is no name, and what hostsim tells of it: the word escaped and cut
+// short, and no "did you mean" sought for a word too long to be a slip, whether the act is
+// refused (status 2) or looks and finds nothing (status 0). In script, @WORD@ stands for a word
+// of 8 MiB; in told, @CUT@ for that word as messages quote it.
+struct StrangeWord {
+    const char *name;
+    const char *script;
+    int status;
+    const char *told;
+};
+
+const StrangeWord strange_words[] = {
+    {"unknown_act", "@WORD@\n", 2,
+     "script.txt:1: @CUT@: the host is waiting for a menubar command"},
+    {"current", "current @WORD@\n", 2, "script.txt:1: current XXXXXXXX"},
+    {"menu", "menubar tMenuBar demo\nmenu @WORD@\n", 2,
+     "menu demo has no button @CUT@; its buttons: 名前設定."},
+    {"pick", "menubar tMenuBar demo\nmenu 拘束配置.\npick @WORD@\n", 2,
+     "no component @CUT@ in TOP\n"},
+    {"where", "where @WORD@\n", 0, "no component @CUT@ in TOP\n"},
+    {"tree", "tree @WORD@\n", 0, "no model @CUT@ in session\n"},
+    // what would set the terminal's title or colour is shown escaped, and so is a near name's
+    // path made of it
+    {"where_escape", "where \x1b]0;TITLE\x07\n", 0, "no component \\x1B]0;TITLE\\x07 in TOP\n"},
+    {"where_escape_near", "where BRACKT\x1b\n", 0,
+     "no component BRACKT\\x1B in TOP; did you mean BRACKET?\n"},
+    {"tree_escape", "tree \x1b[32mGREEN\n", 0, "no model \\x1B[32mGREEN in session\n"},
+};
+
+std::string with_long_word(std::string text, const char *mark, const std::string &word)
+{
+    for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+        text.replace(at, std::strlen(mark), word);
+    return text;
+}
+
+void PrintTo(const StrangeWord &word, std::ostream *out)
+{
+    *out << word.name;
+}
+
+class StrangeWords : public testing::TestWithParam<StrangeWord> {};
+
+}   // namespace
+
+// Each under a memory limit of 160 MiB above what a session needs (none under AddressSanitizer):
+// a word of 8 MiB is read, refused and quoted within it, where comparing it with every name,
+// character by character, took some 290 MiB (and half a minute).
+TEST_P(StrangeWords, AreQuotedShortAndNeverCompared)
+{
+    const StrangeWord &word = GetParam();
+    fs::path work = fresh_folder(testing::TempDir(), "strange_word." + std::string(word.name));
+    std::ofstream(work / "scene.json") << good_scene;
+    std::ofstream(work / "script.txt", std::ios::binary)
+        << with_long_word(word.script, "@WORD@", std::string(8 << 20, 'X'));
+    std::string told =
+        with_long_word(word.told, "@CUT@", std::string(120, 'X') + "... (8388608 bytes in all)");
+    std::vector<std::string> args = {"--script", (work / "script.txt").string()};
+#if defined(__SANITIZE_ADDRESS__)
+    args.insert(args.begin(), {"--scene", (work / "scene.json").string()});
+    RunResult run = run_hostsim(args, work.string());
+#else
+    static const long needed = smallest_limit_kib(work);
+    ASSERT_GT(needed, 0) << "hostsim does not play an empty script within 1 GiB";
+    RunResult run = run_limited(needed + (160 << 10), work, args);
+#endif
+    std::string err = run.err.substr(0, 2000);
+    EXPECT_TRUE(run.exited) << "killed by signal " << run.status;
+    EXPECT_EQ(run.status, word.status) << err;
+    EXPECT_NE(run.err.find(told), std::string::npos)
+        << "expected: " << told << "\nstandard error: " << err;
+    EXPECT_EQ(run.err.find_first_of(control_characters()), std::string::npos) << err;
+    EXPECT_LT(run.err.size(), 2000u) << err;
+    EXPECT_FALSE(sanitizer_report(run.err)) << err;
+    fs::remove_all(work);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, StrangeWords, testing::ValuesIn(strange_words),
+                         [](const testing::TestParamInfo<StrangeWord> &info) {
                              return std::string(info.param.name);
                          });

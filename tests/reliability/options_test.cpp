@@ -157,6 +157,24 @@ TEST(Options, VersionTellsTheProjectTheCommitAndTheLibraries)
     }
 }
 
+// What --help and --version were asked for and could not write (a full device) is a failure,
+// told on standard error with status 2, as a transcript lost is.
+TEST(Options, HelpAndVersionThatCannotBeWrittenFail)
+{
+    Work work;
+    for (const char *asked : {"help", "version"}) {
+        SCOPED_TRACE(asked);
+        RunResult run = run_program(
+            "/bin/sh", {"-c", "exec \"$0\" \"$1\" >/dev/full", HOSTSIM, std::string("--") + asked},
+            work.dir.string());
+        EXPECT_TRUE(run.exited);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "hostsim: the " + std::string(asked) +
+                               " could not be written to standard output: No space left on "
+                               "device\n");
+    }
+}
+
 // With the page built in (HOSTSIM_BUILD_VIEW), --view writes it; without, hostsim refuses the
 // option before the session starts, saying how to build it, and writes nothing.
 TEST(Options, ViewWritesThePageOrIsRefusedWhereItIsNotBuilt)

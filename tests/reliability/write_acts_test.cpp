@@ -86,6 +86,12 @@ TEST_F(WriteActs, RefusedAsTheOptionsAreAndNeverIntoTheTranscript)
         {"save " + scene, {}, ": names the scene; it is read, never written"},
         {"save " + at("script.txt"), {}, ": names the script; it is read, never written"},
         {"save -", {"--save", at("s.json")}, "save -: -: standard output holds the transcript"},
+        // standard output under any name: the same file as the transcript's
+        {"save /dev/stdout",
+         {"--save", at("s.json")},
+         "save /dev/stdout: /dev/stdout: names standard output, which holds the transcript"},
+        {"save /dev/fd/1", {}, "/dev/fd/1: names standard output"},
+        {"save " + at("run/run.out"), {}, "run.out: names standard output"},
         {"save " + at("kept.log"),
          {"--call-log", at("kept.log")},
          ": names the file of --call-log too"},

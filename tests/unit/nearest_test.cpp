@@ -22,6 +22,12 @@ TEST(Nearest, EditDistanceCountsCharactersAndIgnoresAsciiCase)
         {"拘束配置.", "一括配置.", 2},   // two characters, six bytes, apart
         {"ｓｃｅｎｅ", "scene", 5},      // full-width letters are other characters
         {"kitten", "sitting", 3},
+        // what both begin and end with, overlapping or in other case, costs nothing
+        {"abcXdef", "ABCYDEF", 1},
+        {"aba", "aaba", 1},
+        {"aaa", "aa", 1},
+        {"ab", "ba", 2},
+        {"a/BRACKT/b", "a/BRACKET/b", 1},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(edit_distance(c.a, c.b), c.distance) << c.a << " / " << c.b;
@@ -52,6 +58,25 @@ TEST(Nearest, OffersTheNearestWithinTwoEditsAndShorterThanTheWord)
     };
     for (const auto &c : cases)
         EXPECT_EQ(nearest_names(c.typed, c.names), c.nearest) << c.typed;
+}
+
+// A word past nearest_longest characters is no slip: nothing is offered, however near a name
+// is; up to it a slip is found among names of any length.
+TEST(Nearest, OffersNothingForAWordTooLongToBeASlip)
+{
+    for (std::size_t length : {nearest_longest - 1, nearest_longest + 1, std::size_t(1) << 20}) {
+        SCOPED_TRACE(length);
+        std::string typed = std::string(length, 'a') + "b";
+        std::string near = std::string(length, 'a') + "c";
+        std::vector<std::string> found = nearest_names(typed, {"ab", near, typed + "cde"});
+        EXPECT_EQ(found, length < nearest_longest ? std::vector<std::string>{near}
+                                                  : std::vector<std::string>{});
+    }
+    std::string japanese;   // three bytes a character: the limit counts characters
+    for (std::size_t i = 0; i + 1 < nearest_longest; ++i)
+        japanese += "配";
+    EXPECT_EQ(nearest_names(japanese + "置", {japanese + "間"}),
+              std::vector<std::string>{japanese + "間"});
 }
 
 TEST(Nearest, DidYouMeanNamesAtMostThree)
