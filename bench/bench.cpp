@@ -7,7 +7,9 @@
 // end: each figure, its ratio to its floor, and the peak memory of a hostsim run against the scene
 // file's size, for each shape.
 //
-// Then a batch placement of 1,000 and of 10,000 packaged components in an assembly of 100,000.
+// Then a batch placement of 1,000 and of 10,000 packaged components in an assembly of 100,000,
+// and the peak memory of a hostsim run on many middle-sized models (scene_gen --models 200 512)
+// above an empty session's, against the scene file.
 //
 // BENCH_SIZES (default "1000 10000 100000 1000000") picks the N; BENCH_SEED the scenes' seed.
 // Every figure is processor time (user and system) and the best of its runs, which a busy
@@ -344,6 +346,41 @@ void BM_hostsim(benchmark::State &state, SceneShape shape, long n)
     }
 }
 
+// Many middle-sized models: memory must grow with each model, not by a large block a model (a
+// chunk of 2 MiB each once a model passed 511 features made this 1.8 MB scene take 437 MB).
+// The peak of a hostsim run on it (load, no act, save) and of the same run on an empty scene.
+const long many_models = 200, many_features = 512;
+struct ManyModels {
+    double file_mb = 0, peak_mb = 0, empty_mb = 0;
+} many_figures;
+
+void BM_many_models(benchmark::State &state)
+{
+    std::string scene = work_dir() + "/models_" + std::to_string(many_models) + "_" +
+                        std::to_string(many_features) + ".json";
+    std::string empty = work_dir() + "/empty.json", script = work_dir() + "/no_acts.txt";
+    generate({SCENE_GEN, "--models", std::to_string(many_models), std::to_string(many_features)},
+             scene);
+    std::ofstream(empty) << "{\"models\": []}\n";
+    std::ofstream(script).flush();
+    many_figures.file_mb = static_cast<double>(std::ifstream(scene, std::ios::ate).tellg()) / 1e6;
+    for (auto _ : state) {
+        double seconds = 0, peak = 0, empty_seconds = 0, empty_peak = 0;
+        std::string saved = work_dir() + "/many.saved.json";
+        if (!run_child({HOSTSIM, "--scene", empty, "--script", script, "--save", saved}, "",
+                       &empty_seconds, &empty_peak) ||
+            !run_child({HOSTSIM, "--scene", scene, "--script", script, "--save", saved}, "",
+                       &seconds, &peak)) {
+            std::fprintf(stderr, "bench: hostsim failed on %s\n", scene.c_str());
+            std::exit(1);
+        }
+        state.SetIterationTime(seconds);
+        many_figures.peak_mb = std::max(many_figures.peak_mb, peak);
+        many_figures.empty_mb = std::max(many_figures.empty_mb, empty_peak);
+        state.counters["peak_MB"] = peak;
+    }
+}
+
 std::vector<long> sizes()
 {
     const char *text = std::getenv("BENCH_SIZES");
@@ -401,6 +438,11 @@ void print_table()
             batch_assembly, batch_seconds.begin()->first, few, batch_seconds.rbegin()->first, many,
             many / few, batch_seconds.rbegin()->first / batch_seconds.begin()->first);
     }
+    if (many_figures.peak_mb > 0)
+        std::printf("\n%ld models of %ld features (scene_gen --models, %.1f MB): peak %.0f MB, "
+                    "an empty session %.0f MB, ratio (peak - empty) / file %.1f\n",
+                    many_models, many_features, many_figures.file_mb, many_figures.peak_mb, many_figures.empty_mb,
+                    (many_figures.peak_mb - many_figures.empty_mb) / many_figures.file_mb);
 }
 
 }   // namespace
@@ -431,6 +473,10 @@ int main(int argc, char **argv)
             ->UseManualTime()
             ->Iterations(3)
             ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("many_models/200x512", BM_many_models)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     print_table();

@@ -37,7 +37,7 @@ bool error_status(const std::string &text, int &status)
 
 // "K" or "K:STATUS": the K-th toolkit call (from 1) fails, with STATUS (not PRO_TK_NO_ERROR) or
 // PRO_TK_GENERAL_ERROR.
-void plan_fault_option(const std::string &option, const std::string &text, bool onwards)
+Status plan_fault_option(const std::string &option, const std::string &text, bool onwards)
 {
     size_t colon = text.find(':');
     long first = 0;
@@ -50,18 +50,19 @@ void plan_fault_option(const std::string &option, const std::string &text, bool 
         if (colon != std::string::npos && !error_status(text.substr(colon + 1), status))
             throw std::invalid_argument(text);
     } catch (const std::exception &) {
-        fail(option + " " + text +
-             ": expected K or K:STATUS, K a call number from 1, STATUS an error status");
+        return Status::error(option + " " + text +
+                             ": expected K or K:STATUS, K a call number from 1, STATUS an error "
+                             "status");
     }
     plan_fault(first, status, onwards);
+    return Status();
 }
 
 // One line a toolkit call: its number (0: a release, never failed), its name, its call site
 // as an offset from user_initialize_plus, and "failed" when the plan failed it.
-void write_call_log(const std::string &path)
+Status write_call_log(const std::string &path)
 {
-    std::string error;
-    bool written = write_output(
+    return write_output(
         path,
         [](std::FILE *out) {
             for (const CallRecord &call : call_log()) {
@@ -70,10 +71,7 @@ void write_call_log(const std::string &path)
                 std::fputs(line.c_str(), out);
             }
             return !std::ferror(out);
-        },
-        error);
-    if (!written)
-        fail(error);
+        });
 }
 
 // ---- the fault sweep (--fault-sweep) -----------------------------------------------------------

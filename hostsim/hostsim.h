@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "status.h"
+
 struct Options {
     std::string scene, script, save, registry;
     std::string fail_call, fail_from, call_log, view, host_variants;
@@ -28,13 +30,13 @@ void import_step_scene(Options &options);
 struct Registry {
     std::string library, text_dir;
 };
-Registry read_registry(const std::string &path);
+Status read_registry(const std::string &path, Registry &registry);
 
-// Ends hostsim (fail) unless every file the session will write can be written, and none of
-// them is another of them or a file the session reads or writes (the scene, the script, the
+// Refused unless every file the session will write can be written, and none of them is
+// another of them or a file the session reads or writes (the scene, the script, the
 // registration file, the add-in library, the add-in's text files; at the terminal the line
 // editor's history and start-up file).
-void check_outputs(const Options &options, const Registry &registry);
+Status check_outputs(const Options &options, const Registry &registry);
 // The outputs the options name, each with its option ("--save" and the path given, maybe empty).
 using Output = std::pair<const char *, const std::string *>;
 std::vector<Output> outputs(const Options &options);
@@ -49,8 +51,8 @@ std::string output_refused(const std::string &what, const std::string &path, con
 void offer_write_acts(const Options &options, const Registry &registry);
 
 // Fault plans and the call log (faults.cpp).
-void plan_fault_option(const std::string &option, const std::string &text, bool onwards);
-void write_call_log(const std::string &path);
+Status plan_fault_option(const std::string &option, const std::string &text, bool onwards);
+Status write_call_log(const std::string &path);
 // --fault-sweep DIR: before each numbered toolkit call K, one run forked a plan (--fail-call K,
 // --fail-from K, --fail-call K:STATUS for each of --sweep-statuses), each played to its end;
 // every run's transcript, standard error, models and call log in DIR/RUN/out, err,
@@ -59,7 +61,8 @@ void write_call_log(const std::string &path);
 // run's.
 void begin_fault_sweep(Options &options);
 
-// Tells why on standard error and ends hostsim with status 2 (after the transcript so far).
+// Tells why on standard error and ends hostsim with status 2 (after the transcript so far):
+// main's, and the fault sweep's, whose forked runs fail inside a toolkit call (main.cpp).
 [[noreturn]] void fail(const std::string &why);
 
 #endif

@@ -15,7 +15,21 @@
 #include <exception>
 #include <new>
 
+[[noreturn]] void fail(const std::string &why)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "hostsim: %s\n", shown_input(why, 300).c_str());
+    std::exit(2);
+}
+
 namespace {
+
+// The same for a step of the run that was refused.
+void check(const Status &status)
+{
+    if (!status.is_ok())
+        fail(status.message());
+}
 
 // A standard stream left closed by the caller: standard output must take the transcript, so
 // hostsim ends before the session; a closed standard input or error is given /dev/null, so
@@ -49,19 +63,20 @@ int run(int argc, char **argv)
 
     if (!options.fault_sweep.empty())
         begin_fault_sweep(options);
-    Registry registry = read_registry(options.registry);
+    Registry registry;
+    check(read_registry(options.registry, registry));
     std::string error;
     if (!check_text_dir(registry.text_dir, error))
         fail(error);
     import_step_scene(options);
     bool interactive = options.script.empty() && isatty(STDIN_FILENO);
     options.at_terminal = interactive;
-    check_outputs(options, registry);
+    check(check_outputs(options, registry));
     begin_session({registry.text_dir, options.strict, interactive, !options.save.empty()});
     if (!options.fail_call.empty())
-        plan_fault_option("--fail-call", options.fail_call, false);
+        check(plan_fault_option("--fail-call", options.fail_call, false));
     if (!options.fail_from.empty())
-        plan_fault_option("--fail-from", options.fail_from, true);
+        check(plan_fault_option("--fail-from", options.fail_from, true));
     keep_call_log(!options.call_log.empty());
     if (!set_host_variants(options.host_variants, error))
         fail(error);
@@ -101,16 +116,22 @@ int run(int argc, char **argv)
         if (interactive)
             show_banner(options.scene, registry.library, options.save);
         play_acts();
-        stop();
+        if (acts_status().is_ok())   // else the run ends where the acts failed
+            stop();
     }
     stop_terminal();
     std::fflush(stdout);
     unload_library(library);
+    // Acts that could not go on end the run there: told as they are, nothing written.
+    if (Status acts = acts_status(); !acts.is_ok()) {
+        std::fprintf(stderr, "%s\n", acts.message().c_str());
+        return 2;
+    }
 
     if (options.count_calls)
         std::fprintf(stderr, "hostsim: %ld toolkit calls\n", toolkit_calls());
     if (!options.call_log.empty())
-        write_call_log(options.call_log);
+        check(write_call_log(options.call_log));
     // The page before the save: a page that cannot be made (too large for a browser, out of
     // memory) ends the run before anything is saved, as every error does.
     if (!options.view.empty() && !write_view(options.view, error))
@@ -143,13 +164,6 @@ int run(int argc, char **argv)
 }
 
 }   // namespace
-
-void fail(const std::string &why)
-{
-    std::fflush(stdout);
-    std::fprintf(stderr, "hostsim: %s\n", shown_input(why, 300).c_str());
-    std::exit(2);
-}
 
 int main(int argc, char **argv)
 {

@@ -214,9 +214,9 @@ std::string output_refused(const std::string &what, const std::string &path,
                            const Options &options, const Registry &registry,
                            const std::vector<Output> &others)
 {
-    std::string error, named = (what.empty() ? "" : what + " ");
-    if (!check_output(path, error))
-        return named + error;
+    std::string named = (what.empty() ? "" : what + " ");
+    if (Status writable = check_output(path); !writable.is_ok())
+        return named + writable.message();
     for (const auto &[input, read] : inputs(options, registry))
         if (!input.empty() && same_file(path, input))
             return named + path + ": names " + read + "; it is read, never written";
@@ -237,19 +237,20 @@ std::vector<Output> outputs(const Options &options)
         {"--save", &options.save}, {"--call-log", &options.call_log}, {"--view", &options.view}};
 }
 
-void check_outputs(const Options &options, const Registry &registry)
+Status check_outputs(const Options &options, const Registry &registry)
 {
     if (!options.view.empty() && !view_page_built())
-        fail("--view " + options.view +
-             ": this hostsim is built without the 3D page "
-             "(cmake -DHOSTSIM_BUILD_VIEW=ON builds it)");
+        return Status::error("--view " + options.view +
+                             ": this hostsim is built without the 3D page "
+                             "(cmake -DHOSTSIM_BUILD_VIEW=ON builds it)");
     std::vector<Output> checked;
     for (const Output &output : outputs(options)) {
         if (output.second->empty())
             continue;
         std::string why = output_refused(output.first, *output.second, options, registry, checked);
         if (!why.empty())
-            fail(why);
+            return Status::error(why);
         checked.push_back(output);
     }
+    return Status();
 }

@@ -27,14 +27,14 @@ std::string from_folder_of(const std::string &path, const std::string &value)
 
 // `library PATH` and `text_dir PATH` lines, paths relative to the registration file; blanks
 // (spaces and tabs) around each word.
-Registry read_registry(const std::string &path)
+Status read_registry(const std::string &path, Registry &registry)
 {
-    std::string text, error;
-    if (!read_input(path, text_size_cap, text, error))
-        fail("registration file " + error);
+    std::string text;
+    if (Status read = read_input(path, text_size_cap, text); !read.is_ok())
+        return Status::error("registration file " + read.message());
     std::istringstream in(text);
     in.exceptions(std::ios::badbit);   // memory that runs out ends hostsim, not the file
-    Registry registry;
+    registry = Registry();
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         if (!line.empty() && line.back() == '\r')
@@ -52,9 +52,9 @@ Registry read_registry(const std::string &path)
         else if (key == "text_dir")
             registry.text_dir = value;
         else
-            fail(path + ":" + std::to_string(number) + ": unknown entry " + key);
+            return Status::error(path + ":" + std::to_string(number) + ": unknown entry " + key);
     }
     if (registry.library.empty() || registry.text_dir.empty())
-        fail(path + ": needs a library and a text_dir line");
-    return registry;
+        return Status::error(path + ": needs a library and a text_dir line");
+    return Status();
 }

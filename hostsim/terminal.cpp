@@ -141,13 +141,13 @@ void save_history()
 {
     if (history_file.empty())
         return;
-    std::string error;
     auto body = [](std::FILE *file) {
         HistEvent event;
         return history(recalled, &event, H_SAVE_FP, file) >= 0;
     };
-    if (!write_output(history_file, body, error))
-        std::fprintf(stderr, "hostsim: the history is not kept: %s\n", error.c_str());
+    Status written = write_output(history_file, body);
+    if (!written.is_ok())
+        std::fprintf(stderr, "hostsim: the history is not kept: %s\n", written.message().c_str());
 }
 
 // Everything the session shows is UTF-8, and so is what a person types: the character type

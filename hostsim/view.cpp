@@ -447,5 +447,7 @@ bool write_view(const std::string &path, std::string &error)
                 " a browser reads in one piece (the scene is too large for the 3D page)";
         return false;
     }
-    return write_output(path, write_view_page, error);
+    Status written = write_output(path, write_view_page);
+    error = written.message();
+    return written.is_ok();
 }

@@ -305,8 +305,8 @@ int main(int argc, char **argv)
                         "\" is not a name a scene can hold (1 to 31 bytes in "
                         "EUC-JP, no control characters, not starting with #)");
     run.names.top = fs::path(run.input).stem().string();
-    std::string error;
-    if (!check_output(run.output, error))   // before the reading, which may take a while
-        return fail(error);
+    Status writable = check_output(run.output);   // before the reading, which may take a while
+    if (!writable.is_ok())
+        return fail(writable.message());
     return contained(run);
 }

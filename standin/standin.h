@@ -16,6 +16,7 @@
 #include "model.h"
 #include "occurrences.h"
 #include "shown.h"   // shown_input
+#include "status.h"
 
 // ---- the session ------------------------------------------------------------------------------
 struct SessionOptions {
@@ -99,6 +100,11 @@ STANDIN_API void set_line_reader(LineReader reader);
 // The acts at the top, until they run out: menubar commands and changes of the current model;
 // then every menu still open is left.
 STANDIN_API void play_acts();
+// Why the acts could not go on, when they could not: an act that does not fit what the host
+// waited for ("FILE:LINE: ACT: WHY"), acts that are no text or too long ("FILE:LINE: WHY").
+// The session then closed as at the end of the acts, its transcript ending at the failure;
+// the runner tells the message on standard error and ends with status 2, saving nothing.
+STANDIN_API Status acts_status();
 // The acts `save [FILE]` and `view [FILE]`, which fit whenever an act is read: the runner
 // writes the models or the 3D page to FILE (its default when the act leaves it out) and tells
 // the person, or answers false with why in error, which the act is refused with.

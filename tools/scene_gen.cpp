@@ -15,6 +15,10 @@
 // scene_gen --nested LEVELS COPIES: a scene of LEVELS assemblies A1 ... ALEVELS, each holding
 // the next one COPIES times (the last holds the part P), A1 current. Shared sub-assemblies make
 // it small on disk and large as occurrences: COPIES^LEVELS paths reach P.
+// scene_gen --models MODELS FEATURES: MODELS part models M1 ... of FEATURES `other` features
+// each (the briefest feature there is), one component of each in the assembly TOP:
+// many middle-sized models, whose memory must grow with each model, not by a large block a
+// model.
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
@@ -153,10 +157,36 @@ int nested(int levels, int copies)
     return finish();
 }
 
+int many_models(long long models, long long features)
+{
+    std::printf("{\n  \"current\": \"TOP\",\n  \"models\": [\n");
+    for (long long m = 1; m <= models; ++m) {
+        std::printf("    {\"name\": \"M%lld\", \"type\": \"part\", \"features\": [", m);
+        for (long long f = 0; f < features; ++f)
+            std::printf("%s{\"type\":\"other\"}", f ? "," : "");
+        std::printf("]},\n");
+    }
+    std::printf("    {\"name\": \"TOP\", \"type\": \"assembly\", \"features\": [\n");
+    for (long long m = 1; m <= models; ++m)
+        std::printf("      {\"type\": \"component\", \"model\": \"M%lld\", \"position\": "
+                    "{\"origin\": [%lld, 0, 0], \"x_axis\": [1, 0, 0], \"y_axis\": [0, 1, 0]}}%s\n",
+                    m, 100 * m, m < models ? "," : "");
+    std::printf("    ]}\n  ]\n}\n");
+    return finish();
+}
+
 }   // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--models") {
+        long long models = -1, features = -1;
+        if (!count(argv[2], models) || !count(argv[3], features) || models < 1) {
+            std::fprintf(stderr, "usage: scene_gen --models MODELS FEATURES  (MODELS from 1)\n");
+            return 2;
+        }
+        return many_models(models, features);
+    }
     if (argc == 4 && std::string(argv[1]) == "--nested") {
         int levels = std::atoi(argv[2]), copies = std::atoi(argv[3]);
         if (levels < 1 || copies < 1) {

@@ -66,8 +66,10 @@ const MessageFile *message_file(const std::string &name, std::string &error)
     }
     std::string path = session().text_dir + "/" + name;
     std::string content;
-    if (!read_input(path, text_size_cap, content, error))
+    if (Status read = read_input(path, text_size_cap, content); !read.is_ok()) {
+        error = read.message();
         return nullptr;
+    }
     MessageFile file;
     if (!parse_message_file(content, file, error)) {
         error = path + ": " + error;
@@ -81,9 +83,9 @@ bool check_text_dir(const std::string &dir, std::string &error)
     namespace fs = std::filesystem;
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
-        std::string why = "not a folder";
-        check_input(dir, why);   // the system's reason when there is nothing there
-        error = "text folder " + dir + ": cannot be read: " + why;
+        Status checked = check_input(dir);   // the system's reason when there is nothing there
+        error = "text folder " + dir + ": cannot be read: " +
+                (checked.is_ok() ? "not a folder" : checked.message());
         return false;
     }
     // the message files, then the menu files (a text folder may have no menus/)
@@ -96,8 +98,11 @@ bool check_text_dir(const std::string &dir, std::string &error)
             std::error_code link_ec;
             if (entries->is_directory(link_ec))   // menus/, read next; any other is not the host's
                 continue;
-            if (!read_input(entries->path().string(), text_size_cap, content, error))
+            Status read = read_input(entries->path().string(), text_size_cap, content);
+            if (!read.is_ok()) {
+                error = read.message();
                 return false;
+            }
         }
         if (ec) {
             error = "text folder " + folder + ": cannot be read: " + ec.message();

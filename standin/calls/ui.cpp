@@ -359,7 +359,7 @@ extern "C" PRO_API ProError ProMenuFileRegister(const char *menu, const char *fi
     }
     std::string path = session().text_dir + "/menus/" + file;
     std::string content, error;
-    if (!read_input(path, text_size_cap, content, error))
+    if (!read_input(path, text_size_cap, content).is_ok())
         return PRO_TK_E_NOT_FOUND;
     Menu created;
     if (!parse_menu_file(content, created.file, error)) {

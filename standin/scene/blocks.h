@@ -1,11 +1,13 @@
-// A sequence that never moves what it holds, for a model's features: a list of blocks, the
-// first ones each twice the size of the one before, up to 256 elements, the rest each one
-// chunk of memory (platform.h: 2 MiB, backed by a huge page where the system can). Appending
-// never copies what is there and a reference stays good; the i-th element is a bit scan or a
-// division by a constant and two indexes away; neighbours in the sequence are neighbours in
-// memory, as a visit in feature order wants. A small model takes little room; a large one
-// faults its memory in a chunk at a time, and the chunks of a model thrown away are kept, in
-// memory, for the next load.
+// A sequence that never moves what it holds, for a model's features: a list of blocks, each
+// twice the size of the one before as long as that is at most a chunk's worth of elements
+// (chunks.h: 2 MiB, backed by a huge page where the system can), the rest each one chunk.
+// Appending never copies what is there and a reference stays good; the i-th element is a bit
+// scan or a division by a constant and two indexes away; neighbours in the sequence are
+// neighbours in memory, as a visit in feature order wants. The room a sequence holds grows
+// with it, never past twice its elements: a model of a few hundred features takes a few
+// hundred features' room, and only a model that has filled its doubling blocks up to a chunk's
+// size takes chunks, which fault in a chunk at a time; the chunks of a model thrown away are
+// kept, in memory, for the next load.
 #ifndef STANDIN_BLOCKS_H
 #define STANDIN_BLOCKS_H
 
@@ -16,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform.h"
+#include "chunks.h"
 
 // Gives a block of a chunk's size a chunk, any smaller one ordinary heap memory.
 template <typename T>
@@ -83,6 +85,14 @@ public:
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
+    // The elements the blocks taken have room for.
+    std::size_t capacity() const
+    {
+        std::size_t room = 0;
+        for (std::size_t k = 0; k < blocks_.size(); ++k)
+            room += block_size(k);
+        return room;
+    }
 
     T &operator[](std::size_t i)
     {
@@ -150,12 +160,18 @@ public:
 private:
     using Block = std::vector<T, BlockAllocator<T>>;
 
-    // Blocks 0 to 8 hold 2^k elements and start at element 2^k - 1; from there on each holds
-    // a chunk's worth (for a feature, 9,709).
-    static constexpr int doubling_blocks = 9;
-    static constexpr std::size_t in_doubling = (std::size_t{1} << doubling_blocks) - 1;
+    // Blocks 0 to doubling_blocks - 1 hold 2^k elements and start at element 2^k - 1, the
+    // last of them at most a chunk's worth; from there on each holds a chunk's worth (for a
+    // feature of 216 bytes: the blocks double up to 8,192 features, then hold 9,709 each).
     static constexpr std::size_t largest = chunk_bytes / sizeof(T);
-    static_assert(largest > (std::size_t{1} << (doubling_blocks - 1)), "an element too large");
+    static_assert(largest >= 1, "an element larger than a chunk");
+    static constexpr int doubling_blocks = [] {
+        int k = 0;
+        while ((std::size_t{1} << (k + 1)) <= largest)
+            ++k;
+        return k + 1;
+    }();
+    static constexpr std::size_t in_doubling = (std::size_t{1} << doubling_blocks) - 1;
 
     template <typename List>
     static auto &at(List &blocks, std::size_t i)

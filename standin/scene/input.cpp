@@ -2,10 +2,7 @@
 #include "input.h"
 #include "progress.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -26,24 +23,23 @@ long long line_breaks(const char *begin, const char *end)
 
 }   // namespace
 
-bool check_input(const std::string &path, std::string &error)
+Status check_input(const std::string &path, Env &env, bool *regular)
 {
-    if (path == "-")
-        return true;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        error = std::strerror(errno);
-        return false;
+    bool is_regular = false;
+    Status checked = path == "-" ? Status() : env.inspect_input(path, is_regular);
+    if (regular)
+        *regular = is_regular;
+    return checked;
+}
+
+Status open_input(const std::string &path, std::FILE *&stream, Env &env)
+{
+    if (path == "-") {
+        stream = stdin;
+        return Status();
     }
-    if (S_ISDIR(st.st_mode)) {
-        error = "it is a folder";
-        return false;
-    }
-    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode)) {
-        error = "not a file, a pipe or a character device";
-        return false;
-    }
-    return true;
+    Status opened = env.open_input(path, stream);
+    return opened.is_ok() ? opened : Status::error(path + ": cannot be read: " + opened.message());
 }
 
 void drop_byte_order_mark(std::string &text)
@@ -93,23 +89,20 @@ TextInput::int_type TextInput::underflow()
     return traits_type::to_int_type(*begin);
 }
 
-bool read_input(const std::string &path, std::size_t cap, std::string &content, std::string &error)
+Status read_input(const std::string &path, std::size_t cap, std::string &content, Env &env)
 {
-    auto refused = [&](const std::string &why) {
-        error = path + ": cannot be read: " + why;
-        return false;
-    };
-    std::string why;
-    if (!check_input(path, why))
-        return refused(why);
-    std::FILE *file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-    if (!file)
-        return refused(std::strerror(errno));
+    Status checked = check_input(path, env);
+    if (!checked.is_ok())
+        return Status::error(path + ": cannot be read: " + checked.message());
+    std::FILE *file = nullptr;
+    Status opened = open_input(path, file, env);
+    if (!opened.is_ok())
+        return opened;
     TextInput input(file, cap);
     content.assign(std::istreambuf_iterator<char>(&input), std::istreambuf_iterator<char>());
     if (file != stdin)
         std::fclose(file);
     if (!input.refusal().empty())
-        return refused(input.refusal());
-    return true;
+        return Status::error(path + ": cannot be read: " + input.refusal());
+    return Status();
 }

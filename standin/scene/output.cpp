@@ -1,7 +1,6 @@
 // The safe writer: what is written where, and the failure messages. The file operations
-// themselves differ per platform (platform_posix.cpp, platform_win32.cpp).
+// themselves are the file system's (env.h).
 #include "output.h"
-#include "platform.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -17,18 +16,19 @@ std::string &output_program()
 
 // A temporary file removed unless it was moved into place.
 struct Temporary {
+    Env &env;
     std::string name;
     ~Temporary()
     {
         if (!name.empty())
-            remove_file(name);
+            env.remove_file(name);
     }
 };
 
-bool refused(const std::string &path, const std::string &why, std::string &error)
+Status refused(const std::string &path, const std::string &why)
 {
-    error = (path.empty() ? std::string("\"\"") : path) + ": cannot be written: " + why;
-    return false;
+    return Status::error((path.empty() ? std::string("\"\"") : path) + ": cannot be written: " +
+                         why);
 }
 
 // The reason a stream write failed (the C library's errno, set by the failing call).
@@ -38,36 +38,37 @@ std::string write_failure()
 }
 
 // Where path leads, refusing what can never be written.
-bool target_of(const std::string &path, OutputTarget &target, std::string &error)
+Status target_of(const std::string &path, OutputTarget &target, Env &env)
 {
     if (path.empty())
-        return refused(path, "an empty path names no file", error);
+        return refused(path, "an empty path names no file");
     if (path == "-") {
         target = OutputTarget();
         target.kind = OutputTarget::Stream;
         target.fd = 1;
-        return true;
+        return Status();
     }
-    std::string why;
-    if (!inspect_output(path, target, why))
-        return refused(path, why, error);
+    Status inspected = env.inspect_output(path, target);
+    if (!inspected.is_ok())
+        return refused(path, inspected.message());
     if (target.kind == OutputTarget::Folder)
-        return refused(path, "it is a folder", error);
-    return true;
+        return refused(path, "it is a folder");
+    return Status();
 }
 
 // A device, a pipe or a standard stream: written as it stands, after whatever the process
 // wrote there before.
-bool write_through(const std::string &path, const OutputTarget &target,
-                   const std::function<bool(std::FILE *)> &body, std::string &error)
+Status write_through(const std::string &path, const OutputTarget &target,
+                     const std::function<bool(std::FILE *)> &body, Env &env)
 {
     std::fflush(stdout);
     std::fflush(stderr);
-    std::string why;
-    std::FILE *stream = open_stream(target, why);
-    if (!stream)
-        return refused(path, why, error);
+    std::FILE *stream = nullptr;
+    Status opened = env.open_stream(target, stream);
+    if (!opened.is_ok())
+        return refused(path, opened.message());
     errno = 0;
+    std::string why;
     bool written = body(stream) && std::fflush(stream) == 0;
     if (!written)
         why = write_failure();
@@ -75,7 +76,7 @@ bool write_through(const std::string &path, const OutputTarget &target,
         why = write_failure();
         written = false;
     }
-    return written || refused(path, why, error);
+    return written ? Status() : refused(path, why);
 }
 
 // Where the name of a path begins: after its last separator.
@@ -104,14 +105,14 @@ long temporary_owner(const std::string &file, const std::string &entry)
 
 // Temporaries a save to file left when its process was killed: removed, and said, once the
 // process has ended. A temporary of a save still running is never touched.
-void remove_stale_temporaries(const std::string &file)
+void remove_stale_temporaries(const std::string &file, Env &env)
 {
     std::string folder = file.substr(0, name_start(file));
-    for (const std::string &entry : files_beside(file)) {
+    for (const std::string &entry : env.files_beside(file)) {
         long owner = temporary_owner(file, entry);
-        if (owner == 0 || owner == process_id() || process_running(owner))
+        if (owner == 0 || owner == env.process_id() || env.process_running(owner))
             continue;
-        remove_file(folder + entry);
+        env.remove_file(folder + entry);
         std::fprintf(stderr, "%s: removed %s%s, left by process %ld, which has ended\n",
                      output_program().c_str(), folder.c_str(), entry.c_str(), owner);
     }
@@ -124,45 +125,48 @@ void set_output_program(const std::string &name)
     output_program() = name;
 }
 
-bool check_output(const std::string &path, std::string &error)
+Status check_output(const std::string &path, Env &env)
 {
     OutputTarget target;
-    if (!target_of(path, target, error))
-        return false;
-    if (target.kind == OutputTarget::Stream)
-        return true;
+    Status aimed = target_of(path, target, env);
+    if (!aimed.is_ok() || target.kind == OutputTarget::Stream)
+        return aimed;
     // The one sure answer to "can a file be made there": make one, and take it away.
-    Temporary probe;
-    std::string why;
-    std::FILE *stream = create_temporary(target, probe.name, why);
-    if (!stream)
-        return refused(path, why, error);
+    Temporary probe{env, ""};
+    std::FILE *stream = nullptr;
+    Status made = env.create_temporary(target, probe.name, stream);
+    if (!made.is_ok())
+        return refused(path, made.message());
     std::fclose(stream);
-    return true;
+    return Status();
 }
 
-bool write_output(const std::string &path, const std::function<bool(std::FILE *)> &body,
-                  std::string &error)
+Status write_output(const std::string &path, const std::function<bool(std::FILE *)> &body,
+                    Env &env)
 {
     OutputTarget target;
-    if (!target_of(path, target, error))
-        return false;
+    Status aimed = target_of(path, target, env);
+    if (!aimed.is_ok())
+        return aimed;
     if (target.kind == OutputTarget::Stream)
-        return write_through(path, target, body, error);
-    remove_stale_temporaries(target.file);
-    Temporary temporary;
-    std::string why;
-    std::FILE *stream = create_temporary(target, temporary.name, why);
-    if (!stream)
-        return refused(path, why, error);
+        return write_through(path, target, body, env);
+    remove_stale_temporaries(target.file, env);
+    Temporary temporary{env, ""};
+    std::FILE *stream = nullptr;
+    Status made = env.create_temporary(target, temporary.name, stream);
+    if (!made.is_ok())
+        return refused(path, made.message());
     errno = 0;
     if (!body(stream)) {
-        why = write_failure();
+        std::string why = write_failure();
         std::fclose(stream);
-        return refused(path, why, error);
+        return refused(path, why);
     }
-    if (!sync_and_close(stream, why) || !move_into_place(temporary.name, target.file, why))
-        return refused(path, why, error);
+    Status done = env.sync_and_close(stream);
+    if (done.is_ok())
+        done = env.move_into_place(temporary.name, target.file);
+    if (!done.is_ok())
+        return refused(path, done.message());
     temporary.name.clear();
-    return true;
+    return Status();
 }

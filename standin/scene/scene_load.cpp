@@ -10,8 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <istream>
 #include <sstream>
 
@@ -221,28 +220,30 @@ bool load_from(ModelState &models, Input &&in, Rewind rewind, const std::string 
 
 // A regular file is streamed and read a second time only to place a number out of range; a
 // pipe or a device cannot be read again, so its text is read whole first.
-bool load_file(ModelState &models, const std::string &path, std::string &error)
+bool load_file(ModelState &models, const std::string &path, std::string &error, Env &env)
 {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = path + ": cannot be read: " + std::strerror(errno);
+    std::FILE *file = nullptr;
+    if (Status opened = open_input(path, file, env); !opened.is_ok()) {
+        error = opened.message();
         return false;
     }
     Progress progress("loading", path);
     TextInput input(file, scene_size_cap, &progress);
     std::istream in(&input);
-    std::ifstream again;
+    std::FILE *again_file = nullptr;
+    std::unique_ptr<TextInput> again_input;
+    std::istream again(nullptr);
     auto rewind = [&]() -> std::istream & {
-        again.open(path, std::ios::binary);
-        char mark[3] = {};
-        if (!again.read(mark, 3) || std::memcmp(mark, "\xEF\xBB\xBF", 3) != 0) {
-            again.clear();
-            again.seekg(0);
+        if (open_input(path, again_file, env).is_ok()) {
+            again_input = std::make_unique<TextInput>(again_file, scene_size_cap);
+            again.rdbuf(again_input.get());
         }
         return again;
     };
     bool loaded = load_from(models, in, rewind, path, error, &input.refusal());
     std::fclose(file);
+    if (again_file)
+        std::fclose(again_file);
     return loaded;
 }
 
@@ -259,16 +260,19 @@ bool load_scene_text(ModelState &models, const std::string &json_text, const std
     return load_from(models, json_text, rewind, file_name, error);
 }
 
-bool load_scene(ModelState &models, const std::string &path, std::string &error)
+bool load_scene(ModelState &models, const std::string &path, std::string &error, Env &env)
 {
-    std::string why, text;
-    if (!check_input(path, why)) {
-        error = path + ": cannot be read: " + why;
+    bool regular = false;
+    if (Status checked = check_input(path, env, &regular); !checked.is_ok()) {
+        error = path + ": cannot be read: " + checked.message();
         return false;
     }
-    std::error_code failed;
-    if (path != "-" && std::filesystem::is_regular_file(path, failed))
-        return load_file(models, path, error);
-    return read_input(path, scene_size_cap, text, error) &&
-           load_scene_text(models, text, path, error);
+    if (regular)
+        return load_file(models, path, error, env);
+    std::string text;
+    if (Status read = read_input(path, scene_size_cap, text, env); !read.is_ok()) {
+        error = read.message();
+        return false;
+    }
+    return load_scene_text(models, text, path, error);
 }

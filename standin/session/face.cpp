@@ -143,7 +143,8 @@ const ActTable
 void play_acts()
 {
     wait_for(top_acts, nullptr, "");
-    close_open_menus();
+    if (acts_status().is_ok())   // acts that failed end the session where they failed
+        close_open_menus();
 }
 
 void set_write_acts(WriteAct save, WriteAct view)

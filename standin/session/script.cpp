@@ -53,12 +53,20 @@ bool end_on_interrupt()
     return true;
 }
 
-[[noreturn]] void unreadable_acts(const std::string &why)
+// The acts end here, failed: the session closes as at their end, with nothing more in the
+// transcript, and the runner tells why and ends with status 2 (acts_status).
+void fail_acts(const std::string &why)
+{
+    ScriptState &script = session().script;
+    if (script.failure.is_ok())
+        script.failure = Status::error(why);
+    script.ended = true;
+}
+
+void unreadable_acts(const std::string &why)
 {
     const ScriptState &script = session().script;
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s:%d: %s\n", script.name.c_str(), script.line + 1, why.c_str());
-    std::exit(2);
+    fail_acts(script.name + ":" + std::to_string(script.line + 1) + ": " + why);
 }
 
 // One line of acts without its line feed; false at their end. Read a byte at a time so that
@@ -73,13 +81,17 @@ bool read_bounded_line(std::istream &in, std::string &line, bool typed)
         int c = buffer->sbumpc();
         if (c == std::char_traits<char>::eof())
             return any;
-        if (++script.bytes > text_size_cap)
+        if (++script.bytes > text_size_cap) {
             unreadable_acts("the acts hold more than " + std::to_string(text_size_cap) +
                             " bytes, the most a text file may hold");
+            return false;
+        }
         if (c == '\n')
             return true;
-        if (c == '\0' && !typed)
+        if (c == '\0' && !typed) {
             unreadable_acts("the line holds a NUL byte; a script is text");
+            return false;
+        }
         line += static_cast<char>(c);
     }
 }
@@ -297,11 +309,12 @@ bool open_script(const std::string &path, std::string &error)
         script.name = "stdin";
         return true;
     }
-    std::string why;
-    if (check_input(path, why))
+    Status checked = check_input(path);
+    if (checked.is_ok())
         script.file = std::make_unique<std::ifstream>(path, std::ios::binary);
-    if (!why.empty() || !*script.file) {
-        error = "cannot read script " + path + ": " + (why.empty() ? "cannot be opened" : why);
+    if (!checked.is_ok() || !*script.file) {
+        error = "cannot read script " + path + ": " +
+                (checked.is_ok() ? "cannot be opened" : checked.message());
         return false;
     }
     script.name = path;
@@ -348,17 +361,20 @@ bool wait_for(const ActTable &acts, void *data, const std::string &place)
 
 void script_error(const Act &act, const std::string &why)
 {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s: %s\n", act.where.c_str(), shown_input(act.line).c_str(),
-                 shown_input(why, 400).c_str());
-    std::exit(2);
+    fail_acts(act.where + ": " + shown_input(act.line) + ": " + shown_input(why, 400));
+}
+
+Status acts_status()
+{
+    return session().script.failure;
 }
 
 void refuse_act(const Act &act, const std::string &why)
 {
     if (!misfits_passed_over())
         script_error(act, why);
-    std::fprintf(stderr, "%s\n", shown_input(why, 400).c_str());
+    else
+        std::fprintf(stderr, "%s\n", shown_input(why, 400).c_str());
 }
 
 bool has_control_character(const std::string &text)

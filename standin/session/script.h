@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "standin.h"   // LineReader, Completion
+#include "status.h"
 
 // What the host waits for: the top (a menubar command), a menu button, a pick, a line of text;
 // Any for the acts that fit whenever an act is read (the look acts, save and view).
@@ -60,6 +61,7 @@ struct ScriptState {
     int line = 0;
     std::size_t bytes = 0;               // read so far, against the cap on a text file
     bool ended = false;                  // the acts have run out; every later read ends too
+    Status failure;   // why they could not go on (acts_status): the transcript ends there
     bool cancelled = false;              // a Ctrl-C at the terminal came with the line read
     const ActTable *waiting = nullptr;   // what the act being read must fit; null: none yet
     std::string place;                   // and its name in the prompt

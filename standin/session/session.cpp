@@ -18,6 +18,8 @@ std::string lost_transcript;   // why a transcript line could not be written, th
 
 void transcript_line(const std::string &utf8)
 {
+    if (!session().script.failure.is_ok())
+        return;   // the acts failed: the run ends there, and so does its transcript
     errno = 0;
     bool written = std::fputs(utf8.c_str(), stdout) >= 0 && std::fputc('\n', stdout) != EOF &&
                    std::fflush(stdout) == 0;

@@ -83,8 +83,9 @@ struct Act {
 };
 // The acts are read and run by wait_for (script.h), with the act table of what the host waits
 // for.
-// An act that does not fit what the host asks for: message to stderr, exit status 2.
-[[noreturn]] STANDIN_API void script_error(const Act &act, const std::string &why);
+// An act that does not fit what the host asks for: the acts end there, failed (acts_status),
+// and the caller's next read finds them ended.
+STANDIN_API void script_error(const Act &act, const std::string &why);
 // An act the host cannot take: ends a script (script_error), or tells a person (and a script
 // under a fault plan) why on standard error; the caller then reads the next act.
 STANDIN_API void refuse_act(const Act &act, const std::string &why);

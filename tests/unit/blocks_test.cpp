@@ -32,16 +32,33 @@ void expect_numbered(const Blocks<std::string> &blocks, int n)
 
 TEST(Blocks, EachElementIsWhereItWasPutAcrossTheBlocksEdges)
 {
-    // The edges fall at 2^k - 1 up to 511, then every chunk's worth (65,536 texts of 32 bytes
-    // where a chunk is 2 MiB): the counts around them, and none.
+    // The edges fall at 2^k - 1 up to a chunk's worth, then every chunk's worth (65,536 texts
+    // of 32 bytes where a chunk is 2 MiB, so the doubling ends at 2^17 - 1): the counts around
+    // them, and none.
     const int chunk = static_cast<int>(chunk_bytes / sizeof(std::string));
-    for (int n : {0, 1, 2, 3, 4, 7, 8, 255, 256, 510, 511, 512, 1000, 4097, 511 + chunk - 1,
-                  511 + chunk, 511 + chunk + 1, 511 + 2 * chunk + 7}) {
+    const int doubled = 2 * chunk - 1;
+    for (int n : {0, 1, 2, 3, 4, 7, 8, 255, 256, 510, 511, 512, 1000, 4097, chunk - 1, chunk,
+                  doubled - 1, doubled, doubled + 1, doubled + chunk - 1, doubled + chunk,
+                  doubled + chunk + 1, doubled + 2 * chunk + 7}) {
         SCOPED_TRACE(n);
         Blocks<std::string> blocks = numbered(n);
         expect_numbered(blocks, n);
         if (n > 0) {
             EXPECT_EQ(blocks.back(), std::to_string(n - 1));
+        }
+    }
+}
+
+// Memory in proportion to the sequence: many small sequences (a scene of many models of a few
+// hundred features each) never take a chunk apiece.
+TEST(Blocks, TheRoomTakenIsNeverMoreThanTwiceTheElements)
+{
+    const std::size_t chunk = chunk_bytes / sizeof(std::string);
+    Blocks<std::string> blocks;
+    for (std::size_t n = 1; n <= 3 * chunk + 5; ++n) {
+        blocks.emplace_back();
+        if (blocks.capacity() >= 2 * n) {
+            FAIL() << n << " elements hold room for " << blocks.capacity();
         }
     }
 }

@@ -24,11 +24,13 @@ std::string file_holding(const std::string &name, const std::string &text)
 TEST(Input, AFileOverTheCapIsRefusedAndOneAtItIsRead)
 {
     std::string path = file_holding("capped.txt", std::string(200000, ' '));
-    std::string content, error;
-    EXPECT_TRUE(read_input(path, 200000, content, error)) << error;
+    std::string content;
+    Status read = read_input(path, 200000, content);
+    EXPECT_TRUE(read.is_ok()) << read.message();
     EXPECT_EQ(content.size(), 200000u);
-    EXPECT_FALSE(read_input(path, 199999, content, error));
-    EXPECT_EQ(error,
+    read = read_input(path, 199999, content);
+    EXPECT_FALSE(read.is_ok());
+    EXPECT_EQ(read.message(),
               path + ": cannot be read: it holds more than 199999 bytes, the most it may hold");
     EXPECT_GE(scene_size_cap, std::size_t(1) << 30);   // a million-component scene fits
     std::remove(path.c_str());
@@ -37,25 +39,29 @@ TEST(Input, AFileOverTheCapIsRefusedAndOneAtItIsRead)
 TEST(Input, TextIsReadWithoutItsByteOrderMarkAndNeverWithANul)
 {
     std::string path = file_holding("bom.txt", "\xEF\xBB\xBFkey\r\ntext\r\n");
-    std::string content, error;
-    ASSERT_TRUE(read_input(path, text_size_cap, content, error)) << error;
+    std::string content;
+    Status read = read_input(path, text_size_cap, content);
+    ASSERT_TRUE(read.is_ok()) << read.message();
     EXPECT_EQ(content, "key\r\ntext\r\n");
     std::remove(path.c_str());
 
     path = file_holding("nul.txt", std::string("one\ntwo\nth\0ree\n", 15));
-    EXPECT_FALSE(read_input(path, text_size_cap, content, error));
-    EXPECT_EQ(error, path + ": cannot be read: line 3 holds a NUL byte; not a text file");
+    read = read_input(path, text_size_cap, content);
+    EXPECT_FALSE(read.is_ok());
+    EXPECT_EQ(read.message(), path + ": cannot be read: line 3 holds a NUL byte; not a text file");
     std::remove(path.c_str());
 }
 
 TEST(Input, AFolderIsNoStreamButACharacterDeviceIs)
 {
-    std::string error;
-    EXPECT_FALSE(check_input(testing::TempDir(), error));
-    EXPECT_EQ(error, "it is a folder");
-    EXPECT_TRUE(check_input("/dev/null", error)) << error;
-    EXPECT_TRUE(check_input("-", error));
+    Status checked = check_input(testing::TempDir());
+    EXPECT_FALSE(checked.is_ok());
+    EXPECT_EQ(checked.message(), "it is a folder");
+    checked = check_input("/dev/null");
+    EXPECT_TRUE(checked.is_ok()) << checked.message();
+    EXPECT_TRUE(check_input("-").is_ok());
     std::string content;
-    EXPECT_TRUE(read_input("/dev/null", text_size_cap, content, error)) << error;
+    Status read = read_input("/dev/null", text_size_cap, content);
+    EXPECT_TRUE(read.is_ok()) << read.message();
     EXPECT_EQ(content, "");
 }
