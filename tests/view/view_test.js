@@ -572,12 +572,15 @@ const cases = {
             const centre = middle(all);
             const away = (top) => (layoutTops.includes(top) ? [0, 0, 0] : middle(boxes.get(top)).map((c, k) => c - centre[k]));
             const topOf = (p) => p.split('/')[0];
-            // The constrained component of each created csys, from the constraints as listed.
+            // The constrained component of each created csys, from the constraints to a csys of
+            // the layout part as listed (the layout part's own constraint, to the top's CS0, is
+            // not one of them).
             const movedCsys = new Map();
             for (const o of occurrences)
                 for (const c of o.constraints) {
                     const target = c.slice(c.lastIndexOf(' to ') + 4);
-                    movedCsys.set(target.slice(target.lastIndexOf('/') + 1), topOf(o.path));
+                    if (target.startsWith('LAYOUT/'))
+                        movedCsys.set(target.slice(target.lastIndexOf('/') + 1), topOf(o.path));
                 }
 
             const still = await drawnNow(page);
