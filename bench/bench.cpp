@@ -178,9 +178,8 @@ void timed(benchmark::State &state, double &figure, F f)
 
 void load(const std::string &path)
 {
-    std::string error;
-    if (!load_scene(path, error)) {
-        std::fprintf(stderr, "bench: %s\n", error.c_str());
+    if (Status loaded = load_scene(path); !loaded.is_ok()) {
+        std::fprintf(stderr, "bench: %s\n", loaded.message().c_str());
         std::exit(1);
     }
 }
@@ -233,14 +232,14 @@ void run_add_in(benchmark::State &state, const std::string &path, const char *ac
                 int (*place)(ProAppData, int), double &figure, std::size_t layout_features,
                 const char *missing)
 {
-    std::string script = work_dir() + "/acts.txt", error;
+    std::string script = work_dir() + "/acts.txt";
     std::ofstream(script) << acts;
     session().text_dir = TEXT_DIR;
     int saved_stdout = dup(1);
     for (auto _ : state) {
         load(path);
-        if (!open_script(script, error)) {
-            std::fprintf(stderr, "bench: %s\n", error.c_str());
+        if (Status opened = open_script(script); !opened.is_ok()) {
+            std::fprintf(stderr, "bench: %s\n", opened.message().c_str());
             std::exit(1);
         }
         ProMdl plant = model_handle(*find_model("PLANT"));
@@ -285,11 +284,11 @@ void BM_batch(benchmark::State &state, long k)
 void BM_save(benchmark::State &state, SceneShape shape, long n)
 {
     load(scene(shape, n));
-    std::string out = work_dir() + "/saved.json", error;
+    std::string out = work_dir() + "/saved.json";
     for (auto _ : state)
         timed(state, figures[{shape, n}].save, [&] {
-            if (!save_scene(out, error)) {
-                std::fprintf(stderr, "bench: %s\n", error.c_str());
+            if (Status saved = save_scene(out); !saved.is_ok()) {
+                std::fprintf(stderr, "bench: %s\n", saved.message().c_str());
                 std::exit(1);
             }
         });
@@ -304,8 +303,7 @@ void BM_dump_floor(benchmark::State &state, SceneShape shape, long n)
     nlohmann::ordered_json document;
     {
         load(scene(shape, n));
-        std::string error;
-        if (!save_scene(saved, error))
+        if (!save_scene(saved).is_ok())
             std::exit(1);
         session() = Session();
         std::ifstream in(saved, std::ios::binary);

@@ -9,18 +9,20 @@
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
 {
     session() = Session();
-    std::string error;
-    if (!load_scene_text(std::string(reinterpret_cast<const char *>(data), size), "fuzz.json",
-                         error)) {
-        if (error.find("fuzz.json") == std::string::npos) {
-            std::fprintf(stderr, "refusal that does not name the file: %s\n", error.c_str());
+    Status loaded =
+        load_scene_text(std::string(reinterpret_cast<const char *>(data), size), "fuzz.json");
+    if (!loaded.is_ok()) {
+        if (loaded.message().find("fuzz.json") == std::string::npos) {
+            std::fprintf(stderr, "refusal that does not name the file: %s\n",
+                         loaded.message().c_str());
             std::abort();
         }
         return 0;
     }
     std::string saved = scene_text();
-    if (!load_scene_text(saved, "saved.json", error)) {
-        std::fprintf(stderr, "a saved scene does not load: %s\n%s\n", error.c_str(), saved.c_str());
+    if (Status again = load_scene_text(saved, "saved.json"); !again.is_ok()) {
+        std::fprintf(stderr, "a saved scene does not load: %s\n%s\n", again.message().c_str(),
+                     saved.c_str());
         std::abort();
     }
     if (scene_text() != saved) {

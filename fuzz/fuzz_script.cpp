@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
         fault("host objects left alive after an act");
     if (!session().ui.open.empty())
         fault("a menu left open");
-    std::string saved = scene_text(), error;
-    if (!load_scene_text(saved, "saved.json", error))
-        fault(("the model left does not load back: " + error).c_str());
+    std::string saved = scene_text();
+    if (Status again = load_scene_text(saved, "saved.json"); !again.is_ok())
+        fault(("the model left does not load back: " + again.message()).c_str());
     return 0;
 }

@@ -19,9 +19,8 @@ inline void fresh_session(const char *scene)
     session() = Session();
     session().text_dir = TEXT_DIR;
     session().faults.first = LONG_MAX;
-    std::string error;
-    if (!load_scene_text(scene, "fuzz.json", error)) {
-        std::fprintf(stderr, "fixture scene: %s\n", error.c_str());
+    if (Status loaded = load_scene_text(scene, "fuzz.json"); !loaded.is_ok()) {
+        std::fprintf(stderr, "fixture scene: %s\n", loaded.message().c_str());
         std::abort();
     }
 }
@@ -32,8 +31,7 @@ public:
     explicit ActsFrom(const std::string &text) : acts_(text), saved_(std::cin.rdbuf(acts_.rdbuf()))
     {
         std::cin.clear();
-        std::string error;
-        open_script("-", error);
+        (void)open_script("-");
     }
     ~ActsFrom()
     {

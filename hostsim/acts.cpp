@@ -57,8 +57,12 @@ std::string act_target(const char *act, const std::string &option, const std::st
 bool save_act(const std::string &file, std::string &error)
 {
     std::string path = act_target("save", given->save, file, error);
-    if (path.empty() || !save_scene(path, error))
+    if (path.empty())
         return false;
+    if (Status saved = save_scene(path); !saved.is_ok()) {
+        error = saved.message();
+        return false;
+    }
     std::fprintf(stderr, "hostsim: the models were saved to %s\n", shown_input(path).c_str());
     return true;
 }

@@ -5,10 +5,10 @@
 #include "output.h"
 
 #ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#  include <fcntl.h>
+#  include <sys/stat.h>
+#  include <sys/wait.h>
+#  include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -62,16 +62,14 @@ Status plan_fault_option(const std::string &option, const std::string &text, boo
 // as an offset from user_initialize_plus, and "failed" when the plan failed it.
 Status write_call_log(const std::string &path)
 {
-    return write_output(
-        path,
-        [](std::FILE *out) {
-            for (const CallRecord &call : call_log()) {
-                std::string line = std::to_string(call.number) + ' ' + call.name + ' ' +
-                                   std::to_string(call.site) + (call.failed ? " failed\n" : "\n");
-                std::fputs(line.c_str(), out);
-            }
-            return !std::ferror(out);
-        });
+    return write_output(path, [](std::FILE *out) {
+        for (const CallRecord &call : call_log()) {
+            std::string line = std::to_string(call.number) + ' ' + call.name + ' ' +
+                               std::to_string(call.site) + (call.failed ? " failed\n" : "\n");
+            std::fputs(line.c_str(), out);
+        }
+        return !std::ferror(out);
+    });
 }
 
 // ---- the fault sweep (--fault-sweep) -----------------------------------------------------------
@@ -103,63 +101,72 @@ std::string sweep_file(const std::string &run, const char *name)
     return sweep.options->fault_sweep + "/" + run + "/" + name;
 }
 
+// The sweep's refusal of what it could not do with path, errno telling why.
+Status sweep_failure(const std::string &what)
+{
+    return Status::error("--fault-sweep: " + what + ": " + std::strerror(errno));
+}
+
 // Standard output or error (fd) to a new file at path, holding what the parent had written to
 // it so far (read with pread, which leaves the offset both share alone).
-void reopen_with_copy(int fd, const std::string &path)
+Status reopen_with_copy(int fd, const std::string &path)
 {
     int copy = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
     if (copy == -1)
-        fail("--fault-sweep: " + path + ": " + std::strerror(errno));
+        return sweep_failure(path);
     char buffer[65536];
-    off_t at = 0;
-    for (;;) {
+    Status copied;
+    for (off_t at = 0; copied.is_ok();) {
         ssize_t got = pread(fd, buffer, sizeof buffer, at);
         if (got == -1 && errno == EINTR)
             continue;
         if (got == -1)
-            fail("--fault-sweep: cannot read back " + path + ": " + std::strerror(errno));
-        if (got == 0)
+            copied = sweep_failure("cannot read back " + path);
+        if (got <= 0)
             break;
-        for (ssize_t done = 0; done < got;) {
+        for (ssize_t done = 0; done < got && copied.is_ok();) {
             ssize_t put = write(copy, buffer + done, static_cast<size_t>(got - done));
-            if (put == -1 && errno == EINTR)
-                continue;
-            if (put == -1)
-                fail("--fault-sweep: " + path + ": " + std::strerror(errno));
-            done += put;
+            if (put == -1 && errno != EINTR)
+                copied = sweep_failure(path);
+            done += put > 0 ? put : 0;
         }
         at += got;
     }
-    if (dup2(copy, fd) == -1)
-        fail("--fault-sweep: " + path + ": " + std::strerror(errno));
+    if (copied.is_ok() && dup2(copy, fd) == -1)
+        copied = sweep_failure(path);
     close(copy);
+    return copied;
 }
 
 // The folder of the run named run.
-void make_run_folder(const std::string &run)
+Status make_run_folder(const std::string &run)
 {
     std::string folder = sweep.options->fault_sweep + "/" + run;
     if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-        fail("--fault-sweep: " + folder + ": " + std::strerror(errno));
+        return sweep_failure(folder);
+    return Status();
 }
 
 // The files of the run named run: its transcript, standard error, models and call log.
-void write_run_to(const std::string &run, bool copy_so_far)
+Status write_run_to(const std::string &run, bool copy_so_far)
 {
-    if (copy_so_far) {
-        reopen_with_copy(STDOUT_FILENO, sweep_file(run, "out"));
-        reopen_with_copy(STDERR_FILENO, sweep_file(run, "err"));
-    } else {
-        for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
-            std::string path = sweep_file(run, fd == STDOUT_FILENO ? "out" : "err");
-            int file = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
-            if (file == -1 || dup2(file, fd) == -1)
-                fail("--fault-sweep: " + path + ": " + std::strerror(errno));
-            close(file);
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        std::string path = sweep_file(run, fd == STDOUT_FILENO ? "out" : "err");
+        if (copy_so_far) {
+            if (Status copied = reopen_with_copy(fd, path); !copied.is_ok())
+                return copied;
+            continue;
         }
+        int file = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+        Status opened = file == -1 || dup2(file, fd) == -1 ? sweep_failure(path) : Status();
+        if (file != -1)
+            close(file);
+        if (!opened.is_ok())
+            return opened;
     }
     sweep.options->save = sweep_file(run, "saved.json");
     sweep.options->call_log = sweep_file(run, "calls");
+    return Status();
 }
 
 // Where each file the process has open stands (the script, a file on standard input; not standard
@@ -183,46 +190,82 @@ std::vector<std::pair<int, off_t>> file_offsets()
     return offsets;
 }
 
-void fork_runs(long call)
+// In a forked run: its own files and its plan, then back to the call, which it fails. A run
+// that cannot have files of its own ends here with status 2, told on standard error, which
+// its status file records: played on, it would write its transcript into the sweep's own. It
+// ends with _exit, not exit, for it is a copy of the sweep's process: the handlers and buffers
+// an exit would run and flush are the sweep's, and no status of this call can reach main
+// without the add-in playing on. The one place a library call ends hostsim.
+void start_forked_run(const std::string &run, const SweepPlan &plan, long call)
+{
+    fork_before_calls(nullptr);
+    if (Status files = write_run_to(run, true); !files.is_ok()) {
+        std::fprintf(stderr, "hostsim: %s\n", shown_input(files.message(), 300).c_str());
+        _exit(2);
+    }
+    plan_fault(call, plan.code, plan.onwards);
+}
+
+// The sweep's own run, once the forked run named run has ended: the offsets its files had,
+// and the forked run's end in its status file.
+Status end_forked_run(pid_t child, const std::string &run,
+                      const std::vector<std::pair<int, off_t>> &offsets)
+{
+    int raw = 0;
+    while (waitpid(child, &raw, 0) == -1)
+        if (errno != EINTR)
+            return sweep_failure("waiting for " + run);
+    for (const auto &[fd, at] : offsets)
+        lseek(fd, at, SEEK_SET);
+    // the sweep's own record, read back at once: no safe writer's sync needed
+    const std::string status = sweep_file(run, "status");
+    std::FILE *out = std::fopen(status.c_str(), "w");
+    if (!out ||
+        std::fprintf(out, WIFEXITED(raw) ? "exit %d\n" : "signal %d\n",
+                     WIFEXITED(raw) ? WEXITSTATUS(raw) : WTERMSIG(raw)) < 0 ||
+        std::fclose(out) != 0)
+        return sweep_failure(status);
+    return Status();
+}
+
+Status fork_runs(long call)
 {
     const std::vector<std::pair<int, off_t>> offsets = file_offsets();
     for (const SweepPlan &plan : sweep.plans) {
         const std::string run = plan.mode + "." + std::to_string(call) + plan.status;
-        make_run_folder(run);
+        if (Status made = make_run_folder(run); !made.is_ok())
+            return made;
         std::fflush(nullptr);   // nothing buffered is written twice
         pid_t child = fork();
         if (child == -1)
-            fail("--fault-sweep: cannot fork: " + std::string(std::strerror(errno)));
+            return sweep_failure("cannot fork");
         if (child == 0) {
-            fork_before_calls(nullptr);
-            write_run_to(run, true);
-            plan_fault(call, plan.code, plan.onwards);
-            return;
+            start_forked_run(run, plan, call);
+            return Status();
         }
-        int raw = 0;
-        while (waitpid(child, &raw, 0) == -1)
-            if (errno != EINTR)
-                fail("--fault-sweep: waiting for " + run + ": " + std::strerror(errno));
-        for (const auto &[fd, at] : offsets)
-            lseek(fd, at, SEEK_SET);
-        // the sweep's own record, read back at once: no safe writer's sync needed
-        const std::string status = sweep_file(run, "status");
-        std::FILE *out = std::fopen(status.c_str(), "w");
-        if (!out || std::fprintf(out, WIFEXITED(raw) ? "exit %d\n" : "signal %d\n",
-                                 WIFEXITED(raw) ? WEXITSTATUS(raw) : WTERMSIG(raw)) < 0 ||
-            std::fclose(out) != 0)
-            fail("--fault-sweep: " + status + ": " + std::strerror(errno));
+        if (Status ended = end_forked_run(child, run, offsets); !ended.is_ok())
+            return ended;
     }
+    return Status();
+}
+
+// The fork before each call: a failure of the sweep ends the session (the stand-in ends the
+// acts), told as main tells a refusal.
+Status fork_before_call(long call)
+{
+    Status forked = fork_runs(call);
+    return forked.is_ok() ? forked
+                          : Status::error("hostsim: " + shown_input(forked.message(), 300));
 }
 
 }   // namespace
 #endif
 
-void begin_fault_sweep(Options &options)
+Status begin_fault_sweep(Options &options)
 {
 #ifdef _WIN32
     (void)options;
-    fail("--fault-sweep: forked runs need fork(), which Windows lacks");
+    return Status::error("--fault-sweep: forked runs need fork(), which Windows lacks");
 #else
     sweep.options = &options;
     sweep.plans = {{"fail-call", "", PRO_TK_GENERAL_ERROR, false},
@@ -233,16 +276,19 @@ void begin_fault_sweep(Options &options)
         std::string status = statuses.substr(start, comma - start);
         int code = 0;
         if (!error_status(status, code))
-            fail("--sweep-statuses " + statuses + ": " + status +
-                 " is no error status (a whole number, not 0)");
+            return Status::error("--sweep-statuses " + statuses + ": " + status +
+                                 " is no error status (a whole number, not 0)");
         sweep.plans.push_back({"fail-call", ":" + status, code, false});
         start = comma + 1;
     }
     struct stat folder;
     if (stat(options.fault_sweep.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
-        fail("--fault-sweep " + options.fault_sweep + ": not a folder");
-    make_run_folder("clean");
-    write_run_to("clean", false);
-    fork_before_calls(fork_runs);
+        return Status::error("--fault-sweep " + options.fault_sweep + ": not a folder");
+    Status ready = make_run_folder("clean");
+    if (ready.is_ok())
+        ready = write_run_to("clean", false);
+    if (ready.is_ok())
+        fork_before_calls(fork_before_call);
+    return ready;
 #endif
 }

@@ -1,4 +1,4 @@
-// What the runner's modules share: its options, and the one way it gives up.
+// What the runner's modules share: its options and the steps main runs, each answering a Status.
 #ifndef HOSTSIM_HOSTSIM_H
 #define HOSTSIM_HOSTSIM_H
 
@@ -24,8 +24,8 @@ extern const char project_version[];
 // (--help: 0, a bad option: 2), -1 when the session should run.
 int parse_options(int argc, char **argv, Options &options);
 // hostsim FILE.stp (step_scene.cpp): a STEP file as the scene is imported with hostsim-import
-// into FILE.json beside it, which then becomes the scene; ends hostsim (fail) when it cannot be.
-void import_step_scene(Options &options);
+// into FILE.json beside it, which then becomes the scene; refused when it cannot be.
+Status import_step_scene(Options &options);
 // The add-in's registration file (registry.cpp): `library PATH` and `text_dir PATH`.
 struct Registry {
     std::string library, text_dir;
@@ -58,11 +58,7 @@ Status write_call_log(const std::string &path);
 // every run's transcript, standard error, models and call log in DIR/RUN/out, err,
 // saved.json and calls (RUN: clean, fail-call.K, fail-from.K, fail-call.K:STATUS), a forked
 // run's end in DIR/RUN/status ("exit N" or "signal N"). Sets the options' files to the clean
-// run's.
-void begin_fault_sweep(Options &options);
-
-// Tells why on standard error and ends hostsim with status 2 (after the transcript so far):
-// main's, and the fault sweep's, whose forked runs fail inside a toolkit call (main.cpp).
-[[noreturn]] void fail(const std::string &why);
+// run's. A sweep that cannot go on ends the session with its status (acts_status).
+Status begin_fault_sweep(Options &options);
 
 #endif

@@ -15,14 +15,16 @@
 #include <exception>
 #include <new>
 
+namespace {
+
+// Tells why on standard error and ends hostsim with status 2 (after the transcript so far): the
+// one way hostsim gives up, here in main's file alone.
 [[noreturn]] void fail(const std::string &why)
 {
     std::fflush(stdout);
     std::fprintf(stderr, "hostsim: %s\n", shown_input(why, 300).c_str());
     std::exit(2);
 }
-
-namespace {
 
 // The same for a step of the run that was refused.
 void check(const Status &status)
@@ -62,13 +64,12 @@ int run(int argc, char **argv)
         return parsed;
 
     if (!options.fault_sweep.empty())
-        begin_fault_sweep(options);
+        check(begin_fault_sweep(options));
     Registry registry;
     check(read_registry(options.registry, registry));
+    check(check_text_dir(registry.text_dir));
     std::string error;
-    if (!check_text_dir(registry.text_dir, error))
-        fail(error);
-    import_step_scene(options);
+    check(import_step_scene(options));
     bool interactive = options.script.empty() && isatty(STDIN_FILENO);
     options.at_terminal = interactive;
     check(check_outputs(options, registry));
@@ -80,16 +81,14 @@ int run(int argc, char **argv)
     keep_call_log(!options.call_log.empty());
     if (!set_host_variants(options.host_variants, error))
         fail(error);
-    if (!load_scene(options.scene, error))
-        fail(error);
+    check(load_scene(options.scene));
     bend_loaded_models();
     if (!options.view.empty() && !check_drawable(error))
         fail(error);
     // the page shows what the session changed: at the terminal the act view may ask for it
     if (!options.view.empty() || interactive)
         remember_loaded_models();
-    if (!open_script(options.script.empty() ? "-" : options.script, error))
-        fail(error);
+    check(open_script(options.script.empty() ? "-" : options.script));
     offer_write_acts(options, registry);
 
     void *library = load_library(registry.library, error);
@@ -138,8 +137,8 @@ int run(int argc, char **argv)
         fail(error);
     if (!options.view.empty() && interactive)
         std::fprintf(stderr, "hostsim: the 3D page was written to %s\n", options.view.c_str());
-    if (!options.save.empty() && !save_scene(options.save, error))
-        fail(error);
+    if (!options.save.empty())
+        check(save_scene(options.save));
     if (!options.save.empty() && interactive)
         std::fprintf(stderr, "hostsim: the models were saved to %s\n", options.save.c_str());
     if (options.save.empty() && interactive && models_unsaved())

@@ -74,22 +74,25 @@ int run_importer(const std::string &program, const std::string &step, const std:
 
 }   // namespace
 
-void import_step_scene(Options &options)
+Status import_step_scene(Options &options)
 {
     if (options.scene == "-" || !is_step_file(options.scene))
-        return;
+        return Status();
     std::string program = importer();
     if (program.empty())
-        fail(options.scene + " is a STEP file; import it with hostsim-import (build it with make)");
+        return Status::error(options.scene +
+                             " is a STEP file; import it with hostsim-import (build it with make)");
     fs::path scene = fs::u8path(options.scene).replace_extension(".json");
     std::error_code ec;
     if (fs::symlink_status(scene, ec).type() != fs::file_type::not_found)
-        fail(options.scene + " is a STEP file, and " + scene.u8string() +
-             " is already beside it: hostsim " + scene.u8string() +
-             " runs that (remove it to import again)");
+        return Status::error(options.scene + " is a STEP file, and " + scene.u8string() +
+                             " is already beside it: hostsim " + scene.u8string() +
+                             " runs that (remove it to import again)");
     int status = run_importer(program, options.scene, scene.u8string());
     if (status != 0)
-        fail(options.scene + " could not be imported: hostsim-import " +
-             (status < 0 ? std::string("did not run") : "ended with status " + std::to_string(status)));
+        return Status::error(options.scene + " could not be imported: hostsim-import " +
+                             (status < 0 ? std::string("did not run")
+                                         : "ended with status " + std::to_string(status)));
     options.scene = scene.u8string();
+    return Status();
 }

@@ -160,8 +160,10 @@ int import(const Run &run, const ChildChannel &parent)
         parent.tell("writing\t" + shown_input(run.output));
         ModelState models;
         Status built = load_assembly(step, run.names, run.input, models, notes, own_top);
+        if (built.is_ok())
+            built = save_scene(models, run.output);
         error = built.message();
-        saved = built.is_ok() && save_scene(models, run.output, error);
+        saved = built.is_ok();
     }
     progress.stop();
     for (const std::string &warning : step.warnings)

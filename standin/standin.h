@@ -13,6 +13,7 @@
 
 #include "api.h"
 #include "changes.h"
+#include "env.h"
 #include "model.h"
 #include "occurrences.h"
 #include "shown.h"   // shown_input
@@ -29,8 +30,8 @@ struct SessionOptions {
 STANDIN_API void begin_session(const SessionOptions &options);
 STANDIN_API bool session_interactive();
 // At start-up: the text folder dir is a folder and every file in it and in its menus/ can be
-// read; false with the one that cannot, and why, in error.
-STANDIN_API bool check_text_dir(const std::string &dir, std::string &error);
+// read; refused with the one that cannot, and why. Read through env (env.h).
+STANDIN_API Status check_text_dir(const std::string &dir, Env &env = system_env());
 
 // ---- fault plans and the call log ---------------------------------------------------------------
 // The add-in's toolkit calls are numbered from 1 as they come, releases of host objects (the
@@ -39,8 +40,9 @@ STANDIN_API bool check_text_dir(const std::string &dir, std::string &error);
 STANDIN_API void plan_fault(long first, int status, bool onwards);
 // A fault sweep: fork is called before each numbered call, with its number, and may fork runs
 // that fail it (plan_fault in the forked run, which sets no fork of its own); the call goes on
-// as planned once fork returns. nullptr: none.
-using FaultFork = void (*)(long call);
+// as planned once fork returns. A fork that fails ends the sweep: the acts end there, failed
+// with its status (acts_status), and no call forks again. nullptr: none.
+using FaultFork = Status (*)(long call);
 STANDIN_API void fork_before_calls(FaultFork fork);
 // Keeps a record of every toolkit call; call sites are told as offsets from anchor (the
 // add-in's user_initialize_plus).
@@ -73,11 +75,10 @@ STANDIN_API void bend_loaded_models();
 
 // ---- the scene ----------------------------------------------------------------------------------
 // The session's models from a scene file ("-": standard input) or text, and back. A failed
-// load leaves the models as they were; error names the file and where in it.
-STANDIN_API bool load_scene(const std::string &path, std::string &error);
-STANDIN_API bool load_scene_text(const std::string &json, const std::string &file_name,
-                                 std::string &error);
-STANDIN_API bool save_scene(const std::string &path, std::string &error);
+// load leaves the models as they were; its message names the file and where in it.
+STANDIN_API Status load_scene(const std::string &path);
+STANDIN_API Status load_scene_text(const std::string &json, const std::string &file_name);
+STANDIN_API Status save_scene(const std::string &path);
 // Whether the models changed (a coordinate system made, a component redefined) since they were
 // loaded or last saved.
 STANDIN_API bool models_unsaved();
@@ -90,8 +91,9 @@ STANDIN_API bool make_current(const std::string &name, std::string &error);
 STANDIN_API const ModelState &session_models();
 
 // ---- the acts ----------------------------------------------------------------------------------
-// Reads the acts from the file at path, or from standard input for "-".
-STANDIN_API bool open_script(const std::string &path, std::string &error);
+// Reads the acts from the file at path, or from standard input for "-"; the file is opened and
+// read through env (env.h), which lives as long as the acts are read.
+STANDIN_API Status open_script(const std::string &path, Env &env = system_env());
 // Reads one line a person types after showing them prompt; false at the end of the input.
 using LineReader = bool (*)(const std::string &prompt, std::string &line);
 // A person's line editor (hostsim's terminal); without one, a person's lines are read from

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -78,38 +77,29 @@ const MessageFile *message_file(const std::string &name, std::string &error)
     return &(text.files[name] = std::move(file));
 }
 
-bool check_text_dir(const std::string &dir, std::string &error)
+Status check_text_dir(const std::string &dir, Env &env)
 {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) {
-        Status checked = check_input(dir);   // the system's reason when there is nothing there
-        error = "text folder " + dir + ": cannot be read: " +
-                (checked.is_ok() ? "not a folder" : checked.message());
-        return false;
+    if (!env.is_folder(dir)) {
+        Status checked = check_input(dir, env);   // the system's reason when there is nothing there
+        return Status::error("text folder " + dir + ": cannot be read: " +
+                             (checked.is_ok() ? "not a folder" : checked.message()));
     }
     // the message files, then the menu files (a text folder may have no menus/)
+    std::vector<FolderEntry> entries;
     for (const std::string &folder : {dir, dir + "/menus"}) {
-        if (folder != dir && !fs::exists(folder, ec))
+        if (folder != dir && !env.exists(folder))
             continue;
-        fs::directory_iterator entries(folder, ec), end;
-        for (; !ec && entries != end; entries.increment(ec)) {
+        if (Status listed = env.list_folder(folder, entries); !listed.is_ok())
+            return Status::error("text folder " + folder + ": cannot be read: " + listed.message());
+        for (const FolderEntry &entry : entries) {
             std::string content;
-            std::error_code link_ec;
-            if (entries->is_directory(link_ec))   // menus/, read next; any other is not the host's
+            if (entry.folder)   // menus/, read next; any other is not the host's
                 continue;
-            Status read = read_input(entries->path().string(), text_size_cap, content);
-            if (!read.is_ok()) {
-                error = read.message();
-                return false;
-            }
-        }
-        if (ec) {
-            error = "text folder " + folder + ": cannot be read: " + ec.message();
-            return false;
+            if (Status read = read_input(entry.path, text_size_cap, content, env); !read.is_ok())
+                return read;
         }
     }
-    return true;
+    return Status();
 }
 
 std::string expand_message(const std::string &text, const char *arg)

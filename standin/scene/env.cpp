@@ -1,11 +1,13 @@
 // What every platform's file system does alike: a file read is looked at with stat and opened
-// with fopen.
+// with fopen, a folder looked at and listed with std::filesystem.
 #include "env.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 Status Env::inspect_input(const std::string &path, bool &regular)
 {
@@ -24,4 +26,29 @@ Status Env::open_input(const std::string &path, std::FILE *&stream)
 {
     stream = std::fopen(path.c_str(), "rb");
     return stream ? Status() : Status::error(std::strerror(errno));
+}
+
+bool Env::exists(const std::string &path)
+{
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+bool Env::is_folder(const std::string &path)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+Status Env::list_folder(const std::string &path, std::vector<FolderEntry> &entries)
+{
+    namespace fs = std::filesystem;
+    entries.clear();
+    std::error_code ec;
+    fs::directory_iterator entry(path, ec), end;
+    for (; !ec && entry != end; entry.increment(ec)) {
+        std::error_code link_ec;
+        entries.push_back({entry->path().string(), entry->is_directory(link_ec)});
+    }
+    return ec ? Status::error(ec.message()) : Status();
 }

@@ -1,8 +1,9 @@
 // The file system as the scene library sees it: every call the safe writer (output.cpp) and the
-// readers (input.cpp, the scene loader) make on files, behind one interface, as a database
-// keeps its own behind an environment object. system_env() is the real one (env_posix.cpp,
-// env_win32.cpp); a test hands the library a wrapper that fails a chosen call instead
-// (tests/support/failing_env.h), so every failure of a save or a load can be made to happen.
+// readers (input.cpp, the scene loader, the stand-in's script and text folder) make on files,
+// behind one interface, as a database keeps its own behind an environment object. system_env() is
+// the real one (env_posix.cpp, env_win32.cpp); a test hands the library a wrapper that fails a
+// chosen call instead (tests/support/failing_env.h), so every failure of a save or a load can be
+// made to happen.
 //
 // The streams are the C library's: what is written or read goes through the std::FILE a call
 // hands out (fwrite, fread, fclose), so the writers of the scene, the page and the logs need
@@ -26,6 +27,13 @@ struct OutputTarget {
     int fd = -1;   // a stream the process already holds (/dev/stdout, /dev/fd/N), or -1
 };
 
+// An entry of a folder: its path (the folder's, then its name) and whether it is a folder itself
+// (a link followed).
+struct FolderEntry {
+    std::string path;
+    bool folder = false;
+};
+
 // Every call that can fail answers a Status whose message is the system's reason alone (the
 // callers name the file); on failure nothing is left open and nothing made is left behind.
 class STANDIN_API Env {
@@ -38,6 +46,14 @@ public:
     virtual Status inspect_input(const std::string &path, bool &regular);
     // path opened for reading in binary.
     virtual Status open_input(const std::string &path, std::FILE *&stream);
+
+    // ---- folders read (std::filesystem on every platform: env.cpp) ----
+    // Whether something is at path (a link followed); whether it is a folder. A path that
+    // cannot be looked at is taken for missing.
+    virtual bool exists(const std::string &path);
+    virtual bool is_folder(const std::string &path);
+    // The entries of the folder at path, in the order the system lists them.
+    virtual Status list_folder(const std::string &path, std::vector<FolderEntry> &entries);
 
     // ---- files written ----
     // Where path leads. An existing file the user could not open for writing, a socket and a

@@ -99,21 +99,41 @@ std::uint64_t count_occurrences(const ModelState &state, const Model &model)
     return Counter(state).inside(index_of(state, model));
 }
 
-std::uint64_t walk_occurrences(const ModelState &state, const Model &top,
-                               const OccurrenceBounds &bounds,
-                               const std::function<void(const Occurrence &)> &visit)
-{
-    Counter counter(state);
+namespace {
+
+// One walk of the occurrences below a top, as walk_occurrences describes.
+class OccurrenceWalk {
+public:
+    OccurrenceWalk(const ModelState &state, const OccurrenceBounds &bounds,
+                   const std::function<void(const Occurrence &)> &visit)
+        : state_(state), bounds_(bounds), visit_(visit), counter_(state)
+    {
+    }
+
+    std::uint64_t walk(const Model &top)
+    {
+        if (!bounds_.top_first)
+            walk_from({&top, 0, nullptr, {}}, 0);
+        else
+            walk_top_first(top);
+        std::uint64_t total = counter_.inside(index_of(state_, top));
+        if (total == too_many || counted_ == too_many)
+            return too_many;
+        return total - visited_ - counted_;
+    }
+
+private:
     struct Level {
         const Model *model;
         std::size_t next;
         const Occurrence *at;   // the occurrence expanded here; null at the top
         std::unordered_map<std::string, int> seen;
     };
-    std::uint64_t visited = 0, counted = 0;
+
     // The level's next component as an occurrence, visited; answers whether to expand it.
-    auto visit_next = [&](Level &level, const Feature &f, int depth, Occurrence &o) {
-        const Model &m = state.models[f.model];
+    bool visit_next(Level &level, const Feature &f, int depth, Occurrence &o)
+    {
+        const Model &m = state_.models[f.model];
         o = Occurrence{};
         o.path = (level.at ? level.at->path + "/" : "") + segment(f, m.name, level.seen);
         o.name = occurrence_name(f, m);
@@ -126,22 +146,23 @@ std::uint64_t walk_occurrences(const ModelState &state, const Model &top,
         o.depth = depth;
         o.suppressed = f.suppressed;
         o.packaged = f.constraints.empty();
-        bool expand = !f.suppressed && o.depth < bounds.depth;
-        o.inside = f.suppressed || expand ? 0 : counter.inside(f.model);
-        visit(o);
-        ++visited;
-        counted = add(counted, o.inside);
-        return expand && counter.inside(f.model) > 0;
-    };
+        bool expand = !f.suppressed && o.depth < bounds_.depth;
+        o.inside = f.suppressed || expand ? 0 : counter_.inside(f.model);
+        visit_(o);
+        ++visited_;
+        counted_ = add(counted_, o.inside);
+        return expand && counter_.inside(f.model) > 0;
+    }
+
     // Depth first from the level start, whose own occurrence (if any) lies at depth `above`.
-    std::deque<Occurrence> expanded;   // stay put while their contents are walked
-    auto walk_from = [&](Level start, int above) {
+    void walk_from(Level start, int above)
+    {
         std::vector<Level> stack{std::move(start)};
-        while (!stack.empty() && visited < bounds.count) {
+        while (!stack.empty() && visited_ < bounds_.count) {
             Level &level = stack.back();
             if (level.next == level.model->features.size()) {
                 if (stack.size() > 1)
-                    expanded.pop_back();
+                    expanded_.pop_back();
                 stack.pop_back();
                 continue;
             }
@@ -150,18 +171,19 @@ std::uint64_t walk_occurrences(const ModelState &state, const Model &top,
                 continue;
             Occurrence o;
             if (visit_next(level, f, above + static_cast<int>(stack.size()), o)) {
-                expanded.push_back(std::move(o));
-                stack.push_back({expanded.back().model, 0, &expanded.back(), {}});
+                expanded_.push_back(std::move(o));
+                stack.push_back({expanded_.back().model, 0, &expanded_.back(), {}});
             }
         }
-    };
-    if (!bounds.top_first) {
-        walk_from({&top, 0, nullptr, {}}, 0);
-    } else {   // top's own components, then what each of them holds in turn
+    }
+
+    // top's own components, then what each of them holds in turn.
+    void walk_top_first(const Model &top)
+    {
         Level level{&top, 0, nullptr, {}};
         std::deque<Occurrence> firsts;
         for (const Feature &f : top.features) {
-            if (visited == bounds.count)
+            if (visited_ == bounds_.count)
                 break;
             Occurrence o;
             if (f.kind == FeatureKind::Component && visit_next(level, f, 1, o))
@@ -170,10 +192,22 @@ std::uint64_t walk_occurrences(const ModelState &state, const Model &top,
         for (const Occurrence &o : firsts)
             walk_from({o.model, 0, &o, {}}, 1);
     }
-    std::uint64_t total = counter.inside(index_of(state, top));
-    if (total == too_many || counted == too_many)
-        return too_many;
-    return total - visited - counted;
+
+    const ModelState &state_;
+    const OccurrenceBounds &bounds_;
+    const std::function<void(const Occurrence &)> &visit_;
+    Counter counter_;
+    std::uint64_t visited_ = 0, counted_ = 0;
+    std::deque<Occurrence> expanded_;   // stay put while their contents are walked
+};
+
+}   // namespace
+
+std::uint64_t walk_occurrences(const ModelState &state, const Model &top,
+                               const OccurrenceBounds &bounds,
+                               const std::function<void(const Occurrence &)> &visit)
+{
+    return OccurrenceWalk(state, bounds, visit).walk(top);
 }
 
 std::string format_count(std::uint64_t count)

@@ -14,12 +14,35 @@ std::string feature_where(std::size_t m, std::size_t i)
     return "models[" + std::to_string(m) + "].features[" + std::to_string(i) + "]";
 }
 
+// The refusal of p's offset or constraints at `where` within them. Made only when one is: a
+// large scene has a million of them.
+Status refused(const Pending &p, const std::string &where, const std::string &why)
+{
+    bool offset = std::holds_alternative<ReadOffset>(p.value);
+    return refusal(
+        feature_where(p.model, p.feature) + (offset ? ".offset" : ".constraints") + where, why);
+}
+
+// Whether the first problem found in p comes before the check at `place`.
+bool before(const Pending &p, Place place)
+{
+    return p.problem && p.problem->place < place;
+}
+
+Status problem_of(const Pending &p)
+{
+    return refused(p, p.problem->where, p.problem->why);
+}
+
+std::string constraint_at(std::size_t k, const char *what)
+{
+    return "[" + std::to_string(k) + "]" + what;
+}
+
 }   // namespace
 
-// The references of one constraint, read in the order a scene writes them (the component's
-// csys, each step of the path, the assembly's csys), whichever form it is read in: the one
-// reader of a constraint's references. Each refusal stands at the `where` given (the common
-// form gives none: its caller says where once one is made).
+// The references of one constraint, in the order a scene writes them (the component's csys,
+// each step of the path, the assembly's csys). Each answers whether it resolves, and why not.
 class ConstraintRefs {
 public:
     ConstraintRefs(const SceneLinks &links, Names &names, std::size_t owner, std::size_t placed)
@@ -27,23 +50,28 @@ public:
     {
     }
 
-    void component_csys(const std::string &ref, const std::string &where)
+    bool component_csys(const std::string &ref, std::string &why)
     {
         c_.component_csys =
-            feature_ref(names_, links_.next.models[placed_], ref, FeatureKind::Csys, where);
+            feature_ref(names_, links_.next.models[placed_], ref, FeatureKind::Csys, why);
+        return c_.component_csys != 0;
     }
     // The next component down the path; the assembly's csys is then one of its model.
-    void path_step(const std::string &ref, const std::string &where)
+    bool path_step(const std::string &ref, std::string &why)
     {
-        int id = links_.path_component(names_, at_, ref, where);
+        int id = links_.path_component(names_, at_, ref, why);
+        if (!id)
+            return false;
         c_.assembly_csys.path.push_back(id);
         const Model &model = links_.next.models[at_];
         at_ = model.features[feature_index(model, id)].model;
+        return true;
     }
-    void assembly_csys(const std::string &ref, const std::string &where)
+    bool assembly_csys(const std::string &ref, std::string &why)
     {
         c_.assembly_csys.csys =
-            feature_ref(names_, links_.next.models[at_], ref, FeatureKind::Csys, where);
+            feature_ref(names_, links_.next.models[at_], ref, FeatureKind::Csys, why);
+        return c_.assembly_csys.csys != 0;
     }
     Constraint take() { return std::move(c_); }
 
@@ -55,173 +83,107 @@ private:
     Constraint c_;
 };
 
-std::size_t SceneLinks::model_index(const std::string &name, const std::string &where) const
+Status SceneLinks::model_index(const std::string &name, const std::string &where,
+                               std::size_t &m) const
 {
-    long m = next.model_index(name);
-    if (m < 0)
-        refuse(where, "unknown model \"" + name + "\"");
-    return static_cast<std::size_t>(m);
+    long found = next.model_index(name);
+    if (found < 0)
+        return refusal(where, "unknown model \"" + name + "\"");
+    m = static_cast<std::size_t>(found);
+    return Status();
 }
 
 // A path step: a component of `m` by model name (the first active one) or "#ID".
 int SceneLinks::path_component(Names &names, std::size_t m, const std::string &ref,
-                               const std::string &where) const
+                               std::string &why) const
 {
     const Model &model = next.models[m];
     if (ref.size() > 1 && ref[0] == '#')
-        return feature_ref(names, model, ref, FeatureKind::Component, where);
+        return feature_ref(names, model, ref, FeatureKind::Component, why);
     long placed = next.model_index(ref);
     int id = placed < 0 ? 0 : names.component(model, static_cast<std::size_t>(placed));
     if (!id)
-        refuse(where, "no active component \"" + ref + "\" in " + model.name);
+        why = "no active component \"" + ref + "\" in " + model.name;
     return id;
 }
 
-void SceneLinks::finish(const std::string *current)
+Status SceneLinks::finish(const std::string *current)
 {
     for (const ModelRef &r : model_refs) {
         Feature &f = next.models[r.model].features[r.feature];
-        f.model = model_index(r.name, feature_where(r.model, r.feature) + ".model");
+        Status known = model_index(r.name, feature_where(r.model, r.feature) + ".model", f.model);
+        if (!known.is_ok())
+            return known;
     }
     build.hand_out_handles();
     Names names(next);
     for (Pending &p : pending) {
-        link(names, p);
-        p.value = Written{};   // what is read is no longer kept
+        if (Status linked = link(names, p); !linked.is_ok())
+            return linked;
+        p.value = ReadOffset();   // what is read is no longer kept
     }
-    check(build.check_containment());
-    check(build.resolve());
-    if (current)
-        next.current = static_cast<long>(model_index(*current, "current"));
+    Status built = build.check_containment();
+    if (built.is_ok())
+        built = build.resolve();
+    std::size_t m = 0;
+    if (built.is_ok() && current && (built = model_index(*current, "current", m)).is_ok())
+        next.current = static_cast<long>(m);
+    return built;
 }
 
-void SceneLinks::link(Names &names, Pending &p)
+Status SceneLinks::link(Names &names, Pending &p)
 {
-    const Feature &f = next.models[p.model].features[p.feature];
-    if (auto *written = std::get_if<Written>(&p.value)) {
-        if (f.kind == FeatureKind::Csys)
-            read_written_offset(names, p.model, p.feature, written->j, written->where);
-        else
-            read_written_constraints(names, p.model, p.feature, written->j, written->where);
-        return;
-    }
-    // the common form's refusals say where within the value; the feature is named here, only
-    // when one is made: a large scene has a million of them
-    bool offset = std::holds_alternative<CommonOffset>(p.value);
-    try {
-        if (auto *o = std::get_if<CommonOffset>(&p.value))
-            build.offset_from(
-                p.model, p.feature,
-                feature_ref(names, next.models[p.model], o->from, FeatureKind::Csys, ".from"),
-                std::move(o->moves));
-        else if (auto *one = std::get_if<CommonConstraint>(&p.value))
-            link_constraints(names, p.model, p.feature, one, 1);
-        else if (auto *all = std::get_if<std::vector<CommonConstraint>>(&p.value))
-            link_constraints(names, p.model, p.feature, all->data(), all->size());
-    } catch (SceneError &e) {
-        e.where =
-            feature_where(p.model, p.feature) + (offset ? ".offset" : ".constraints") + e.where;
-        throw;
-    }
+    if (auto *offset = std::get_if<ReadOffset>(&p.value))
+        return link_offset(names, p, *offset);
+    if (auto *one = std::get_if<ReadConstraint>(&p.value))
+        return link_constraints(names, p, one, 1);
+    auto &all = std::get<std::vector<ReadConstraint>>(p.value);
+    return link_constraints(names, p, all.data(), all.size());
 }
 
-void SceneLinks::read_written_offset(Names &names, std::size_t m, std::size_t i, const json &j,
-                                     const std::string &where)
+// An offset's reference, and what is wrong with it in the order of the checks.
+Status SceneLinks::link_offset(Names &names, Pending &p, ReadOffset &offset)
 {
-    allow_keys(j, where, {"from", "moves"});
-    if (!j.contains("from"))
-        refuse(where, "\"from\" is missing");
-    int from = feature_ref(names, next.models[m], text(j["from"], where + ".from"),
-                           FeatureKind::Csys, where + ".from");
-    std::vector<Move> moves;
-    if (j.contains("moves")) {
-        if (!j["moves"].is_array())
-            refuse(where + ".moves", "an array is expected");
-        for (std::size_t k = 0; k < j["moves"].size(); ++k) {
-            const json &move = j["moves"][k];
-            std::string at = where + ".moves[" + std::to_string(k) + "]";
-            if (!move.is_object() || move.size() != 1)
-                refuse(at, "one move (e.g. {\"rotate_x\": 30}) is expected");
-            int kind = 0;
-            while (kind < move_kind_count && move.begin().key() != move_names[kind])
-                ++kind;
-            if (kind == move_kind_count)
-                refuse(at, "unknown move \"" + move.begin().key() + "\"");
-            moves.push_back({static_cast<MoveKind>(kind),
-                             json_number(move.begin().value(), at + "." + move_names[kind])});
+    if (before(p, {0, stage::from_link}))
+        return problem_of(p);
+    std::string why;
+    int from = feature_ref(names, next.models[p.model], offset.from, FeatureKind::Csys, why);
+    if (!from)
+        return refused(p, ".from", why);
+    if (p.problem)
+        return problem_of(p);
+    build.offset_from(p.model, p.feature, from, std::move(offset.moves));
+    return Status();
+}
+
+// Constraints' references, and what is wrong with them in the order of the checks.
+Status SceneLinks::link_constraints(Names &names, Pending &p, const ReadConstraint *constraints,
+                                    std::size_t count)
+{
+    std::string why;
+    for (std::size_t k = 0; k < count; ++k) {
+        const ReadConstraint &c = constraints[k];
+        if (before(p, {k, stage::component_link}))
+            return problem_of(p);
+        ConstraintRefs refs(*this, names, p.model, next.models[p.model].features[p.feature].model);
+        if (!refs.component_csys(c.component_csys, why))
+            return refused(p, constraint_at(k, ".component_csys"), why);
+        std::size_t step = 0;
+        for (std::size_t at = 0; at < c.path.size(); ++step) {
+            if (before(p, {k, stage::each_step, step, 1}))
+                return problem_of(p);
+            if (!refs.path_step(path_step(c.path, at), why))
+                return refused(
+                    p, constraint_at(k, ".assembly_csys.path") + "[" + std::to_string(step) + "]",
+                    why);
         }
+        if (before(p, {k, stage::csys_link}))
+            return problem_of(p);
+        if (!refs.assembly_csys(c.csys, why))
+            return refused(p, constraint_at(k, ".assembly_csys.csys"), why);
+        build.add_constraint(p.model, p.feature, refs.take());
     }
-    build.offset_from(m, i, from, std::move(moves));
-}
-
-void SceneLinks::read_written_constraints(Names &names, std::size_t m, std::size_t i, const json &j,
-                                          const std::string &where)
-{
-    if (!j.is_array())
-        refuse(where, "an array is expected");
-    for (std::size_t k = 0; k < j.size(); ++k) {
-        const json &c = j[k];
-        std::string at = where + "[" + std::to_string(k) + "]";
-        allow_keys(c, at, {"type", "component_csys", "assembly_csys"});
-        if (!c.contains("type") || text(c["type"], at + ".type") != "csys")
-            refuse(at, "\"type\": \"csys\" is expected");
-        if (!c.contains("component_csys") || !c.contains("assembly_csys"))
-            refuse(at, "\"component_csys\" and \"assembly_csys\" are needed");
-        ConstraintRefs refs(*this, names, m, next.models[m].features[i].model);
-        refs.component_csys(text(c["component_csys"], at + ".component_csys"),
-                            at + ".component_csys");
-        const json &side = c["assembly_csys"];
-        std::string side_at = at + ".assembly_csys";
-        allow_keys(side, side_at, {"path", "csys"});
-        if (!side.contains("csys"))
-            refuse(side_at, "\"csys\" is missing");
-        if (side.contains("path")) {
-            if (!side["path"].is_array() || side["path"].size() > PRO_MAX_ASSEMBLY_LEVEL)
-                refuse(side_at + ".path", "an array of at most 25 components is expected");
-            for (std::size_t p = 0; p < side["path"].size(); ++p) {
-                std::string step_at = side_at + ".path[" + std::to_string(p) + "]";
-                refs.path_step(text(side["path"][p], step_at), step_at);
-            }
-        }
-        refs.assembly_csys(text(side["csys"], side_at + ".csys"), side_at + ".csys");
-        build.add_constraint(m, i, refs.take());
-    }
-}
-
-// Constraints in their common form, whose refusals can only be their references, in the same
-// order. A refusal says where within the constraints ("[0].component_csys"), the caller which
-// feature they are.
-void SceneLinks::link_constraints(Names &names, std::size_t m, std::size_t i,
-                                  const CommonConstraint *constraints, std::size_t count)
-{
-    const char *const component_side = ".component_csys";
-    const char *const on_path = ".assembly_csys.path";
-    const char *const assembly_side = ".assembly_csys.csys";
-    std::size_t k = 0, p = 0;
-    const char *step = component_side;
-    const std::string nowhere;
-    try {
-        for (; k < count; ++k) {
-            const CommonConstraint &c = constraints[k];
-            ConstraintRefs refs(*this, names, m, next.models[m].features[i].model);
-            step = component_side;
-            refs.component_csys(c.component_csys, nowhere);
-            step = on_path;
-            p = 0;
-            for (std::size_t at = 0; at < c.path.size(); ++p) {
-                std::size_t end = c.path.find('\0', at);
-                refs.path_step(c.path.substr(at, end - at), nowhere);
-                at = end + 1;
-            }
-            step = assembly_side;
-            refs.assembly_csys(c.csys, nowhere);
-            build.add_constraint(m, i, refs.take());
-        }
-    } catch (SceneError &e) {
-        e.where = "[" + std::to_string(k) + "]" + step +
-                  (step == on_path ? "[" + std::to_string(p) + "]" : std::string());
-        throw;
-    }
+    return p.problem ? problem_of(p) : Status();
 }
 
 }   // namespace scene_file

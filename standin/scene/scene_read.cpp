@@ -101,27 +101,39 @@ bool SceneReader::parse_error(std::size_t position, const std::string &token,
     return false;
 }
 
+bool SceneReader::refuse(const std::string &where, const std::string &why)
+{
+    failure_ = refusal(where, why);
+    return false;
+}
+
+bool SceneReader::check(Status status)
+{
+    if (status.is_ok())
+        return true;
+    failure_ = std::move(status);
+    return false;
+}
+
 bool SceneReader::key(string_t &k)
 {
-    if (frames_.back().kind == Kind::Common) {
-        if (common_.key(k))
-            return true;
-        read_whole_instead();
-    }
     Frame &top = frames_.back();
+    if (top.kind == Kind::Placing)
+        return placing_.key(k) ||
+               refuse(where_of(frames_.size()) + placing_.refusal().where, placing_.refusal().why);
     if (top.kind == Kind::Document) {
         json &object = *whole_.documents.back();
         if (object.contains(k))
-            refuse(where_of(frames_.size()) + document_where(whole_), twice(k));
+            return refuse(where_of(frames_.size()) + document_where(whole_), twice(k));
         whole_.document_keys.back() = k;
         return true;
     }
     assert(keyed(top.kind));   // keys come only in objects, and these are the scene's
     const KeyRow *row = find_key(top.kind, k);
     if (!row && k != "resolved")
-        refuse(object_where(), "unknown key \"" + k + "\"");
+        return refuse(object_where(), "unknown key \"" + k + "\"");
     if (top.seen & bit_of(row))
-        refuse(object_where(), twice(k));
+        return refuse(object_where(), twice(k));
     top.seen |= bit_of(row);
     top.row = row;
     return true;
@@ -167,7 +179,7 @@ std::string SceneReader::value_where() const
 }
 
 // A value taken whole: a document frame, done(document) when it closes.
-bool SceneReader::take_whole(bool array, std::function<void(json &)> done)
+bool SceneReader::take_whole(bool array, std::function<bool(json &)> done)
 {
     assert(whole_.documents.empty());   // one document at a time
     frames_.emplace_back(Kind::Document);
@@ -194,16 +206,13 @@ bool SceneReader::open(bool array)
     if (frames_.empty()) {   // the document: the scene object
         frames_.emplace_back(Kind::Top);
         if (array)
-            refuse("the scene", "an object is expected");
+            return refuse("the scene", "an object is expected");
         frames_.emplace_back(Kind::Scene);
         return true;
     }
-    if (frames_.back().kind == Kind::Common) {
-        if (common_.open(array))
-            return true;
-        read_whole_instead();
-    }
     Frame &top = frames_.back();
+    if (top.kind == Kind::Placing)
+        return placing_.open(array);
     if (top.kind == Kind::Document) {
         json *inner = add_to_document(array ? json::array() : json::object());
         whole_.documents.push_back(inner);
@@ -221,10 +230,10 @@ bool SceneReader::open_element(bool array)
     if (top.kind == Kind::Axis) {
         if (top.bad < 0)
             top.bad = static_cast<long>(top.index);
-        return take_whole(array, [](json &) {});
+        return take_whole(array, [](json &) { return true; });
     }
     if (array)
-        refuse(value_where(), "an object is expected");
+        return refuse(value_where(), "an object is expected");
     if (top.kind == Kind::Models) {
         links_.build.add_model();
         model_ = ModelRead();
@@ -242,152 +251,98 @@ bool SceneReader::open_value(Frame &top, bool array)
 {
     const KeyRow *row = top.row;
     if (!row)   // "resolved"
-        return take_whole(array, [](json &) {});
+        return take_whole(array, [](json &) { return true; });
     switch (row->takes) {
     case Takes::List:
     case Takes::Object:
         if (array != (row->takes == Takes::List))
-            refuse(value_where(), row->refusal);
+            return refuse(value_where(), row->refusal);
         frames_.emplace_back(row->frame);
         return true;
     case Takes::Axis:
         if (!array)
-            refuse(value_where(), row->refusal);
+            return refuse(value_where(), row->refusal);
         frames_.emplace_back(Kind::Axis);
         frames_.back().axis = &axes_[row->axis];
         return true;
     case Takes::Whole:
-        return take_whole(array, [this, row](json &j) { (this->*row->whole)(j); });
+        return take_whole(array, [this, row](json &j) { return (this->*row->whole)(j); });
     case Takes::Offset:
     case Takes::Constraints:
-        if (array != (row->takes == Takes::Constraints))
-            return take_whole(array, pend_written());
-        array ? common_.begin_constraints() : common_.begin_offset();
-        common_.open(array);
-        frames_.emplace_back(Kind::Common);
-        return true;
+        if (row->takes == Takes::Offset)
+            placing_.begin_offset();
+        else
+            placing_.begin_constraints();
+        frames_.emplace_back(Kind::Placing);
+        return placing_.open(array);
     default:   // a text or an id
-        refuse(value_where(), row->refusal);
+        return refuse(value_where(), row->refusal);
     }
 }
 
-// What an offset or constraints read whole do when they end: wait, as written, for every
-// feature to be known. The feature's frame is on top.
-std::function<void(json &)> SceneReader::pend_written()
-{
-    return [this, m = model_at(), i = feature_at(), where = value_where()](json &j) {
-        links_.pending.push_back({m, i, Written{std::move(j), where}});
-    };
-}
-
-// The offset or constraints read in the common form have ended: they wait, compact.
-bool SceneReader::end_common()
+// The offset or constraints read have ended: they wait for every feature to be known.
+bool SceneReader::end_placing()
 {
     frames_.pop_back();
     assert(keyed(frames_.back().kind) && frames_.back().row);
-    std::size_t m = model_at(), i = feature_at();
+    Pending &p = links_.pending.emplace_back();
+    p.model = model_at();
+    p.feature = feature_at();
+    p.problem = placing_.take_problem();
     if (frames_.back().row->takes == Takes::Offset)
-        links_.pending.push_back({m, i, common_.take_offset()});
-    else if (common_.constraint_count() == 1)
-        links_.pending.push_back({m, i, common_.take_constraint()});
+        p.value = placing_.take_offset();
+    else if (placing_.constraint_count() == 1)
+        p.value = placing_.take_constraint();
     else
-        links_.pending.push_back({m, i, common_.take_constraints()});
+        p.value = placing_.take_constraints();
     return after_value();
-}
-
-// The value read in the common form has left it: it is read whole instead, from its first
-// event, and the event at hand then goes on to the document.
-void SceneReader::read_whole_instead()
-{
-    frames_.pop_back();
-    SaxEvent *events = common_.events();
-    long long integer = integer_;
-    string_t *string = string_;
-    take_whole(events[0].type == SaxEvent::OpenArray, pend_written());
-    for (std::size_t k = 1; k < common_.event_count(); ++k)
-        replay(events[k]);
-    integer_ = integer;
-    string_ = string;
-}
-
-void SceneReader::replay(SaxEvent &e)
-{
-    switch (e.type) {
-    case SaxEvent::Open:
-    case SaxEvent::OpenArray:
-        open(e.type == SaxEvent::OpenArray);
-        break;
-    case SaxEvent::Close:
-        close();
-        break;
-    case SaxEvent::Key:
-        key(e.text);
-        break;
-    case SaxEvent::String:
-        string_ = &e.text;
-        scalar(Scalar::String);
-        break;
-    case SaxEvent::Integer:
-        integer_ = e.integer;
-        scalar(Scalar::Integer, e.number);
-        break;
-    case SaxEvent::Float:
-        scalar(Scalar::Float, e.number);
-        break;
-    }
 }
 
 bool SceneReader::close()
 {
-    if (frames_.back().kind == Kind::Common) {
-        if (common_.close())
-            return common_.done() ? end_common() : true;
-        read_whole_instead();
-    }
     Frame &top = frames_.back();
+    if (top.kind == Kind::Placing) {
+        placing_.close();
+        return placing_.done() ? end_placing() : true;
+    }
     if (top.kind == Kind::Document) {
         whole_.documents.pop_back();
         whole_.document_keys.pop_back();
         if (!whole_.documents.empty())
             return true;
-        std::function<void(json &)> done = std::move(whole_.done);
+        std::function<bool(json &)> done = std::move(whole_.done);
         json document = std::move(whole_.document);
         frames_.pop_back();
-        done(document);
-        return after_value();
+        return done(document) && after_value();
     }
-    close_frame(top);
+    if (!close_frame(top))
+        return false;
     frames_.pop_back();
     return after_value();
 }
 
-void SceneReader::close_frame(Frame &top)
+bool SceneReader::close_frame(Frame &top)
 {
     switch (top.kind) {
     case Kind::Scene:
-        needed_keys(top);
-        break;
+        return needed_keys(top);
     case Kind::Model:
-        end_model();
-        break;
+        return end_model();
     case Kind::Features:
-        check(links_.build.number_features(model_at()));
-        break;
+        return check(links_.build.number_features(model_at()));
     case Kind::Feature:
-        end_feature();
-        break;
+        return end_feature();
     case Kind::Position:
-        end_position();
-        break;
+        return end_position();
     case Kind::Axis:
         if (top.index != 3)
-            refuse(where_of(frames_.size()), "three numbers are expected");
+            return refuse(where_of(frames_.size()), "three numbers are expected");
         if (top.bad >= 0)
-            refuse(where_of(frames_.size()) + "[" + std::to_string(top.bad) + "]",
-                   "a number is expected");
-        break;
+            return refuse(where_of(frames_.size()) + "[" + std::to_string(top.bad) + "]",
+                          "a number is expected");
+        return true;
     default:
-        break;
+        return true;
     }
 }
 
@@ -410,43 +365,50 @@ bool SceneReader::on_number(double v, Scalar kind)
         if (top.index < 3)
             (*top.axis)[top.index] = v;
         if (!std::isfinite(v) && top.bad < 0)
-            refuse(value_where(), "the number is not finite");
+            return refuse(value_where(), "the number is not finite");
         return after_value();
     }
     if (!frames_.empty() && frames_.back().kind == Kind::Feature && frames_.back().row &&
         frames_.back().row->takes == Takes::Id) {
-        if (kind != Scalar::Integer || integer_ <= 0 || integer_ > INT_MAX)
-            refuse(value_where(), frames_.back().row->refusal);
-        int id = static_cast<int>(integer_);
-        if (!links_.build.give_id(model_at(), feature_at(), id))
-            refuse(value_where(), "a second feature with id " + std::to_string(id));
-        return after_value();
+        if (kind != Scalar::Integer)
+            return refuse(value_where(), frames_.back().row->refusal);
+        return on_id(*frames_.back().row);
     }
     return scalar(kind, v);
+}
+
+// A feature's id, the whole number just read.
+bool SceneReader::on_id(const KeyRow &row)
+{
+    if (integer_ <= 0 || integer_ > INT_MAX)
+        return refuse(value_where(), row.refusal);
+    int id = static_cast<int>(integer_);
+    if (!links_.build.give_id(model_at(), feature_at(), id))
+        return refuse(value_where(), "a second feature with id " + std::to_string(id));
+    return after_value();
 }
 
 bool SceneReader::scalar(Scalar kind, double v)
 {
     if (frames_.empty()) {
         frames_.emplace_back(Kind::Top);
-        refuse("the scene", "an object is expected");
-    }
-    if (frames_.back().kind == Kind::Common) {
-        if (common_scalar(kind, v))
-            return true;
-        read_whole_instead();
+        return refuse("the scene", "an object is expected");
     }
     Frame &top = frames_.back();
+    if (top.kind == Kind::Placing) {
+        placing_scalar(kind, v);
+        return true;
+    }
     if (top.kind == Kind::Document) {
         document_scalar(kind, v);
         return true;
     }
     if (top.kind == Kind::Models || top.kind == Kind::Features)
-        refuse(value_where(), "an object is expected");
+        return refuse(value_where(), "an object is expected");
     if (top.kind == Kind::Axis && top.bad < 0)
         top.bad = static_cast<long>(top.index);
-    if (keyed(top.kind))
-        scalar_value(top, kind);
+    if (keyed(top.kind) && !scalar_value(top, kind))
+        return false;
     return after_value();
 }
 
@@ -473,32 +435,28 @@ void SceneReader::document_scalar(Scalar kind, double v)
 }
 
 // A string, number, true, false or null as the value of the key being read.
-void SceneReader::scalar_value(const Frame &top, Scalar kind)
+bool SceneReader::scalar_value(const Frame &top, Scalar kind)
 {
     const KeyRow *row = top.row;
     if (!row)   // "resolved"
-        return;
+        return true;
     if (row->takes == Takes::Text && kind == Scalar::String)
         return (this->*row->text)(*string_);
     if (row->takes == Takes::Whole)   // named as the whole value's refusals name it
-        refuse(value_where(),
-               std::string(row->refusal) + " (the " + row->name + " of " + model().name + ")");
-    refuse(value_where(), row->refusal);
+        return refuse(value_where(), std::string(row->refusal) + " (the " + row->name + " of " +
+                                         model().name + ")");
+    return refuse(value_where(), row->refusal);
 }
 
-// A string or a number of a value read in the common form: whether it is taken.
-bool SceneReader::common_scalar(Scalar kind, double v)
+// A string, number, true, false or null inside an offset or constraints.
+void SceneReader::placing_scalar(Scalar kind, double v)
 {
-    switch (kind) {
-    case Scalar::String:
-        return common_.string(*string_);
-    case Scalar::Integer:
-        return common_.number(SaxEvent::Integer, integer_, v);
-    case Scalar::Float:
-        return common_.number(SaxEvent::Float, 0, v);
-    default:
-        return false;
-    }
+    if (kind == Scalar::String)
+        placing_.string(*string_);
+    else if (kind == Scalar::Integer || kind == Scalar::Float)
+        placing_.number(v);
+    else
+        placing_.other();
 }
 
 }   // namespace scene_file

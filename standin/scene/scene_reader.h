@@ -14,9 +14,9 @@
 
 namespace scene_file {
 
-// What a frame of the reader is: the scene's objects and arrays, a value read in the common
-// form, a value taken whole as a small document.
-enum class Kind { Top, Scene, Models, Model, Features, Feature, Position, Axis, Common, Document };
+// What a frame of the reader is: the scene's objects and arrays, an offset or constraints (read
+// by PlacingReader), a value taken whole as a small document.
+enum class Kind { Top, Scene, Models, Model, Features, Feature, Position, Axis, Placing, Document };
 const int kind_count = static_cast<int>(Kind::Document) + 1;
 
 // What a key's value is.
@@ -27,7 +27,7 @@ enum class Takes {
     Object,        // an object, read in a frame of the row's kind
     Axis,          // three numbers, into the row's axis
     Whole,         // an object taken whole and handed to the row's handler as it ends
-    Offset,        // an object, read in the common form (or whole) and linked at the end
+    Offset,        // an object, read by PlacingReader and linked at the end
     Constraints,   // an array, the same
 };
 
@@ -49,8 +49,8 @@ struct KeyRow {
     bool needed;
     Kind frame;
     int axis;
-    void (SceneReader::*text)(std::string &);
-    void (SceneReader::*whole)(json &);
+    bool (SceneReader::*text)(std::string &);
+    bool (SceneReader::*whole)(json &);
 };
 
 const unsigned resolved_bit = 1u << 31;   // "resolved", which a save writes, in any object
@@ -63,16 +63,19 @@ struct KeySpan {
 // The SAX events of a scene, turned into models as they come. Each open array or object is a
 // frame on a stack; the frame says what its values are, and where it is for messages. A key's
 // row in the table (keys_) says what its value is and what takes it. The offsets and
-// constraints of features are read in their common form as they come (one frame for the whole
-// value) and wait for every feature to be known; one in another form, and the values of keys
-// passed over ("resolved"), are taken whole as small documents, the first read once every
-// feature is known, the second dropped.
+// constraints of features are read as they come (one frame for the whole value, PlacingReader)
+// and wait for every feature to be known; boxes, shapes and the values of keys passed over
+// ("resolved") are taken whole as small documents, the last dropped.
+//
+// A refusal ends the parse: the handler records it (status()) and answers false.
 class SceneReader : public nlohmann::json_sax<json> {
 public:
     explicit SceneReader(SceneLinks &links) : links_(links), next_(links.next) {}
 
+    // Why the parse was ended; ok when it was not.
+    const Status &status() const { return failure_; }
     // After a successful parse: the checks that need the whole scene.
-    void finish() { links_.finish(has_current_ ? &current_ : nullptr); }
+    Status finish() { return links_.finish(has_current_ ? &current_ : nullptr); }
 
     // JSON syntax: the library's message after "invalid JSON "; a number out of range has no
     // place in it, so its byte offset is kept for the caller to tell line and column.
@@ -138,7 +141,7 @@ private:
         json document;
         std::vector<json *> documents;
         std::vector<std::string> document_keys;
-        std::function<void(json &)> done;
+        std::function<bool(json &)> done;
     };
 
     // The feature being read, and what is left to check when its object ends.
@@ -157,7 +160,7 @@ private:
     ModelState &next_;
     std::vector<Frame> frames_;
     Whole whole_;
-    CommonForm common_;   // the offset or constraints being read in the common form
+    PlacingReader placing_;   // the offset or constraints being read
     FeatureRead feature_;
     ModelRead model_;
     Vec3 axes_[3];
@@ -165,6 +168,7 @@ private:
     bool has_current_ = false;
     long long integer_ = 0;
     string_t *string_ = nullptr;
+    Status failure_;
 
     static KeySpan span_of(Kind in);
     static const KeyRow *find_key(Kind in, const std::string &k);
@@ -196,40 +200,44 @@ private:
     Model &model() { return next_.models.back(); }
     Feature &feature() { return model().features.back(); }
 
-    bool take_whole(bool array, std::function<void(json &)> done);
+    // Records the refusal; false, for the handler to answer.
+    bool refuse(const std::string &where, const std::string &why);
+    bool check(Status status);
+
+    bool take_whole(bool array, std::function<bool(json &)> done);
     json *add_to_document(json value);
     bool open(bool array);
     bool open_element(bool array);
     bool open_value(Frame &top, bool array);
-    std::function<void(json &)> pend_written();
-    bool end_common();
-    void read_whole_instead();
-    void replay(SaxEvent &e);
+    bool end_placing();
     bool close();
-    void close_frame(Frame &top);
+    bool close_frame(Frame &top);
     bool after_value();
     bool on_number(double v, Scalar kind);
+    bool on_id(const KeyRow &row);
     bool scalar(Scalar kind, double v = 0);
     void document_scalar(Scalar kind, double v);
-    void scalar_value(const Frame &top, Scalar kind);
-    bool common_scalar(Scalar kind, double v);
+    bool scalar_value(const Frame &top, Scalar kind);
+    void placing_scalar(Scalar kind, double v);
 
     // what the keys' rows call
-    void take_current(std::string &s);
-    void take_model_name(std::string &s);
-    void take_model_type(std::string &s);
-    void take_feature_type(std::string &s);
-    void take_feature_name(std::string &s);
-    void take_status(std::string &s);
-    void take_placed_model(std::string &s);
-    void take_box(json &j);
-    void take_shape(json &j);
+    bool take_current(std::string &s);
+    bool take_model_name(std::string &s);
+    bool take_model_type(std::string &s);
+    bool take_feature_type(std::string &s);
+    bool take_feature_name(std::string &s);
+    bool take_status(std::string &s);
+    bool take_placed_model(std::string &s);
+    bool take_box(json &j);
+    bool take_shape(json &j);
 
-    void needed_keys(const Frame &top);
-    void end_position();
-    void end_feature();
-    void forbid_keys(const Frame &top, unsigned type);
-    void end_model();
+    bool needed_keys(const Frame &top);
+    bool end_position();
+    bool end_feature();
+    bool end_csys(const Frame &top);
+    bool end_component(const Frame &top);
+    bool forbid_keys(const Frame &top, unsigned type);
+    bool end_model();
 };
 
 }   // namespace scene_file

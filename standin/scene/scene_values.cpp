@@ -11,137 +11,160 @@
 
 namespace scene_file {
 
-void refuse(const std::string &where, const std::string &why)
+Status refusal(const std::string &where, const std::string &why)
 {
-    throw SceneError{where, why};
+    return Status::error(where.empty() ? why : where + ": " + why);
 }
 
-void check(const Status &status)
-{
-    if (!status.is_ok())
-        throw SceneError{"", status.message()};
-}
-
-void allow_keys(const json &j, const std::string &where, std::initializer_list<const char *> keys)
+Status allow_keys(const json &j, const std::string &where, std::initializer_list<const char *> keys)
 {
     if (!j.is_object())
-        refuse(where, "an object is expected");
+        return refusal(where, "an object is expected");
     for (auto it = j.begin(); it != j.end(); ++it) {
         bool known = it.key() == "resolved";   // written by save, ignored here
         for (const char *k : keys)
             known = known || it.key() == k;
         if (!known)
-            refuse(where, "unknown key \"" + it.key() + "\"");
+            return refusal(where, "unknown key \"" + it.key() + "\"");
     }
+    return Status();
 }
 
-std::string text(const json &j, const std::string &where)
-{
-    if (!j.is_string())
-        refuse(where, "a string is expected");
-    return j.get<std::string>();
-}
+namespace {
 
-double json_number(const json &j, const std::string &where)
+// A finite number.
+Status json_number(const json &j, const std::string &where, double &v)
 {
     if (!j.is_number())
-        refuse(where, "a number is expected");
-    double v = j.get<double>();
-    if (!std::isfinite(v))
-        refuse(where, "the number is not finite");
-    return v;
+        return refusal(where, "a number is expected");
+    v = j.get<double>();
+    return std::isfinite(v) ? Status() : refusal(where, "the number is not finite");
 }
 
-Vec3 vec3(const json &j, const std::string &where)
+// The status with the text `of` after its message: the model a refusal names.
+Status naming(Status status, const std::string &of)
+{
+    return status.is_ok() ? status : Status::error(status.message() + of);
+}
+
+}   // namespace
+
+Status vec3(const json &j, const std::string &where, Vec3 &v)
 {
     if (!j.is_array() || j.size() != 3)
-        refuse(where, "three numbers are expected");
-    return {json_number(j[0], where + "[0]"), json_number(j[1], where + "[1]"),
-            json_number(j[2], where + "[2]")};
+        return refusal(where, "three numbers are expected");
+    for (std::size_t k = 0; k < 3; ++k)
+        if (Status s = json_number(j[k], where + "[" + std::to_string(k) + "]", v[k]); !s.is_ok())
+            return s;
+    return Status();
 }
+
+namespace {
+
+// The box's corners, read.
+Status box_corners(const json &j, const std::string &where, Vec3 &min, Vec3 &max)
+{
+    if (Status s = allow_keys(j, where, {"min", "max"}); !s.is_ok())
+        return s;
+    if (!j.contains("min") || !j.contains("max"))
+        return refusal(where, "\"min\" and \"max\" are needed");
+    Status s = vec3(j["min"], where + ".min", min);
+    return s.is_ok() ? vec3(j["max"], where + ".max", max) : s;
+}
+
+}   // namespace
 
 // A model's bounding box in its own frame: finite corners, min not above max. Every refusal
 // also names the model.
-void read_box(const json &j, const std::string &where, ModelBuilder &build, std::size_t m,
-              const Model &model)
+Status read_box(const json &j, const std::string &where, ModelBuilder &build, std::size_t m,
+                const Model &model)
 {
     Vec3 min, max;
-    try {
-        allow_keys(j, where, {"min", "max"});
-        if (!j.contains("min") || !j.contains("max"))
-            refuse(where, "\"min\" and \"max\" are needed");
-        min = vec3(j["min"], where + ".min");
-        max = vec3(j["max"], where + ".max");
-    } catch (SceneError &e) {
-        e.why += " (the box of " + model.name + ")";
-        throw;
-    }
-    check(build.set_box(m, min, max));
+    if (Status s = box_corners(j, where, min, max); !s.is_ok())
+        return naming(s, " (the box of " + model.name + ")");
+    return build.set_box(m, min, max);
 }
 
 namespace {
 
 // A count of a shape: a whole number from least to 2147483647.
-int shape_count(const json &j, const std::string &where, int least)
+Status shape_count(const json &j, const std::string &where, int least, int &count)
 {
     bool whole =
         j.is_number_unsigned() ? j.get<unsigned long long>() <= INT_MAX : j.is_number_integer();
     long long n = whole ? j.get<long long>() : 0;
     if (!whole || n < least || n > INT_MAX)
-        refuse(where,
-               "a whole number from " + std::to_string(least) + " to 2147483647 is expected");
-    return static_cast<int>(n);
+        return refusal(where, "a whole number from " + std::to_string(least) +
+                                  " to 2147483647 is expected");
+    count = static_cast<int>(n);
+    return Status();
 }
 
 // A base64 text and the bytes it stands for, which must be `size` of them.
-std::string shape_bytes(const json &j, const std::string &where, std::size_t size)
+Status shape_bytes(const json &j, const std::string &where, std::size_t size, std::string &bytes)
 {
-    std::string bytes;
     if (!j.is_string())
-        refuse(where, "a string is expected");
+        return refusal(where, "a string is expected");
     if (!base64_decode(j.get_ref<const std::string &>(), bytes))
-        refuse(where, "base64 is expected (RFC 4648: A-Z a-z 0-9 + /, \"=\" padding)");
+        return refusal(where, "base64 is expected (RFC 4648: A-Z a-z 0-9 + /, \"=\" padding)");
     if (bytes.size() != size)
-        refuse(where, std::to_string(bytes.size()) + " bytes where " + std::to_string(size) +
-                          " are expected");
-    return bytes;
+        return refusal(where, std::to_string(bytes.size()) + " bytes where " +
+                                  std::to_string(size) + " are expected");
+    return Status();
+}
+
+// Every index below the vertex count v; each `width` bytes, low byte first.
+Status shape_indices(const std::string &indices, std::size_t width, std::size_t v,
+                     const std::string &where)
+{
+    for (std::size_t at = 0; at < indices.size(); at += width) {
+        std::size_t index = 0;
+        for (std::size_t b = width; b-- > 0;)
+            index = index << 8 | static_cast<unsigned char>(indices[at + b]);
+        if (index >= v)
+            return refusal(where, "index " + std::to_string(at / width) + " is " +
+                                      std::to_string(index) + ", not below the " +
+                                      std::to_string(v) + " vertices");
+    }
+    return Status();
+}
+
+// The shape's checks, its counts into shape.
+Status check_shape(const json &j, const std::string &where, Shape &shape)
+{
+    Status s = allow_keys(j, where, {"vertices", "triangles", "positions", "indices"});
+    for (const char *key : {"vertices", "triangles", "positions", "indices"})
+        if (s.is_ok() && !j.contains(key))
+            s = refusal(where, std::string("\"") + key + "\" is missing");
+    if (s.is_ok())
+        s = shape_count(j["vertices"], where + ".vertices", 3, shape.vertices);
+    if (s.is_ok())
+        s = shape_count(j["triangles"], where + ".triangles", 1, shape.triangles);
+    if (!s.is_ok())
+        return s;
+    std::size_t v = static_cast<std::size_t>(shape.vertices);
+    std::size_t width = v <= 65536 ? 2 : 4;
+    std::string positions, indices;
+    s = shape_bytes(j["positions"], where + ".positions", 6 * v, positions);
+    if (s.is_ok())
+        s = shape_bytes(j["indices"], where + ".indices",
+                        3 * width * static_cast<std::size_t>(shape.triangles), indices);
+    return s.is_ok() ? shape_indices(indices, width, v, where + ".indices") : s;
 }
 
 }   // namespace
 
 // A model's mesh: its counts, positions and indices of the sizes the counts give, every index
 // below the vertex count. The base64 texts are kept as read. Every refusal names the model.
-void read_shape(json &j, const std::string &where, Model &model)
+Status read_shape(json &j, const std::string &where, Model &model)
 {
     Shape shape;
-    try {
-        allow_keys(j, where, {"vertices", "triangles", "positions", "indices"});
-        for (const char *key : {"vertices", "triangles", "positions", "indices"})
-            if (!j.contains(key))
-                refuse(where, std::string("\"") + key + "\" is missing");
-        shape.vertices = shape_count(j["vertices"], where + ".vertices", 3);
-        shape.triangles = shape_count(j["triangles"], where + ".triangles", 1);
-        std::size_t v = static_cast<std::size_t>(shape.vertices);
-        std::size_t width = v <= 65536 ? 2 : 4;
-        shape_bytes(j["positions"], where + ".positions", 6 * v);
-        std::string indices = shape_bytes(j["indices"], where + ".indices",
-                                          3 * width * static_cast<std::size_t>(shape.triangles));
-        for (std::size_t at = 0; at < indices.size(); at += width) {
-            std::size_t index = 0;
-            for (std::size_t b = width; b-- > 0;)
-                index = index << 8 | static_cast<unsigned char>(indices[at + b]);
-            if (index >= v)
-                refuse(where + ".indices", "index " + std::to_string(at / width) + " is " +
-                                               std::to_string(index) + ", not below the " +
-                                               std::to_string(v) + " vertices");
-        }
-    } catch (SceneError &e) {
-        e.why += " (the shape of " + model.name + ")";
-        throw;
-    }
+    if (Status s = check_shape(j, where, shape); !s.is_ok())
+        return naming(s, " (the shape of " + model.name + ")");
     shape.positions = std::move(j["positions"].get_ref<std::string &>());
     shape.indices = std::move(j["indices"].get_ref<std::string &>());
     model.shape = std::move(shape);
+    return Status();
 }
 
 // What is wrong with a model or feature name, or null: 1 to 31 characters, no control
@@ -185,14 +208,15 @@ int id_of_ref(const std::string &ref)
 
 // A reference to a feature of a model by name or "#ID".
 int feature_ref(Names &names, const Model &model, const std::string &ref, FeatureKind kind,
-                const std::string &where)
+                std::string &why)
 {
     const char *what = kind == FeatureKind::Csys ? "coordinate system" : "component";
     if (ref.size() > 1 && ref[0] == '#') {
         int id = id_of_ref(ref);
-        if (!id)
-            refuse(where,
-                   "\"" + ref + "\" is not \"#\" and an id of plain digits, 1 to 2147483647");
+        if (!id) {
+            why = "\"" + ref + "\" is not \"#\" and an id of plain digits, 1 to 2147483647";
+            return 0;
+        }
         const Feature *f = find_feature(model, id);
         if (f && f->kind == kind)
             return id;
@@ -200,7 +224,8 @@ int feature_ref(Names &names, const Model &model, const std::string &ref, Featur
         if (int id = names.csys(model, ref))
             return id;
     }
-    refuse(where, std::string("no ") + what + " \"" + ref + "\" in " + model.name);
+    why = std::string("no ") + what + " \"" + ref + "\" in " + model.name;
+    return 0;
 }
 
 }   // namespace scene_file

@@ -314,11 +314,8 @@ std::string scene_text(const ModelState &models)
     return text;
 }
 
-bool save_scene(const ModelState &models, const std::string &path, std::string &error, Env &env)
+Status save_scene(const ModelState &models, const std::string &path, Env &env)
 {
-    Status written = write_output(
+    return write_output(
         path, [&models](std::FILE *out) { return write_scene(models, out); }, env);
-    if (!written.is_ok())
-        error = written.message();
-    return written.is_ok();
 }

@@ -60,20 +60,20 @@ long toolkit_calls()
     return session().faults.calls;
 }
 
-bool load_scene(const std::string &path, std::string &error)
+Status load_scene(const std::string &path)
 {
-    return load_scene(session().models, path, error);
+    return load_scene(session().models, path);
 }
 
-bool load_scene_text(const std::string &json, const std::string &file_name, std::string &error)
+Status load_scene_text(const std::string &json, const std::string &file_name)
 {
-    return load_scene_text(session().models, json, file_name, error);
+    return load_scene_text(session().models, json, file_name);
 }
 
-bool save_scene(const std::string &path, std::string &error)
+Status save_scene(const std::string &path)
 {
-    bool saved = save_scene(session().models, path, error);
-    session().unsaved = session().unsaved && !saved;
+    Status saved = save_scene(session().models, path);
+    session().unsaved = session().unsaved && !saved.is_ok();
     return saved;
 }
 

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 namespace {
@@ -53,33 +54,24 @@ bool end_on_interrupt()
     return true;
 }
 
-// The acts end here, failed: the session closes as at their end, with nothing more in the
-// transcript, and the runner tells why and ends with status 2 (acts_status).
-void fail_acts(const std::string &why)
-{
-    ScriptState &script = session().script;
-    if (script.failure.is_ok())
-        script.failure = Status::error(why);
-    script.ended = true;
-}
-
 void unreadable_acts(const std::string &why)
 {
     const ScriptState &script = session().script;
     fail_acts(script.name + ":" + std::to_string(script.line + 1) + ": " + why);
 }
 
-// One line of acts without its line feed; false at their end. Read a byte at a time so that
-// neither a line that never ends nor endless zeros grow the memory: a NUL byte (unless a
-// person typed it) and more than a text file's bytes in all end hostsim at once.
-bool read_bounded_line(std::istream &in, std::string &line, bool typed)
+// One line of acts without its line feed, its bytes from next() (EOF at their end); false at
+// their end. Read a byte at a time so that neither a line that never ends nor endless zeros grow
+// the memory: a NUL byte (unless a person typed it) and more than a text file's bytes in all
+// end hostsim at once.
+template <class Next>
+bool read_bounded_line(Next next, std::string &line, bool typed)
 {
     ScriptState &script = session().script;
-    std::streambuf *buffer = in.rdbuf();
     line.clear();
     for (bool any = false;; any = true) {
-        int c = buffer->sbumpc();
-        if (c == std::char_traits<char>::eof())
+        int c = next();
+        if (c == EOF)
             return any;
         if (++script.bytes > text_size_cap) {
             unreadable_acts("the acts hold more than " + std::to_string(text_size_cap) +
@@ -96,12 +88,30 @@ bool read_bounded_line(std::istream &in, std::string &line, bool typed)
     }
 }
 
+// A line of standard input.
+bool read_standard_input(std::string &line, bool typed)
+{
+    std::streambuf *buffer = std::cin.rdbuf();
+    return read_bounded_line([buffer] { return buffer->sbumpc(); }, line, typed);
+}
+
+// A line of the script file; a read that fails ends the acts, told.
+bool read_script_line(ScriptFile &file, std::string &line)
+{
+    bool got = read_bounded_line([&file] { return file.next(); }, line, false);
+    if (file.failed()) {   // never the script's end, nor a line cut short
+        unreadable_acts(std::string("the script cannot be read: ") + std::strerror(file.error));
+        return false;
+    }
+    return got;
+}
+
 // A person's line from standard input, after a prompt on standard error.
 bool read_plain_line(const std::string &prompt, std::string &line)
 {
     std::fputs(prompt.c_str(), stderr);
     std::fflush(stderr);
-    return read_bounded_line(std::cin, line, true);
+    return read_standard_input(line, true);
 }
 
 // A Ctrl-C at the terminal, while a line was read or since the last one: taken (the next one
@@ -167,11 +177,11 @@ bool read_line(std::string &line)
     bool got;
     do {
         if (script.file)
-            got = read_bounded_line(*script.file, line, false);
+            got = read_script_line(*script.file, line);
         else if (host.interactive)
             got = (script.reader ? script.reader : read_plain_line)(prompt(), line);
         else
-            got = read_bounded_line(std::cin, line, false);
+            got = read_standard_input(line, false);
         if (person_cancelled())
             return true;
     } while (!got && !interrupted() && !end_confirmed());   // Ctrl-C at the question: read on
@@ -239,9 +249,8 @@ bool empty_answer(const ActTable &acts, const std::string &line, Act &act)
 {
     if (!session().interactive || line.find_first_not_of(" \t") != std::string::npos)
         return false;
-    const Model *top = session().models.current < 0
-                           ? nullptr
-                           : &session().models.models[session().models.current];
+    const Model *top =
+        session().models.current < 0 ? nullptr : &session().models.models[session().models.current];
     if (acts.when == Waiting::Menu)
         std::fprintf(stderr, "buttons: %s\n", numbered_buttons().c_str());
     if (acts.when == Waiting::Pick && top)
@@ -298,27 +307,26 @@ bool cancelled(const ActTable &acts, const std::string &typed, Act &act)
 
 }   // namespace
 
-bool open_script(const std::string &path, std::string &error)
+Status open_script(const std::string &path, Env &env)
 {
     ScriptState &script = session().script;
     script.line = 0;
     script.bytes = 0;
     script.ended = false;
+    script.file.reset();
     if (path == "-") {
-        script.file.reset();
         script.name = "stdin";
-        return true;
+        return Status();
     }
-    Status checked = check_input(path);
+    Status checked = check_input(path, env);
+    std::FILE *file = nullptr;
     if (checked.is_ok())
-        script.file = std::make_unique<std::ifstream>(path, std::ios::binary);
-    if (!checked.is_ok() || !*script.file) {
-        error = "cannot read script " + path + ": " +
-                (checked.is_ok() ? "cannot be opened" : checked.message());
-        return false;
-    }
+        checked = env.open_input(path, file);
+    if (!checked.is_ok())
+        return Status::error("cannot read script " + path + ": " + checked.message());
+    script.file = std::make_unique<ScriptFile>(file);
     script.name = path;
-    return true;
+    return Status();
 }
 
 void set_line_reader(LineReader reader)
@@ -345,7 +353,7 @@ bool wait_for(const ActTable &acts, void *data, const std::string &place)
                 continue;   // blank, or a comment
             if (host.interactive && act.verb == "quit" && act.text.empty()) {
                 if (!end_confirmed())
-                    continue;   // a Ctrl-C at the question: back to the session
+                    continue;               // a Ctrl-C at the question: back to the session
                 host.script.ended = true;   // as Ctrl-D
                 return false;
             }
@@ -357,6 +365,15 @@ bool wait_for(const ActTable &acts, void *data, const std::string &place)
         else if (row->run(act, data))
             return true;
     }
+}
+
+// The runner tells why and ends with status 2 (acts_status).
+void fail_acts(const std::string &why)
+{
+    ScriptState &script = session().script;
+    if (script.failure.is_ok())
+        script.failure = Status::error(why);
+    script.ended = true;
 }
 
 void script_error(const Act &act, const std::string &why)

@@ -3,7 +3,9 @@
 #ifndef STANDIN_SCRIPT_H
 #define STANDIN_SCRIPT_H
 
-#include <fstream>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -55,14 +57,55 @@ void offer(Completion &c, const std::string &word, const std::string &prefix);
 // end of the acts. place names the wait in a person's prompt (a menu's name, "pick").
 bool wait_for(const ActTable &acts, void *data, const std::string &place);
 
+// A script file's bytes, read a block at a time; closed when it goes.
+struct ScriptFile {
+    explicit ScriptFile(std::FILE *stream) : file(stream) {}
+    ~ScriptFile() { std::fclose(file); }
+    ScriptFile(const ScriptFile &) = delete;
+    ScriptFile &operator=(const ScriptFile &) = delete;
+    // The next byte, or EOF at the end. A read that fails stops the reading: the bytes it
+    // brought are handed out, then EOF with failed() (error holds errno). A read an interrupt
+    // broke off is no failure (the session sees the interrupt) and can go on.
+    int next()
+    {
+        if (at == end) {
+            if (error) {
+                stopped = true;
+                return EOF;
+            }
+            at = 0;
+            errno = 0;
+            end = std::fread(buffer, 1, sizeof buffer, file);
+            if (std::ferror(file)) {
+                int why = errno;
+                std::clearerr(file);
+                error = why == EINTR ? 0 : why ? why : EIO;
+            }
+            if (end == 0) {
+                stopped = error != 0;
+                return EOF;
+            }
+        }
+        return static_cast<unsigned char>(buffer[at++]);
+    }
+    // Whether the reading stopped at a failed read.
+    bool failed() const { return stopped; }
+
+    std::FILE *file;
+    char buffer[4096];
+    std::size_t at = 0, end = 0;
+    int error = 0;
+    bool stopped = false;
+};
+
 struct ScriptState {
-    std::unique_ptr<std::ifstream> file;   // null: standard input
-    std::string name = "stdin";            // for FILE:LINE in messages
+    std::unique_ptr<ScriptFile> file;   // null: standard input
+    std::string name = "stdin";         // for FILE:LINE in messages
     int line = 0;
-    std::size_t bytes = 0;               // read so far, against the cap on a text file
-    bool ended = false;                  // the acts have run out; every later read ends too
-    Status failure;   // why they could not go on (acts_status): the transcript ends there
-    bool cancelled = false;              // a Ctrl-C at the terminal came with the line read
+    std::size_t bytes = 0;    // read so far, against the cap on a text file
+    bool ended = false;       // the acts have run out; every later read ends too
+    Status failure;           // why they could not go on (acts_status): the transcript ends there
+    bool cancelled = false;   // a Ctrl-C at the terminal came with the line read
     const ActTable *waiting = nullptr;   // what the act being read must fit; null: none yet
     std::string place;                   // and its name in the prompt
     LineReader reader = nullptr;         // a person's line editor; null: plain lines

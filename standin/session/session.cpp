@@ -52,8 +52,13 @@ std::string format_number(double v, int decimals)
 bool call_watched(const char *name, long number, int &status, const void *site)
 {
     FaultPlan &plan = session().faults;
-    if (number > 0 && plan.fork)
-        plan.fork(number);   // returns in each run it forks with that run's plan set
+    if (number > 0 && plan.fork) {
+        // returns in each run it forks with that run's plan set
+        if (Status forked = plan.fork(number); !forked.is_ok()) {
+            plan.fork = nullptr;
+            fail_acts(forked.message());
+        }
+    }
     bool fails = number > 0 && plan.first > 0 &&
                  (number == plan.first || (plan.onwards && number > plan.first));
     if (plan.logging) {

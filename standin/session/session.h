@@ -86,6 +86,9 @@ struct Act {
 // An act that does not fit what the host asks for: the acts end there, failed (acts_status),
 // and the caller's next read finds them ended.
 STANDIN_API void script_error(const Act &act, const std::string &why);
+// The acts end here, failed with why (acts_status): the session closes as at their end, with
+// nothing more in the transcript once the host next reads an act.
+STANDIN_API void fail_acts(const std::string &why);
 // An act the host cannot take: ends a script (script_error), or tells a person (and a script
 // under a fault plan) why on standard error; the caller then reads the next act.
 STANDIN_API void refuse_act(const Act &act, const std::string &why);

@@ -8,8 +8,7 @@
 //
 //     FailingEnv env;
 //     env.fail_call(3);                              // or env.fail_call(1, FailingEnv::Write)
-//     std::string error;
-//     EXPECT_FALSE(save_scene(models, path, error, env));
+//     EXPECT_FALSE(save_scene(models, path, env).is_ok());
 //     EXPECT_TRUE(env.failed());
 #ifndef TESTS_FAILING_ENV_H
 #define TESTS_FAILING_ENV_H
@@ -39,14 +38,15 @@ public:
         SyncAndClose,
         MoveIntoPlace,
         OpenStream,
+        ListFolder,
         Any
     };
     static const char *name(Kind kind)
     {
-        static const char *const names[] = {"inspect_input",    "open_input",     "read",
-                                            "inspect_output",   "create_temporary", "write",
-                                            "sync_and_close",   "move_into_place", "open_stream",
-                                            "any"};
+        static const char *const names[] = {"inspect_input",   "open_input",       "read",
+                                            "inspect_output",  "create_temporary", "write",
+                                            "sync_and_close",  "move_into_place",  "open_stream",
+                                            "list_folder",     "any"};
         return names[kind];
     }
     // The reason a failed call (other than a read or a write) answers.
@@ -77,6 +77,15 @@ public:
             return Status::error(reason(OpenInput));
         Status opened = base_.open_input(path, stream);
         return opened.is_ok() ? wrap(stream, "rb") : opened;
+    }
+    // What a path is answers as the real one: a folder that is there but cannot be listed is
+    // the failure a system gives.
+    bool exists(const std::string &path) override { return base_.exists(path); }
+    bool is_folder(const std::string &path) override { return base_.is_folder(path); }
+    Status list_folder(const std::string &path, std::vector<FolderEntry> &entries) override
+    {
+        return fails(ListFolder) ? Status::error(reason(ListFolder))
+                                 : base_.list_folder(path, entries);
     }
     Status inspect_output(const std::string &path, OutputTarget &target) override
     {
@@ -146,8 +155,8 @@ private:
         long n = 0;
         for (Kind k : calls_)
             n += planned_kind_ == Any || k == planned_kind_;
-        bool fail = planned_ > 0 && kind == (planned_kind_ == Any ? kind : planned_kind_) &&
-                    n == planned_;
+        bool fail =
+            planned_ > 0 && kind == (planned_kind_ == Any ? kind : planned_kind_) && n == planned_;
         failed_ = failed_ || fail;
         return fail;
     }

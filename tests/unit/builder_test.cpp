@@ -9,6 +9,7 @@
 
 #include "builder.h"
 #include "scene.h"
+#include "status_check.h"
 
 namespace {
 
@@ -38,8 +39,7 @@ TEST(Builder, BuildsWhatALoadOfTheSameSceneGives)
     ASSERT_TRUE(done.is_ok()) << done.message();
 
     ModelState loaded;
-    std::string error;
-    ASSERT_TRUE(load_scene_text(loaded, scene_text(built), "built.json", error)) << error;
+    ASSERT_TRUE(succeeded(load_scene_text(loaded, scene_text(built), "built.json")));
     EXPECT_EQ(scene_text(loaded), scene_text(built));
     for (const ModelState *s : {&built, &loaded}) {
         EXPECT_EQ(s->model_index("top"), 1);
@@ -98,7 +98,7 @@ TEST(Builder, RefusalsNameTheScenesPlace)
          },
          "models[1].features[1].position: the axes are not unit length and at right angles"},
         {"position_not_finite",
-         [](ModelBuilder &b, ModelState &s) {
+         [](ModelBuilder &, ModelState &s) {
              s.models[1].features[2].resolved.rows[3][0] = HUGE_VAL;
              return Status::ok();
          },

@@ -9,6 +9,7 @@
 
 #include "changes.h"
 #include "scene.h"
+#include "status_check.h"
 
 namespace {
 
@@ -50,8 +51,7 @@ ModelState scene(const Layout &l)
                        position(l.sub_x, 0) + "}" +
                        (l.extra ? R"(, {"type": "component", "model": "P"})" : "") + "]}]}";
     ModelState state;
-    std::string error;
-    EXPECT_TRUE(load_scene_text(state, json, "changes.json", error)) << error;
+    EXPECT_TRUE(succeeded(load_scene_text(state, json, "changes.json")));
     return state;
 }
 

@@ -57,8 +57,9 @@ TEST(Decimal, SceneIdReferences)
             {"type": "csys", "name": "CS1", "offset": {"from": ")") +
                            c.ref + R"(", "moves": [{"move_x": 1}]}}]}]})";
         ModelState state;
-        std::string error;
-        EXPECT_EQ(load_scene_text(state, json, "ids.json", error), c.ok) << error;
+        Status loaded = load_scene_text(state, json, "ids.json");
+        const std::string &error = loaded.message();
+        EXPECT_EQ(loaded.is_ok(), c.ok) << error;
         if (!c.ok) {
             EXPECT_NE(
                 error.find(std::string("\"") + c.ref + "\" is not \"#\" and an id of plain digits"),

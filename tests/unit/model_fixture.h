@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "session.h"
+#include "status_check.h"
 
 inline void load(const std::string &json)
 {
-    std::string error;
-    ASSERT_TRUE(load_scene_text(json, "test.json", error)) << error;
+    ASSERT_TRUE(succeeded(load_scene_text(json, "test.json")));
 }
 
 // The scene the scene generator writes (scene_gen --nested LEVELS COPIES): A1 holds COPIES

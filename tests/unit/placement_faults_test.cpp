@@ -15,6 +15,7 @@
 #include "shell.h"
 #include "session.h"
 #include "model_fixture.h"
+#include "status_check.h"
 
 namespace {
 
@@ -40,9 +41,8 @@ struct PlacementFaults : testing::Test {
     // A fresh scene and fault plan: call `failing` (0: none) fails, every call is logged.
     ProMdl fresh(long failing)
     {
-        std::string error;
-        EXPECT_TRUE(load_scene_text(scene, "faults.json", error)) << error;
-        EXPECT_TRUE(open_script(script, error)) << error;
+        EXPECT_TRUE(succeeded(load_scene_text(scene, "faults.json")));
+        EXPECT_TRUE(succeeded(open_script(script)));
         session().faults = FaultPlan();
         session().faults.first = failing;
         session().faults.logging = true;
@@ -138,8 +138,7 @@ TEST_F(PlacementFaults, UnreadableBaseCsysIsNotPassedOver)
     PlacementValues values = {7, 8, 9, 0, 0, 0};
     for (const char *failing : {"ProFeatureTypeGet", "ProModelitemNameGet"}) {
         SCOPED_TRACE(failing);
-        std::string error;
-        ASSERT_TRUE(load_scene_text(two_bases, "bases.json", error)) << error;
+        ASSERT_TRUE(succeeded(load_scene_text(two_bases, "bases.json")));
         session().faults = FaultPlan();
         session().faults.logging = true;
         ProFeature created = {};
@@ -152,7 +151,7 @@ TEST_F(PlacementFaults, UnreadableBaseCsysIsNotPassedOver)
                 first = call.number;
         ASSERT_GT(first, 0);
 
-        ASSERT_TRUE(load_scene_text(two_bases, "bases.json", error)) << error;
+        ASSERT_TRUE(succeeded(load_scene_text(two_bases, "bases.json")));
         std::string before = scene_text();
         session().faults = FaultPlan();
         session().faults.first = first;
@@ -215,8 +214,7 @@ TEST_F(PlacementFaults, ComponentOfUnreadableTypeIsNotTakenForTheLayout)
     // Call 3: the filter's type read (after the path's init and the visit itself).
     for (long failing : {0L, 3L}) {
         SCOPED_TRACE(failing);
-        std::string error;
-        ASSERT_TRUE(load_scene_text(suppressed_layout, "layout.json", error)) << error;
+        ASSERT_TRUE(succeeded(load_scene_text(suppressed_layout, "layout.json")));
         session().faults = FaultPlan();
         session().faults.logging = true;
         ProMdl top = model_handle(*find_model("TOP"));
@@ -247,9 +245,8 @@ TEST_F(PlacementFaults, PathThatCannotBeReadIsNotCalledTooDeep)
         SCOPED_TRACE(pick);
         std::ofstream(script) << "pick " << pick << "\n";
         auto load = [this](long failing) {
-            std::string error;
-            EXPECT_TRUE(load_scene_text(example_scene(), "example.json", error)) << error;
-            EXPECT_TRUE(open_script(script, error)) << error;
+            EXPECT_TRUE(succeeded(load_scene_text(example_scene(), "example.json")));
+            EXPECT_TRUE(succeeded(open_script(script)));
             session().faults = FaultPlan();
             session().faults.first = failing;
             session().faults.logging = true;

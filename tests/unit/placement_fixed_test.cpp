@@ -19,6 +19,7 @@
 #include "session.h"
 #include "model_fixture.h"
 #include "frames.h"
+#include "status_check.h"
 
 namespace {
 
@@ -86,11 +87,10 @@ void measure(const Transform &before, const Transform &after, Shift &shift)
 Shift place(const Frame &f, const std::string &script)
 {
     Shift shift;
-    std::string error;
-    EXPECT_TRUE(load_scene_text(scene_with(f), "fixed.json", error)) << error;
+    EXPECT_TRUE(succeeded(load_scene_text(scene_with(f), "fixed.json")));
     Transform before, after;
     EXPECT_TRUE(component_position("TOP", 2, before));
-    EXPECT_TRUE(open_script(script, error)) << error;
+    EXPECT_TRUE(succeeded(open_script(script)));
     ProMdl top = model_handle(*find_model("TOP"));
     testing::internal::CaptureStdout();
     shift.status = place_packaged_component(&top, 0);
@@ -228,13 +228,12 @@ TEST_F(PlacementFixed, BatchFixesEveryComponentWhereItSits)
                                  turned(30, 90 - 5e-5 * 180 / pi, -20, 1, 1, 1)};
     for (int n = 0; n < 300; n++)
         frames.push_back(random_frame(random));
-    std::string error;
-    ASSERT_TRUE(load_scene_text(scene_with(frames), "batch.json", error)) << error;
+    ASSERT_TRUE(succeeded(load_scene_text(scene_with(frames), "batch.json")));
     std::vector<Transform> before(frames.size());
     for (size_t i = 0; i < frames.size(); i++)
         ASSERT_TRUE(component_position("TOP", int(i) + 2, before[i]));
     std::ofstream(script) << "type y\n";
-    ASSERT_TRUE(open_script(script, error)) << error;
+    ASSERT_TRUE(succeeded(open_script(script)));
     ProMdl top = model_handle(*find_model("TOP"));
     testing::internal::CaptureStdout();
     EXPECT_EQ(place_all_packaged(&top, 0), PRO_TK_NO_ERROR);

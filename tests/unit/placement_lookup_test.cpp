@@ -9,6 +9,7 @@
 #include "shell.h"
 #include "session.h"
 #include "model_fixture.h"
+#include "status_check.h"
 
 namespace {
 
@@ -29,9 +30,8 @@ struct PlacementLookup : testing::Test {
     void SetUp() override
     {
         session().text_dir = TEXT_DIR;
-        std::string error;
         // BRACKET's csys: two of the base name differing in case, one suppressed, one wide.
-        ASSERT_TRUE(load_scene_text(
+        ASSERT_TRUE(succeeded(load_scene_text(
             placement_scene("",
                             R"([{"type": "csys", "name": "CS0"}, {"type": "csys", "name": "NEW"}])",
                             R"([{"type": "other", "name": "EXTRUDE1"},
@@ -41,8 +41,7 @@ struct PlacementLookup : testing::Test {
                                  "x_axis": [1, 0, 0], "y_axis": [0, 1, 0]}},
                                 {"type": "csys", "name": "HIDDEN", "status": "suppressed"},
                                 {"type": "csys", "name": "座標a"}])"),
-            "lookup.json", error))
-            << error;
+            "lookup.json")));
         top = model_handle(*find_model("TOP"));
         bracket = model_handle(*find_model("BRACKET"));
         alive_before = report_alive_objects();

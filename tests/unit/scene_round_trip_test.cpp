@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "session.h"
+#include "status_check.h"
 
 namespace {
 
@@ -36,12 +37,11 @@ TEST(SceneRoundTrip, EveryCheckedInSceneAndSavedModelSavesToTheSameTextTwice)
                 continue;
             SCOPED_TRACE(entry.path().string());
             session() = Session();
-            std::string error;
             // a scene made to be refused (a session case's bad scene) has nothing to keep
-            if (!load_scene(entry.path().string(), error))
+            if (!load_scene(entry.path().string()).is_ok())
                 continue;
             std::string first = scene_text();
-            ASSERT_TRUE(load_scene_text(first, "saved.json", error)) << error;
+            ASSERT_TRUE(succeeded(load_scene_text(first, "saved.json")));
             EXPECT_EQ(scene_text(), first);
             if (entry.path().filename() == "expected.saved.json") {
                 EXPECT_EQ(first, read_file(entry.path())) << "a saved model saves differently";
@@ -72,12 +72,12 @@ TEST(SceneRoundTrip, ALargeModelSavesAFeatureALineWithEveryResolvedPosition)
     // model; LAYOUT: 1,050 csys, all but CS0 offsets, a small one.
     std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(SCENE_GEN " --layout 10500 3", "r"), pclose);
     ASSERT_TRUE(pipe);
-    std::string scene, error;
+    std::string scene;
     char buffer[65536];
     for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
         scene.append(buffer, n);
     session() = Session();
-    ASSERT_TRUE(load_scene_text(scene, "layout.json", error)) << error;
+    ASSERT_TRUE(succeeded(load_scene_text(scene, "layout.json")));
     std::string saved = scene_text();
 
     std::vector<std::string> components = lines_starting(saved, "        {\"type\": \"component\"");
@@ -99,7 +99,7 @@ TEST(SceneRoundTrip, ALargeModelSavesAFeatureALineWithEveryResolvedPosition)
     EXPECT_EQ(lines_starting(saved, "          \"type\": \"csys\",").size(), 1050u + 100u);
     EXPECT_EQ(lines_starting(saved, "          \"resolved\": {").size(), 1050u + 100u);
 
-    ASSERT_TRUE(load_scene_text(saved, "saved.json", error)) << error;
+    ASSERT_TRUE(succeeded(load_scene_text(saved, "saved.json")));
     EXPECT_EQ(scene_text(), saved);
     session() = Session();
 }

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "model_fixture.h"
+#include "status_check.h"
 #include "base64.h"
 
 namespace {
@@ -27,9 +28,9 @@ TEST_P(BrokenScenes, AreRefusedNamingFileAndPlaceAndChangeNothing)
 {
     load(example_scene());
     std::string before = scene_text();
-    std::string error;
-    EXPECT_FALSE(load_scene_text(GetParam().json, "broken.json", error));
-    EXPECT_EQ(error, GetParam().message);
+    Status loaded = load_scene_text(GetParam().json, "broken.json");
+    EXPECT_FALSE(loaded.is_ok());
+    EXPECT_EQ(loaded.message(), GetParam().message);
     EXPECT_EQ(scene_text(), before);
 }
 
@@ -359,9 +360,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Scene, UnreadableFileIsRefused)
 {
-    std::string error;
-    EXPECT_FALSE(load_scene("/nonexistent/scene.json", error));
-    EXPECT_EQ(error, "/nonexistent/scene.json: cannot be read: No such file or directory");
+    Status loaded = load_scene("/nonexistent/scene.json");
+    EXPECT_FALSE(loaded.is_ok());
+    EXPECT_EQ(loaded.message(),
+              "/nonexistent/scene.json: cannot be read: No such file or directory");
 }
 
 // Ids given or numbered in order around the given ones; names kept; model names upper-cased.
@@ -437,7 +439,8 @@ TEST(Scene, OffsetsAndConstraintsInAnyFormReadTheSame)
                "\"model\": \"P\", \"constraints\": [" +
                constraint + "]}]}]}";
     };
-    const char *offset = "{\"from\": \"CS0\", \"moves\": [{\"move_x\": 2.0}, {\"rotate_z\": 90.0}]}";
+    const char *offset =
+        "{\"from\": \"CS0\", \"moves\": [{\"move_x\": 2.0}, {\"rotate_z\": 90.0}]}";
     const char *constraint = "{\"type\": \"csys\", \"component_csys\": \"CS0\", "
                              "\"assembly_csys\": {\"path\": [\"P\"], \"csys\": \"CS1\"}}";
     load(scene(offset, constraint));
@@ -485,8 +488,8 @@ TEST(Scene, ConstraintPathsOfEveryLengthReadTheSame)
     auto common = [](const char *path, const char *csys) {
         return std::string("{\"type\": \"csys\", \"component_csys\": \"CS0\", "
                            "\"assembly_csys\": {") +
-               (*path ? std::string("\"path\": [") + path + "], " : "") + "\"csys\": \"" +
-               csys + "\"}}";
+               (*path ? std::string("\"path\": [") + path + "], " : "") + "\"csys\": \"" + csys +
+               "\"}}";
     };
     auto reordered = [](const char *path, const char *csys) {
         return std::string("{\"assembly_csys\": {\"csys\": \"") + csys + "\"" +
@@ -504,9 +507,10 @@ TEST(Scene, ConstraintPathsOfEveryLengthReadTheSame)
                reordered("", "CS0") + ", " + reordered("\"#2\"", "CS0")));
     EXPECT_EQ(scene_text(), straight);
 
-    std::string error;
-    EXPECT_FALSE(load_scene_text(scene(common("\"SUB\", \"P\\u0000\"", "CS1"), second),
-                                 "nul.json", error));
+    Status loaded =
+        load_scene_text(scene(common("\"SUB\", \"P\\u0000\"", "CS1"), second), "nul.json");
+    const std::string &error = loaded.message();
+    EXPECT_FALSE(loaded.is_ok());
     EXPECT_EQ(error.rfind("nul.json: models[2].features[2].constraints[0].assembly_csys.path[1]: "
                           "no active component \"P",
                           0),
@@ -525,8 +529,7 @@ std::string read_file(const std::string &path)
 void expect_round_trip(const std::string &json, const std::string &where)
 {
     SCOPED_TRACE(where);
-    std::string error;
-    ASSERT_TRUE(load_scene_text(json, where, error)) << error;
+    ASSERT_TRUE(succeeded(load_scene_text(json, where)));
     std::string saved = scene_text();
     std::vector<std::vector<std::pair<int, std::string>>> before;
     for (const Model &m : session().models.models) {
@@ -534,7 +537,7 @@ void expect_round_trip(const std::string &json, const std::string &where)
         for (const Feature &f : m.features)
             before.back().push_back({f.id, f.name + (f.suppressed ? "/s" : "")});
     }
-    ASSERT_TRUE(load_scene_text(saved, "saved.json", error)) << error;
+    ASSERT_TRUE(succeeded(load_scene_text(saved, "saved.json")));
     EXPECT_EQ(scene_text(), saved);
     std::size_t i = 0;
     for (const Model &m : session().models.models) {
@@ -558,9 +561,9 @@ TEST(Scene, RoundTrip)
              std::filesystem::recursive_directory_iterator(std::string(TEXT_DIR) + "/../" + dir))
             if (entry.path().filename() == "scene.json" ||
                 entry.path().filename() == "expected.saved.json") {
-                std::string error, json = read_file(entry.path().string());
-                if (load_scene_text(json, entry.path().string(),
-                                    error)) {   // some cases hold broken scenes
+                std::string json = read_file(entry.path().string());
+                // some cases hold broken scenes
+                if (load_scene_text(json, entry.path().string()).is_ok()) {
                     expect_round_trip(json, entry.path().string());
                     ++scenes;
                 }
@@ -592,8 +595,7 @@ TEST(Scene, BoxesAreKeptBySave)
     const char *json = R"({"models": [
       {"name": "P", "type": "part", "box": {"min": [-1.5, 0, 1e-300], "max": [0.1, 0, 2.5e10]}},
       {"name": "Q", "type": "part", "features": [{"type": "csys", "name": "CS0"}]}]})";
-    std::string error;
-    ASSERT_TRUE(load_scene_text(json, "boxes.json", error)) << error;
+    ASSERT_TRUE(succeeded(load_scene_text(json, "boxes.json")));
     const Model &p = *find_model("P");
     ASSERT_TRUE(p.has_box);
     EXPECT_EQ(p.box_min, (Vec3{-1.5, 0, 1e-300}));
@@ -620,8 +622,7 @@ TEST(Scene, IntegersOf2To63AndMoreAreKeptAsTheNumbersWritten)
           "moves": [{"move_x": 10000000000000000000}]}},
         {"type": "csys", "name": "CS2", "offset": {"from": "CS0",
           "moves": [{"rotate_z": 18446744073709551615}], "resolved": null}}]}]})";
-    std::string error;
-    ASSERT_TRUE(load_scene_text(json, "huge.json", error)) << error;
+    ASSERT_TRUE(succeeded(load_scene_text(json, "huge.json")));
     const Model &p = *find_model("P");
     EXPECT_EQ(p.box_max[0], 1e19);
     ASSERT_EQ(p.features[1].moves.size(), 1u);
@@ -646,8 +647,7 @@ TEST(Scene, ShapesAreKeptBySaveAsTheyWereRead)
                  "vertices": 3},
        "box": {"min": [0, 0, 0], "max": [1, 2, 3]}},
       {"name": "Q", "type": "part", "box": {"min": [0, 0, 0], "max": [1, 1, 1]}}]})";
-    std::string error;
-    ASSERT_TRUE(load_scene_text(json, "shapes.json", error)) << error;
+    ASSERT_TRUE(succeeded(load_scene_text(json, "shapes.json")));
     const Model &p = *find_model("P");
     ASSERT_TRUE(p.shape);
     EXPECT_EQ(p.shape->vertices, 3);
@@ -706,11 +706,11 @@ TEST(Scene, ShapeIndexWidthFollowsTheVertexCount)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.vertices) + " vertices, width " + std::to_string(c.width));
-        std::string json = scene(c.vertices, c.indices, c.width), error;
-        bool loaded = load_scene_text(json, "wide.json", error);
-        EXPECT_EQ(loaded, !*c.error);
-        EXPECT_EQ(error, c.error);
-        if (loaded)
+        std::string json = scene(c.vertices, c.indices, c.width);
+        Status loaded = load_scene_text(json, "wide.json");
+        EXPECT_EQ(loaded.is_ok(), !*c.error);
+        EXPECT_EQ(loaded.message(), c.error);
+        if (loaded.is_ok())
             expect_round_trip(json, "wide");
     }
 }
@@ -718,12 +718,13 @@ TEST(Scene, ShapeIndexWidthFollowsTheVertexCount)
 TEST(Scene, SaveWritesTheFileAndRefusesAnUnwritablePlace)
 {
     load(example_scene());
-    std::string path = testing::TempDir() + "saved_scene_" + std::to_string(getpid()) + ".json",
-                error;
-    ASSERT_TRUE(save_scene(path, error)) << error;
+    std::string path = testing::TempDir() + "saved_scene_" + std::to_string(getpid()) + ".json";
+    ASSERT_TRUE(succeeded(save_scene(path)));
     EXPECT_EQ(read_file(path), scene_text());
-    EXPECT_FALSE(save_scene("/nonexistent/dir/out.json", error));
-    EXPECT_EQ(error, "/nonexistent/dir/out.json: cannot be written: No such file or directory");
+    Status refused = save_scene("/nonexistent/dir/out.json");
+    EXPECT_FALSE(refused.is_ok());
+    EXPECT_EQ(refused.message(),
+              "/nonexistent/dir/out.json: cannot be written: No such file or directory");
 }
 
 TEST(Scene, MakeCurrent)

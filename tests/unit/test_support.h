@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "session.h"
+#include "status_check.h"
 
 // The acts the host reads next, one a line; also points the host at the checkout's text/.
 inline void use_acts(const std::string &acts)
@@ -20,8 +21,7 @@ inline void use_acts(const std::string &acts)
     std::string path = testing::TempDir() + "acts" + std::to_string(getpid()) + "_" +
                        std::to_string(++count) + ".txt";
     std::ofstream(path) << acts;
-    std::string error;
-    ASSERT_TRUE(open_script(path, error)) << error;
+    ASSERT_TRUE(succeeded(open_script(path)));
     session().text_dir = TEXT_DIR;
 }
 
