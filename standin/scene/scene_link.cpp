@@ -38,7 +38,7 @@ public:
         int id = links_.path_component(names_, at_, ref, where);
         c_.assembly_csys.path.push_back(id);
         const Model &model = links_.next.models[at_];
-        at_ = model.features[feature_index(model, id)].model;
+        at_ = model.features[feature_index(model, id)].model();
     }
     void assembly_csys(const std::string &ref, const std::string &where)
     {
@@ -81,7 +81,7 @@ void SceneLinks::finish(const std::string *current)
 {
     for (const ModelRef &r : model_refs) {
         Feature &f = next.models[r.model].features[r.feature];
-        f.model = model_index(r.name, feature_where(r.model, r.feature) + ".model");
+        f.edit().model = model_index(r.name, feature_where(r.model, r.feature) + ".model");
     }
     build.hand_out_handles();
     Names names(next);
@@ -167,7 +167,7 @@ void SceneLinks::read_written_constraints(Names &names, std::size_t m, std::size
             refuse(at, "\"type\": \"csys\" is expected");
         if (!c.contains("component_csys") || !c.contains("assembly_csys"))
             refuse(at, "\"component_csys\" and \"assembly_csys\" are needed");
-        ConstraintRefs refs(*this, names, m, next.models[m].features[i].model);
+        ConstraintRefs refs(*this, names, m, next.models[m].features[i].model());
         refs.component_csys(text(c["component_csys"], at + ".component_csys"),
                             at + ".component_csys");
         const json &side = c["assembly_csys"];
@@ -203,7 +203,7 @@ void SceneLinks::link_constraints(Names &names, std::size_t m, std::size_t i,
     try {
         for (; k < count; ++k) {
             const CommonConstraint &c = constraints[k];
-            ConstraintRefs refs(*this, names, m, next.models[m].features[i].model);
+            ConstraintRefs refs(*this, names, m, next.models[m].features[i].model());
             step = component_side;
             refs.component_csys(c.component_csys, nowhere);
             step = on_path;

@@ -50,8 +50,9 @@ void SceneReader::take_feature_name(std::string &s)
 {
     if (const char *why = name_problem(s))
         refuse(value_where(), why);
-    feature().name = std::move(s);
-    feature().has_name = true;
+    FeatureDetail &d = feature().edit();
+    d.name = std::move(s);
+    d.has_name = true;
 }
 
 void SceneReader::take_status(std::string &s)
@@ -66,7 +67,7 @@ void SceneReader::take_placed_model(std::string &s)
 {
     long placed = next_.model_index(s);
     if (placed >= 0)
-        feature().model = static_cast<std::size_t>(placed);
+        feature().edit().model = static_cast<std::size_t>(placed);
     else
         links_.model_refs.push_back({model_at(), feature_at(), std::move(s)});
 }
@@ -125,11 +126,11 @@ void SceneReader::end_feature()
     if (type == "csys") {
         forbid_keys(top, csys_type);
         f.kind = FeatureKind::Csys;
-        if (!f.has_name)
+        if (!f.has_name())
             refuse(object_where(), "a csys needs a name");
         if (has(position) && has(offset))
             refuse(object_where(), "a csys has a position or an offset, not both");
-        f.offset = has(offset);
+        f.edit().offset = has(offset);
     } else if (type == "component") {
         forbid_keys(top, component_type);
         f.kind = FeatureKind::Component;
