@@ -99,11 +99,11 @@ void write_csys_list(JsonWriter &json, const Model &model, const LayoutPart &lay
             continue;
         json.begin_object();
         json.key("name");
-        json.value(f.has_name ? f.name : "#" + std::to_string(f.id));
+        json.value(f.has_name() ? f.name() : "#" + std::to_string(f.id));
         json.key("id");
         json.value(f.id);
         json.key("p");
-        write_position(json, f.resolved);
+        write_position(json, f.resolved());
         if (f.suppressed)
             flag(json, "suppressed");
         if (created_since_load(model, f.id))
@@ -122,16 +122,16 @@ void write_details(JsonWriter &json, std::size_t index, const Occurrence &o, con
     const Feature &f = *o.feature;
     const Model &owner = owner_of(session_models(), top, o);
     OccurrenceChange change = change_since_load(top, o);
-    if (f.constraints.empty() && o.inside == 0 && !change.elsewhere &&
+    if (f.constraints().empty() && o.inside == 0 && !change.elsewhere &&
         change.kind == ChangeKind::None)
         return;
     json.begin_object();
     json.key("i");
     json.value(index);
-    if (!f.constraints.empty()) {
+    if (!f.constraints().empty()) {
         json.key("constraints");
         json.begin_array();
-        for (const Constraint &c : f.constraints)
+        for (const Constraint &c : f.constraints())
             json.value(constraint_text(session_models(), owner, f, c));
         json.end_array();
     }
@@ -191,7 +191,7 @@ bool write_occurrences(JsonWriter &json, const DataSink &write,
     json.value(occurrences.size());
     column("path", [&](std::size_t, const Occurrence &o) { json.value(o.path); });
     column("model",
-           [&](std::size_t, const Occurrence &o) { json.value(model_number.at(o.feature->model)); });
+           [&](std::size_t, const Occurrence &o) { json.value(model_number.at(o.feature->model())); });
     column("depth", [&](std::size_t, const Occurrence &o) { json.value(o.depth); });
     column("p", [&](std::size_t, const Occurrence &o) {
         for (const Vec3 &v :
@@ -285,8 +285,8 @@ bool write_view_data(const DataSink &write)
     std::unordered_map<std::size_t, std::size_t> model_number;
     std::vector<std::size_t> drawn_models;
     for (const Occurrence &o : occurrences)
-        if (model_number.emplace(o.feature->model, drawn_models.size()).second)
-            drawn_models.push_back(o.feature->model);
+        if (model_number.emplace(o.feature->model(), drawn_models.size()).second)
+            drawn_models.push_back(o.feature->model());
 
     json.begin_object();
     json.key("name");

@@ -109,7 +109,7 @@ Model *walk(Model *owner, const int *ids, int count)
         const Feature *f = find_feature(*owner, ids[i]);
         if (!f || f->kind != FeatureKind::Component || f->suppressed)
             return nullptr;
-        owner = &models().models[f->model];
+        owner = &models().models[f->model()];
     }
     return owner;
 }
@@ -151,7 +151,7 @@ bool options_ok(const ProFeatureCreateOptions *options, int count, bool &keep_mi
 std::string feature_label(const Model &model, const Feature &f)
 {
     return model.name + " #" + std::to_string(f.id) +
-           (f.kind == FeatureKind::Component ? " (" + models().models[f.model].name + ")" : "");
+           (f.kind == FeatureKind::Component ? " (" + models().models[f.model()].name + ")" : "");
 }
 
 ProSelection tree_selection(const ProAsmcomppath *path, const ProModelitem &item)
@@ -185,7 +185,7 @@ ProAsmcomppath assembly_path(const Model &owner, const CsysRef &ref, const Model
     end = &owner;
     for (int id : ref.path) {
         path.ids[path.count++] = id;
-        end = &models().models[end->features[feature_index(*end, id)].model];
+        end = &models().models[end->features[feature_index(*end, id)].model()];
     }
     return path;
 }
@@ -197,12 +197,12 @@ void add_constraint(ProElement list, const Model &owner, const Model &placed, co
     add_int(one, PRO_E_COMP_CONSTR_TYPE, PRO_CONSTRAINT_CSYS);
     const Feature &own = placed.features[feature_index(placed, c.component_csys)];
     add_selection(one, PRO_E_COMP_CONSTR_COMP_REF,
-                  tree_selection(nullptr, {PRO_CSYS, own.item_id, model_handle(placed)}));
+                  tree_selection(nullptr, {PRO_CSYS, own.item_id(), model_handle(placed)}));
     const Model *end = nullptr;
     ProAsmcomppath path = assembly_path(owner, c.assembly_csys, end);
     const Feature &target = end->features[feature_index(*end, c.assembly_csys.csys)];
     add_selection(one, PRO_E_COMP_CONSTR_ASM_REF,
-                  tree_selection(&path, {PRO_CSYS, target.item_id, model_handle(*end)}));
+                  tree_selection(&path, {PRO_CSYS, target.item_id(), model_handle(*end)}));
 }
 
 // A position as a transform value: the 4x3 rows and the fourth column (0, 0, 0, 1).
@@ -222,19 +222,19 @@ void add_transform(ProElement parent, ProElemId id, const Transform &t)
 
 ProElement component_tree(const Model &owner, const Feature &f)
 {
-    const Model &placed = models().models[f.model];
+    const Model &placed = models().models[f.model()];
     ProElement root = new_element(PRO_E_FEATURE_TREE);
     add_int(root, PRO_E_FEATURE_TYPE, PRO_FEAT_COMPONENT);
     ProValueData data{};
     data.type = PRO_VALUE_TYPE_POINTER;
     data.v.p = model_handle(placed);
     set_value(new_element(PRO_E_COMP_MODEL, root), data);
-    if (!f.constraints.empty()) {
+    if (!f.constraints().empty()) {
         ProElement list = new_element(PRO_E_COMP_CONSTRAINTS, root);
-        for (const Constraint &c : f.constraints)
+        for (const Constraint &c : f.constraints())
             add_constraint(list, owner, placed, c);
     }
-    add_transform(root, PRO_E_COMP_INIT_POS, f.resolved);
+    add_transform(root, PRO_E_COMP_INIT_POS, f.resolved());
     return root;
 }
 
@@ -242,14 +242,14 @@ ProElement csys_tree(const Model &owner, const Feature &f)
 {
     ProElement root = new_element(PRO_E_FEATURE_TREE);
     add_int(root, PRO_E_FEATURE_TYPE, PRO_FEAT_CSYS);
-    if (!f.offset)
+    if (!f.offset())
         return root;
     add_int(root, PRO_E_CSYS_METHOD, PRO_CSYS_METHOD_OFFSET);
-    const Feature &from = owner.features[feature_index(owner, f.from)];
+    const Feature &from = owner.features[feature_index(owner, f.from())];
     add_selection(new_element(PRO_E_CSYS_REFS, root), PRO_E_CSYS_REF,
-                  tree_selection(nullptr, {PRO_CSYS, from.item_id, model_handle(owner)}));
+                  tree_selection(nullptr, {PRO_CSYS, from.item_id(), model_handle(owner)}));
     ProElement moves = new_element(PRO_E_CSYS_MOVES, root);
-    for (const Move &m : f.moves) {
+    for (const Move &m : f.moves()) {
         ProElement move = new_element(PRO_E_CSYS_MOVE, moves);
         add_int(move, PRO_E_CSYS_MOVE_KIND, static_cast<int>(m.kind));
         ProValueData data{};
@@ -280,7 +280,7 @@ std::string new_csys_name(Model &model)
         long n = 0;
         auto taken = [&model](const std::string &name) {
             for (const Feature &f : model.features)
-                if (f.has_name && f.name == name)
+                if (f.has_name() && f.name() == name)
                     return true;
             return false;
         };
@@ -401,7 +401,7 @@ void read_component_side(ProElement one, const Model &owner, const Feature &comp
     const SelectionRec *s = child_selection(one, PRO_E_COMP_CONSTR_COMP_REF, refusal);
     if (!s)
         return;
-    const Model &placed = models().models[component.model];
+    const Model &placed = models().models[component.model()];
     const Feature *own = selected_csys(*s, placed);
     bool path_ok =
         !s->has_path || s->path.count == 0 ||
@@ -446,7 +446,7 @@ std::vector<Constraint> constraints_of_tree(ProElement tree, Model &owner, const
 {
     ProElement list = child_element(tree, PRO_E_COMP_CONSTRAINTS);
     if (!list)
-        return keep_missing ? component.constraints : std::vector<Constraint>{};
+        return keep_missing ? component.constraints() : std::vector<Constraint>{};
     std::vector<Constraint> constraints;
     check_children(list, {}, PRO_E_COMP_CONSTRAINT, refusal);
     for (ProElement one : child_elements(list)) {
@@ -467,7 +467,7 @@ std::vector<Constraint> constraints_of_tree(ProElement tree, Model &owner, const
 // The initial position the tree gives, a rigid transform; the component's own without one.
 Transform read_initial_position(ProElement tree, const Feature &component, Refusal &refusal)
 {
-    Transform position = component.resolved;
+    Transform position = component.resolved();
     const ValueRec *v =
         child_value(tree, PRO_E_COMP_INIT_POS, PRO_VALUE_TYPE_TRANSFORM, refusal, false);
     if (!v || !v->has_matrix)
@@ -488,7 +488,7 @@ bool apply_redefinition(Model &owner, Feature &component,
                         const std::vector<Constraint> &constraints, const Transform &position,
                         Refusal &refusal)
 {
-    Transform before = component.resolved;
+    Transform before = component.resolved();
     Status redefined = ModelBuilder(models()).redefine(
         index_of(owner), feature_index(owner, component.id), constraints, position);
     if (!redefined.is_ok()) {
@@ -499,8 +499,8 @@ bool apply_redefinition(Model &owner, Feature &component,
     }
     session().unsaved = true;
     host_line("redefined component " + feature_label(owner, component) + ": moved " +
-              format_number(origin_distance(before, component.resolved)) + ", turned " +
-              format_number(turn_angle(before, component.resolved)) + " degrees");
+              format_number(origin_distance(before, component.resolved())) + ", turned " +
+              format_number(turn_angle(before, component.resolved())) + " degrees");
     return true;
 }
 
@@ -546,7 +546,7 @@ PRO_API ProError ProFeatureCreate(ProSelection target, ProElement tree,
         refusal.add(0, PRO_TK_GENERAL_ERROR, "no feature id is left in " + model->name);
     Transform resolved;
     if (!refusal.refused()) {
-        resolved = compose(from_moves(moves), base->resolved);
+        resolved = compose(from_moves(moves), base->resolved());
         if (!is_finite(resolved))
             refusal.add(PRO_E_CSYS_MOVES, PRO_TK_INVALID_MATRIX, "the position is not finite");
         else if (!finite_from_top(models(), index_of(*model), resolved))
@@ -562,7 +562,7 @@ PRO_API ProError ProFeatureCreate(ProSelection target, ProElement tree,
     session().unsaved = true;
     if (feature)
         *feature = {PRO_FEATURE, f.id, model_handle(*model)};
-    host_line("created csys " + f.name + " (#" + std::to_string(f.id) + ") in " + model->name);
+    host_line("created csys " + f.name() + " (#" + std::to_string(f.id) + ") in " + model->name);
     return PRO_TK_NO_ERROR;
 }
 
@@ -581,7 +581,7 @@ PRO_API ProError ProFeatureRedefine(ProAsmcomppath *path, ProFeature *feature, P
         refusal.add(0, PRO_TK_BAD_INPUTS, "bad feature, path, tree or options");
         return refusal.first;
     }
-    check_component_tree(tree, models().models[f->model], keep_missing, refusal);
+    check_component_tree(tree, models().models[f->model()], keep_missing, refusal);
     std::vector<Constraint> constraints =
         constraints_of_tree(tree, *owner, *f, keep_missing, refusal);
     Transform position = read_initial_position(tree, *f, refusal);

@@ -57,7 +57,7 @@ void copy_name(const std::string &utf8, ProName name)
 
 ProCsys csys_handle(const Feature &f)
 {
-    return make_handle<ProCsys>(HandleKind::Csys, f.csys_serial);
+    return make_handle<ProCsys>(HandleKind::Csys, f.csys_serial());
 }
 
 bool has_geometry(const Feature &f)
@@ -120,7 +120,7 @@ bool component_position(const std::string &assembly, int feature_id, Transform &
     Feature *f = model ? find_feature(*model, feature_id) : nullptr;
     if (!f || f->kind != FeatureKind::Component)
         return false;
-    position = f->resolved;
+    position = f->resolved();
     return true;
 }
 
@@ -130,8 +130,8 @@ bool csys_position(const std::string &model_name, const std::string &csys, Trans
     if (!model)
         return false;
     for (const Feature &f : model->features)
-        if (f.kind == FeatureKind::Csys && f.has_name && upper_ascii(f.name) == upper_ascii(csys)) {
-            position = f.resolved;
+        if (f.kind == FeatureKind::Csys && f.has_name() && upper_ascii(f.name()) == upper_ascii(csys)) {
+            position = f.resolved();
             return true;
         }
     return false;
@@ -211,9 +211,9 @@ PRO_API ProError ProModelitemNameGet(ProModelitem *item, ProName name)
     }
     if (!f)
         return PRO_TK_BAD_INPUTS;
-    if (!f->has_name)
+    if (!f->has_name())
         return PRO_TK_E_NOT_FOUND;
-    copy_name(f->name, name);
+    copy_name(f->name(), name);
     return PRO_TK_NO_ERROR;
 }
 
@@ -227,7 +227,7 @@ PRO_API ProError ProAsmcomppathInit(ProSolid owner, ProIdTable ids, int count, P
         const Feature *f = find_feature(*model, ids[i]);
         if (!f || f->kind != FeatureKind::Component || f->suppressed)
             return PRO_TK_BAD_INPUTS;
-        model = &state().models[f->model];
+        model = &state().models[f->model()];
     }
     path->owner = owner;
     for (int i = 0; i < PRO_MAX_ASSEMBLY_LEVEL; ++i)
@@ -242,7 +242,7 @@ PRO_API ProError ProAsmcompMdlGet(ProAsmcomp *component, ProMdl *model)
     const Feature *f = feature_of(component);
     if (!f || f->kind != FeatureKind::Component || !model)
         return PRO_TK_BAD_INPUTS;
-    *model = model_handle(state().models[f->model]);
+    *model = model_handle(state().models[f->model()]);
     return PRO_TK_NO_ERROR;
 }
 
@@ -279,7 +279,7 @@ PRO_API ProError ProFeatureGeomitemVisit(ProFeature *feature, ProType item_type,
         return PRO_TK_BAD_INPUTS;
     if (item_type != PRO_CSYS || !has_geometry(*f))
         return PRO_TK_NO_ERROR;   // a csys feature's one item is the only geometry here
-    ProGeomitem item{PRO_CSYS, f->item_id, feature->owner};
+    ProGeomitem item{PRO_CSYS, f->item_id(), feature->owner};
     ProError status = PRO_TK_NO_ERROR;
     visit_ends(&item, filter, action, data, status);
     return status;
@@ -319,7 +319,7 @@ PRO_API ProError ProCsysToGeomitem(ProSolid owner, ProCsys csys, ProGeomitem *it
         return PRO_TK_BAD_INPUTS;
     if (csys_owner != model)
         return PRO_TK_E_NOT_FOUND;
-    *item = {PRO_CSYS, find_feature(*model, handle->feature)->item_id, owner};
+    *item = {PRO_CSYS, find_feature(*model, handle->feature)->item_id(), owner};
     return PRO_TK_NO_ERROR;
 }
 

@@ -74,13 +74,13 @@ const Feature *segment_component(const Model &owner, const std::string &segment,
         return f;
     std::vector<const Feature *> named;
     for (const Feature &f : owner.features)
-        if (f.kind == FeatureKind::Component && f.has_name &&
-            upper_ascii(f.name) == upper_ascii(segment))
+        if (f.kind == FeatureKind::Component && f.has_name() &&
+            upper_ascii(f.name()) == upper_ascii(segment))
             named.push_back(&f);
     if (named.size() < 2)
         return named.empty() ? nullptr : named.front();
     auto shown = [&](const Feature *f) {
-        return "#" + std::to_string(f->id) + " (" + session().models.models[f->model].name + ")";
+        return "#" + std::to_string(f->id) + " (" + session().models.models[f->model()].name + ")";
     };
     why = "the name " + segment + " in " + owner.name + " is ambiguous: " +
           std::to_string(named.size()) + " components have it, " + shown(named[0]) + " and " +
@@ -100,7 +100,7 @@ std::string nearest_path(const Model &owner, const std::string &text, std::size_
     std::vector<std::string> paths;   // in the order the components come, each model once
     for (const Feature &f : owner.features)
         if (f.kind == FeatureKind::Component)
-            paths.push_back(text.substr(0, begin) + session().models.models[f.model].name +
+            paths.push_back(text.substr(0, begin) + session().models.models[f.model()].name +
                             text.substr(name_end));
     return did_you_mean(text, paths);
 }
@@ -162,10 +162,10 @@ bool find_component(const Model &top, const std::string &text, ComponentAt &at, 
         }
         at.path.ids[at.path.count++] = f->id;
         at.suppressed = at.suppressed || f->suppressed;
-        at.position = compose(f->resolved, at.position);
+        at.position = compose(f->resolved(), at.position);
         at.feature = f;
         at.owner = model;
-        model = &models.models[f->model];
+        model = &models.models[f->model()];
         if (slash == std::string::npos)
             break;
         begin = slash + 1;

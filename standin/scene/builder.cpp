@@ -26,9 +26,10 @@ void ModelBuilder::add_csys(std::size_t m, std::string name, const Transform &po
 {
     Feature &f = add_feature(m);
     f.kind = FeatureKind::Csys;
-    f.name = std::move(name);
-    f.has_name = !f.name.empty();
-    f.resolved = position;
+    FeatureDetail &d = f.edit();
+    d.has_name = !name.empty();
+    d.name = std::move(name);
+    d.resolved = position;
 }
 
 void ModelBuilder::add_component(std::size_t m, std::size_t placed, std::string name,
@@ -37,10 +38,11 @@ void ModelBuilder::add_component(std::size_t m, std::size_t placed, std::string 
     assert(placed < state_.models.size() && state_.models[m].type == PRO_ASSEMBLY);
     Feature &f = add_feature(m);
     f.kind = FeatureKind::Component;
-    f.model = placed;
-    f.name = std::move(name);
-    f.has_name = !f.name.empty();
-    f.resolved = position;
+    FeatureDetail &d = f.edit();
+    d.model = placed;
+    d.has_name = !name.empty();
+    d.name = std::move(name);
+    d.resolved = position;
 }
 
 Status ModelBuilder::set_position(std::size_t m, std::size_t index, const Vec3 &origin,
@@ -49,7 +51,7 @@ Status ModelBuilder::set_position(std::size_t m, std::size_t index, const Vec3 &
     if (!axes_orthonormal(x_axis, y_axis))
         return Status::error(feature_where(m, index) +
                              ".position: the axes are not unit length and at right angles");
-    state_.models[m].features[index].resolved = frame(origin, x_axis, y_axis);
+    state_.models[m].features[index].edit().resolved = frame(origin, x_axis, y_axis);
     return Status::ok();
 }
 
@@ -91,8 +93,8 @@ Status ModelBuilder::number_features(std::size_t m)
         }
         counter = std::max<long long>(counter, f.id);
         model.max_id_ = std::max(model.max_id_, f.id);
-        if (f.has_name) {
-            long n = cs_number(f.name);
+        if (f.has_name()) {
+            long n = cs_number(f.name());
             if (n >= 0)
                 model.cs_numbers_.insert(n);
         }
@@ -110,10 +112,11 @@ Status ModelBuilder::name_model(std::size_t m)
 
 void ModelBuilder::give_item(Model &model, Feature &f, std::size_t index)
 {
-    f.item_id = model.next_item_id_++;
-    f.csys_serial = state_.next_serial_++;
-    model.by_item_id_[f.item_id] = index;
-    state_.csys_handles_[f.csys_serial] = {model.serial, f.id};
+    FeatureDetail &d = f.edit();
+    d.item_id = model.next_item_id_++;
+    d.csys_serial = state_.next_serial_++;
+    model.by_item_id_[f.item_id()] = index;
+    state_.csys_handles_[f.csys_serial()] = {model.serial, f.id};
 }
 
 void ModelBuilder::hand_out_handles()
@@ -127,8 +130,8 @@ void ModelBuilder::hand_out_handles()
             if (f.kind == FeatureKind::Csys) {
                 give_item(model, f, i);
             } else if (f.kind == FeatureKind::Component) {
-                assert(f.model < state_.models.size());
-                model.components_of_[f.model].push_back(i);
+                assert(f.model() < state_.models.size());
+                model.components_of_[f.model()].push_back(i);
             }
         }
 }
@@ -153,12 +156,12 @@ Status ModelBuilder::check_containment() const
             const Feature &f = model.features[i++];
             if (f.kind != FeatureKind::Component)
                 continue;
-            if (mark[f.model] == 1)
+            if (mark[f.model()] == 1)
                 return Status::error(model_where(m) + ": " + model.name +
-                                     " contains itself through " + models[f.model].name);
-            if (mark[f.model] == 0) {
-                mark[f.model] = 1;
-                stack.push_back({f.model, 0});
+                                     " contains itself through " + models[f.model()].name);
+            if (mark[f.model()] == 0) {
+                mark[f.model()] = 1;
+                stack.push_back({f.model(), 0});
             }
         }
     }
@@ -206,18 +209,19 @@ const Feature &ModelBuilder::add_offset_csys(std::size_t m, std::string name, in
     Feature f;
     f.kind = FeatureKind::Csys;
     f.id = model.max_id_ + 1;
-    f.name = std::move(name);
-    f.has_name = true;
-    f.offset = true;
-    f.from = from;
-    f.moves = std::move(moves);
-    f.resolved = resolved;
+    FeatureDetail &d = f.edit();
+    d.name = std::move(name);
+    d.has_name = true;
+    d.offset = true;
+    d.from = from;
+    d.moves = std::move(moves);
+    d.resolved = resolved;
     std::size_t index = model.features.size();
     give_item(model, f, index);
     if (index + 1 != static_cast<std::size_t>(f.id))
         model.by_id_[f.id] = index;
     model.max_id_ = f.id;
-    long n = cs_number(f.name);
+    long n = cs_number(f.name());
     if (n >= 0)
         model.cs_numbers_.insert(n);
     model.features.push_back(std::move(f));
@@ -229,14 +233,15 @@ Status ModelBuilder::redefine(std::size_t m, std::size_t index, std::vector<Cons
 {
     Feature &component = state_.models[m].features[index];
     assert(component.kind == FeatureKind::Component);
-    std::vector<Constraint> before = std::move(component.constraints);
-    Transform was = component.resolved;
-    component.constraints = std::move(constraints);
-    component.resolved = position;
+    FeatureDetail &d = component.edit();
+    std::vector<Constraint> before = std::move(d.constraints);
+    Transform was = d.resolved;
+    d.constraints = std::move(constraints);
+    d.resolved = position;
     Status resolved = resolve_component(state_, state_.links_, m, index, before);
     if (!resolved.is_ok()) {
-        component.constraints = std::move(before);
-        component.resolved = was;
+        d.constraints = std::move(before);
+        d.resolved = was;
     }
     return resolved;
 }

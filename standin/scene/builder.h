@@ -76,15 +76,16 @@ public:
     void offset_from(std::size_t m, std::size_t index, int from, std::vector<Move> moves)
     {
         Feature &f = state_.models[m].features[index];
-        assert(f.kind == FeatureKind::Csys && f.offset);
-        f.from = from;
-        f.moves = std::move(moves);
+        assert(f.kind == FeatureKind::Csys && f.offset());
+        FeatureDetail &d = f.edit();
+        d.from = from;
+        d.moves = std::move(moves);
     }
     void add_constraint(std::size_t m, std::size_t index, Constraint c)
     {
         Feature &f = state_.models[m].features[index];
         assert(f.kind == FeatureKind::Component);
-        f.constraints.push_back(std::move(c));
+        f.edit().constraints.push_back(std::move(c));
     }
     // An assembly may not hold itself, however deep.
     STANDIN_API Status check_containment() const;

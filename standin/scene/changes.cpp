@@ -25,9 +25,9 @@ bool loaded_position(const std::vector<Model> &loaded, std::size_t top, const Oc
         const Feature *f = feature_in(loaded, model, id);
         if (!f || f->kind != FeatureKind::Component)
             return false;
-        position = first ? f->resolved : compose(f->resolved, position);
+        position = first ? f->resolved() : compose(f->resolved(), position);
         first = false;
-        model = f->model;
+        model = f->model();
     }
     return true;
 }
@@ -46,8 +46,8 @@ bool same_constraints(const std::vector<Constraint> &a, const std::vector<Constr
 
 bool redefined(const Feature &was, const Feature &f)
 {
-    return !same_constraints(was.constraints, f.constraints) ||
-           (f.constraints.empty() && was.resolved != f.resolved);
+    return !same_constraints(was.constraints(), f.constraints()) ||
+           (f.constraints().empty() && was.resolved() != f.resolved());
 }
 
 const double pi = 3.14159265358979323846;
@@ -92,7 +92,7 @@ OccurrenceChange occurrence_change(const ModelState &now, const std::vector<Mode
         return change;
     change.redefined = redefined(*was, *o.feature);
     // Not moved inside its owner and not redefined: whatever it did, its sub-assembly carried it.
-    if (!change.redefined && !moved_beyond(was->resolved, o.feature->resolved))
+    if (!change.redefined && !moved_beyond(was->resolved(), o.feature->resolved()))
         return change;
     if (moved_beyond(change.before, o.position))
         change.kind = ChangeKind::Moved;

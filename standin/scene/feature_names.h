@@ -47,10 +47,10 @@ private:
         if (!t) {
             t = std::make_unique<Tables>();
             for (const Feature &f : model.features) {
-                if (f.kind == FeatureKind::Csys && f.has_name)
-                    t->csys.emplace(upper_ascii(f.name), f.id);
+                if (f.kind == FeatureKind::Csys && f.has_name())
+                    t->csys.emplace(upper_ascii(f.name()), f.id);
                 if (f.kind == FeatureKind::Component && !f.suppressed)
-                    t->component.emplace(f.model, f.id);
+                    t->component.emplace(f.model(), f.id);
             }
         }
         return *t;

@@ -17,7 +17,7 @@ std::string constraint_text(const ModelState &state, const Model &owner, const F
 {
     auto csys_name = [](const Model &m, int id) {
         const Feature *csys = find_feature(m, id);
-        return csys && csys->has_name ? csys->name : "#" + std::to_string(id);
+        return csys && csys->has_name() ? csys->name() : "#" + std::to_string(id);
     };
     std::string to;
     const Model *at = &owner;
@@ -25,10 +25,10 @@ std::string constraint_text(const ModelState &state, const Model &owner, const F
         const Feature *step = find_feature(*at, id);
         if (!step)
             break;
-        at = &state.models[step->model];
+        at = &state.models[step->model()];
         to += at->name + "/";
     }
-    return csys_name(state.models[component.model], c.component_csys) + " to " + to +
+    return csys_name(state.models[component.model()], c.component_csys) + " to " + to +
            csys_name(*at, c.assembly_csys.csys);
 }
 

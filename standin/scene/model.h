@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -20,7 +21,7 @@
 // Upper-case ASCII letters, everything else unchanged.
 STANDIN_API std::string upper_ascii(std::string text);
 
-enum class FeatureKind { Csys, Component, Other };
+enum class FeatureKind : std::uint8_t { Csys, Component, Other };
 
 const int other_feature_type = 917;   // what ProFeatureTypeGet says for an `other` feature
 
@@ -37,15 +38,12 @@ struct Constraint {
     CsysRef assembly_csys;
 };
 
-// What a visit of the features reads (id, kind, state, the model a component places) comes
-// first, in the feature's first bytes.
-struct Feature {
-    int id = 0;
-    FeatureKind kind = FeatureKind::Other;
-    bool suppressed = false;
+// What a feature holds beyond its id, kind and state: its name, and what a csys or a component
+// is (for an `other` feature, only a name when it has one).
+struct FeatureDetail {
     bool has_name = false;
-    std::size_t model = 0;   // component: index into ModelState::models
     std::string name;        // UTF-8; empty with has_name false when it has none
+    std::size_t model = 0;   // component: index into ModelState::models
 
     // csys: an explicit position, or an offset from another csys of the model
     int item_id = 0;          // the id of its coordinate-system geometry item
@@ -60,6 +58,66 @@ struct Feature {
     // In the owning model's frame: where it resolves to; for a csys without an offset and a
     // packaged component, the position they are given, which is also where they resolve.
     Transform resolved;
+
+    // Their memory: side by side in the order they were made (feature_detail.cpp).
+    STANDIN_API static void *operator new(std::size_t size);
+    STANDIN_API static void operator delete(void *detail);
+};
+
+// A feature: its id, kind and state in its own 16 bytes, and the rest (FeatureDetail) apart,
+// made on the first change: the `other` features without a name, most of a part's features,
+// take no more, against 17 bytes in a scene file. Every feature answers each question; one
+// without detail answers as a FeatureDetail made new does.
+class Feature {
+public:
+    int id = 0;
+    FeatureKind kind = FeatureKind::Other;
+    bool suppressed = false;
+
+    Feature() = default;
+    Feature(const Feature &other)
+        : id(other.id), kind(other.kind), suppressed(other.suppressed),
+          detail_(other.detail_ ? std::make_unique<FeatureDetail>(*other.detail_) : nullptr)
+    {
+    }
+    Feature(Feature &&) noexcept = default;
+    Feature &operator=(const Feature &other)
+    {
+        if (this != &other)
+            *this = Feature(other);
+        return *this;
+    }
+    Feature &operator=(Feature &&) noexcept = default;
+
+    bool has_name() const { return detail().has_name; }
+    const std::string &name() const { return detail().name; }
+    std::size_t model() const { return detail().model; }
+    int item_id() const { return detail().item_id; }
+    Serial csys_serial() const { return detail().csys_serial; }
+    bool offset() const { return detail().offset; }
+    int from() const { return detail().from; }
+    const std::vector<Move> &moves() const { return detail().moves; }
+    const std::vector<Constraint> &constraints() const { return detail().constraints; }
+    const Transform &resolved() const { return detail().resolved; }
+
+    const FeatureDetail &detail() const { return detail_ ? *detail_ : no_detail(); }
+    // The detail to change, made when the feature has none yet.
+    FeatureDetail &edit()
+    {
+        if (!detail_)
+            detail_ = std::make_unique<FeatureDetail>();
+        return *detail_;
+    }
+    // Whether it holds a detail (what its memory is).
+    bool has_detail() const { return detail_ != nullptr; }
+
+private:
+    static const FeatureDetail &no_detail()
+    {
+        static const FeatureDetail none;
+        return none;
+    }
+    std::unique_ptr<FeatureDetail> detail_;
 };
 
 // A mesh of a model's geometry in its own frame, as the scene gives it (docs/standin-model.md):

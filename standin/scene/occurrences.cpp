@@ -54,14 +54,14 @@ private:
             if (f.kind != FeatureKind::Component)
                 continue;
             counts_[top.model] = add(counts_[top.model], 1);
-            if (f.suppressed || mark_[f.model] == counting)
+            if (f.suppressed || mark_[f.model()] == counting)
                 continue;
-            if (mark_[f.model] == done) {
-                add_child(top.model, counts_[f.model]);
+            if (mark_[f.model()] == done) {
+                add_child(top.model, counts_[f.model()]);
                 continue;
             }
-            mark_[f.model] = counting;
-            stack.push_back({f.model, 0});
+            mark_[f.model()] = counting;
+            stack.push_back({f.model(), 0});
         }
     }
 
@@ -133,7 +133,7 @@ private:
     // The level's next component as an occurrence, visited; answers whether to expand it.
     bool visit_next(Level &level, const Feature &f, int depth, Occurrence &o)
     {
-        const Model &m = state_.models[f.model];
+        const Model &m = state_.models[f.model()];
         o = Occurrence{};
         o.path = (level.at ? level.at->path + "/" : "") + segment(f, m.name, level.seen);
         o.name = occurrence_name(f, m);
@@ -142,16 +142,16 @@ private:
         o.ids.push_back(f.id);
         o.model = &m;
         o.feature = &f;
-        o.position = level.at ? compose(f.resolved, level.at->position) : f.resolved;
+        o.position = level.at ? compose(f.resolved(), level.at->position) : f.resolved();
         o.depth = depth;
         o.suppressed = f.suppressed;
-        o.packaged = f.constraints.empty();
+        o.packaged = f.constraints().empty();
         bool expand = !f.suppressed && o.depth < bounds_.depth;
-        o.inside = f.suppressed || expand ? 0 : counter_.inside(f.model);
+        o.inside = f.suppressed || expand ? 0 : counter_.inside(f.model());
         visit_(o);
         ++visited_;
         counted_ = add(counted_, o.inside);
-        return expand && counter_.inside(f.model) > 0;
+        return expand && counter_.inside(f.model()) > 0;
     }
 
     // Depth first from the level start, whose own occurrence (if any) lies at depth `above`.
@@ -225,14 +225,14 @@ std::string format_count(std::uint64_t count)
 
 std::string occurrence_name(const Feature &component, const Model &placed)
 {
-    bool own = component.has_name && upper_ascii(component.name) != upper_ascii(placed.name);
-    return own ? component.name : "";
+    bool own = component.has_name() && upper_ascii(component.name()) != upper_ascii(placed.name);
+    return own ? component.name() : "";
 }
 
 const Model &owner_of(const ModelState &state, const Model &top, const Occurrence &o)
 {
     const Model *at = &top;
     for (std::size_t i = 0; i + 1 < o.ids.size(); ++i)
-        at = &state.models[at->features[feature_index(*at, o.ids[i])].model];
+        at = &state.models[at->features[feature_index(*at, o.ids[i])].model()];
     return *at;
 }

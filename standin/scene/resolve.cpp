@@ -93,9 +93,9 @@ struct Reach {
         return farthest(inside_, m, [this](std::size_t at, auto step) {
             for (const Feature &f : state.models[at].features)
                 if (f.kind == FeatureKind::Csys)
-                    step(-1, length(f.resolved));
+                    step(-1, length(f.resolved()));
                 else if (f.kind == FeatureKind::Component)
-                    step(static_cast<long>(f.model), length(f.resolved));
+                    step(static_cast<long>(f.model()), length(f.resolved()));
         });
     }
 
@@ -108,7 +108,7 @@ struct Reach {
             for (NodeKey key : state.links().placed_by[at]) {
                 Node c = node_of(key);
                 step(static_cast<long>(c.model),
-                     length(state.models[c.model].features[c.feature].resolved));
+                     length(state.models[c.model].features[c.feature].resolved()));
             }
         });
     }
@@ -123,8 +123,8 @@ struct Reach {
     // The same for feature f of model m and everything a component there places.
     bool finite_from_top(std::size_t m, const Feature &f)
     {
-        return finite_from_top(m, f.resolved,
-                               f.kind == FeatureKind::Component ? inside(f.model) : 0);
+        return finite_from_top(m, f.resolved(),
+                               f.kind == FeatureKind::Component ? inside(f.model()) : 0);
     }
 };
 
@@ -139,7 +139,7 @@ struct Resolver {
 
     std::size_t number(Node n) const { return base[n.model] + n.feature; }
     Feature &feature(Node n) const { return state.models[n.model].features[n.feature]; }
-    const Transform &value(Node n) const { return feature(n).resolved; }
+    const Transform &value(Node n) const { return feature(n).resolved(); }
 
     bool fail(Node n, const std::string &why)
     {
@@ -169,15 +169,15 @@ struct Resolver {
     {
         const Feature &f = feature(n);
         Node d{};
-        if (f.kind == FeatureKind::Csys && f.offset) {
-            if (!lookup(n.model, f.from, FeatureKind::Csys, false, d, n, "offset base csys"))
+        if (f.kind == FeatureKind::Csys && f.offset()) {
+            if (!lookup(n.model, f.from(), FeatureKind::Csys, false, d, n, "offset base csys"))
                 return false;
             deps.push_back(d);
         }
         if (f.kind != FeatureKind::Component)
             return true;
-        for (const Constraint &c : f.constraints) {
-            if (!lookup(f.model, c.component_csys, FeatureKind::Csys, true, d, n, "component csys"))
+        for (const Constraint &c : f.constraints()) {
+            if (!lookup(f.model(), c.component_csys, FeatureKind::Csys, true, d, n, "component csys"))
                 return false;
             deps.push_back(d);
             std::size_t m = n.model;
@@ -185,7 +185,7 @@ struct Resolver {
                 if (!lookup(m, id, FeatureKind::Component, true, d, n, "path component"))
                     return false;
                 deps.push_back(d);
-                m = feature(d).model;
+                m = feature(d).model();
             }
             if (!lookup(m, c.assembly_csys.csys, FeatureKind::Csys, true, d, n, "assembly csys"))
                 return false;
@@ -198,12 +198,12 @@ struct Resolver {
     Transform compute(Node n, const std::vector<Node> &deps)
     {
         const Feature &f = feature(n);
-        if (f.kind == FeatureKind::Csys && f.offset)
-            return compose(from_moves(f.moves), value(deps[0]));
-        if (f.kind != FeatureKind::Component || f.constraints.empty())
-            return f.resolved;   // as given
+        if (f.kind == FeatureKind::Csys && f.offset())
+            return compose(from_moves(f.moves()), value(deps[0]));
+        if (f.kind != FeatureKind::Component || f.constraints().empty())
+            return f.resolved();   // as given
         // The first constraint places it: component csys onto the assembly-side one.
-        std::size_t path_length = f.constraints[0].assembly_csys.path.size();
+        std::size_t path_length = f.constraints()[0].assembly_csys.path.size();
         Transform target = value(deps[1 + path_length]);
         for (std::size_t k = path_length; k > 0; --k)
             target = compose(target, value(deps[k]));
@@ -260,7 +260,8 @@ struct Resolver {
                     Transform t = compute(top.node, top.deps);
                     if (!is_finite(t))
                         return fail(top.node, "position is not finite");
-                    feature(top.node).resolved = t;
+                    if (feature(top.node).kind != FeatureKind::Other)   // an other has no detail to hold it
+                        feature(top.node).edit().resolved = t;
                     mark[number(top.node)] = 2;
                     note_dependent(top.node, top.deps);
                     --depth;
@@ -334,7 +335,7 @@ struct Resolver {
         std::vector<Transform> was;   // each position replaced so far, to put back
         auto put_back = [&] {
             for (std::size_t k = 0; k < was.size(); ++k)
-                feature(order[k]).resolved = was[k];
+                feature(order[k]).edit().resolved = was[k];
         };
         for (Node f : order) {
             std::vector<Node> follower_deps;
@@ -346,8 +347,8 @@ struct Resolver {
                 put_back();
                 return fail(f, "position is not finite");
             }
-            was.push_back(feature(f).resolved);
-            feature(f).resolved = t;
+            was.push_back(feature(f).resolved());
+            feature(f).edit().resolved = t;
         }
         // what moved, and what its components hold, composed through the assemblies above
         Reach reach(state);
@@ -384,7 +385,7 @@ void note_placements(const ModelState &state, PositionLinks &links)
         for (std::size_t i = 0; i < state.models[m].features.size(); ++i) {
             const Feature &f = state.models[m].features[i];
             if (f.kind == FeatureKind::Component)
-                links.placed_by[f.model].push_back(key_of({m, i}));
+                links.placed_by[f.model()].push_back(key_of({m, i}));
         }
 }
 
@@ -413,9 +414,9 @@ Status resolve_component(ModelState &state, PositionLinks &links, std::size_t mo
     Resolver r(state, links);
     Node n{model, feature};
     std::vector<Node> deps_before;
-    std::swap(r.feature(n).constraints, before);
+    std::swap(r.feature(n).edit().constraints, before);
     r.dependencies(n, deps_before);   // they resolved before, so they are found
-    std::swap(r.feature(n).constraints, before);
+    std::swap(r.feature(n).edit().constraints, before);
     if (!r.run_from(n, deps_before))
         return Status::error(r.error);
     return Status::ok();

@@ -64,7 +64,7 @@ public:
             return false;
         c_.assembly_csys.path.push_back(id);
         const Model &model = links_.next.models[at_];
-        at_ = model.features[feature_index(model, id)].model;
+        at_ = model.features[feature_index(model, id)].model();
         return true;
     }
     bool assembly_csys(const std::string &ref, std::string &why)
@@ -111,7 +111,7 @@ Status SceneLinks::finish(const std::string *current)
 {
     for (const ModelRef &r : model_refs) {
         Feature &f = next.models[r.model].features[r.feature];
-        Status known = model_index(r.name, feature_where(r.model, r.feature) + ".model", f.model);
+        Status known = model_index(r.name, feature_where(r.model, r.feature) + ".model", f.edit().model);
         if (!known.is_ok())
             return known;
     }
@@ -165,7 +165,7 @@ Status SceneLinks::link_constraints(Names &names, Pending &p, const ReadConstrai
         const ReadConstraint &c = constraints[k];
         if (before(p, {k, stage::component_link}))
             return problem_of(p);
-        ConstraintRefs refs(*this, names, p.model, next.models[p.model].features[p.feature].model);
+        ConstraintRefs refs(*this, names, p.model, next.models[p.model].features[p.feature].model());
         if (!refs.component_csys(c.component_csys, why))
             return refused(p, constraint_at(k, ".component_csys"), why);
         std::size_t step = 0;

@@ -54,8 +54,9 @@ bool SceneReader::take_feature_name(std::string &s)
 {
     if (const char *why = name_problem(s))
         return refuse(value_where(), why);
-    feature().name = std::move(s);
-    feature().has_name = true;
+    FeatureDetail &d = feature().edit();
+    d.name = std::move(s);
+    d.has_name = true;
     return true;
 }
 
@@ -72,7 +73,7 @@ bool SceneReader::take_placed_model(std::string &s)
 {
     long placed = next_.model_index(s);
     if (placed >= 0)
-        feature().model = static_cast<std::size_t>(placed);
+        feature().edit().model = static_cast<std::size_t>(placed);
     else
         links_.model_refs.push_back({model_at(), feature_at(), std::move(s)});
     return true;
@@ -141,11 +142,11 @@ bool SceneReader::end_csys(const Frame &top)
                           offset = bit_of(find_key(Kind::Feature, "offset"));
     Feature &f = feature();
     f.kind = FeatureKind::Csys;
-    if (!f.has_name)
+    if (!f.has_name())
         return refuse(object_where(), "a csys needs a name");
     if ((top.seen & position) && (top.seen & offset))
         return refuse(object_where(), "a csys has a position or an offset, not both");
-    f.offset = (top.seen & offset) != 0;
+    f.edit().offset = (top.seen & offset) != 0;
     return true;
 }
 

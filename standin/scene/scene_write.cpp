@@ -154,14 +154,14 @@ void position_text(FeatureText &t, int parent, const char *key, const Transform 
 std::string ref_of(Names &names, const Model &model, int id)
 {
     const Feature &target = model.features[feature_index(model, id)];
-    if (target.has_name && names.csys(model, target.name) == id)
-        return target.name;
+    if (target.has_name() && names.csys(model, target.name()) == id)
+        return target.name();
     return "#" + std::to_string(id);
 }
 
 std::string path_ref(Names &names, const ModelState &state, const Model &owner, int id)
 {
-    std::size_t placed = owner.features[feature_index(owner, id)].model;
+    std::size_t placed = owner.features[feature_index(owner, id)].model();
     return names.component(owner, placed) == id ? state.models[placed].name
                                                 : "#" + std::to_string(id);
 }
@@ -177,45 +177,45 @@ void feature_text(FeatureText &t, Names &names, const ModelState &state, const M
              : f.kind == FeatureKind::Component ? "component"
                                                 : "other");
     t.integer(root, "id", f.id);
-    if (f.has_name)
-        t.string(root, "name", f.name);
+    if (f.has_name())
+        t.string(root, "name", f.name());
     if (f.suppressed)
         t.string(root, "status", "suppressed");
     if (f.kind == FeatureKind::Csys) {
-        if (f.offset) {
+        if (f.offset()) {
             int offset = t.open(root, "offset", false);
-            t.string(offset, "from", ref_of(names, model, f.from));
+            t.string(offset, "from", ref_of(names, model, f.from()));
             int list = t.open(offset, "moves", true);
-            for (const Move &m : f.moves)
+            for (const Move &m : f.moves())
                 t.number(t.open(list, nullptr, false), move_names[static_cast<int>(m.kind)],
                          m.value);
         } else {
-            position_text(t, root, "position", f.resolved);
+            position_text(t, root, "position", f.resolved());
         }
     } else if (f.kind == FeatureKind::Component) {
-        t.string(root, "model", state.models[f.model].name);
-        if (f.constraints.empty()) {
-            position_text(t, root, "position", f.resolved);
+        t.string(root, "model", state.models[f.model()].name);
+        if (f.constraints().empty()) {
+            position_text(t, root, "position", f.resolved());
         } else {
             int list = t.open(root, "constraints", true);
-            for (const Constraint &c : f.constraints) {
+            for (const Constraint &c : f.constraints()) {
                 int one = t.open(list, nullptr, false);
                 t.string(one, "type", "csys");
                 t.string(one, "component_csys",
-                         ref_of(names, state.models[f.model], c.component_csys));
+                         ref_of(names, state.models[f.model()], c.component_csys));
                 int side = t.open(one, "assembly_csys", false);
                 int path = t.open(side, "path", true);
                 const Model *owner = &model;
                 for (int id : c.assembly_csys.path) {
                     t.string(path, nullptr, path_ref(names, state, *owner, id));
-                    owner = &state.models[owner->features[feature_index(*owner, id)].model];
+                    owner = &state.models[owner->features[feature_index(*owner, id)].model()];
                 }
                 t.string(side, "csys", ref_of(names, *owner, c.assembly_csys.csys));
             }
         }
     }
     if (f.kind != FeatureKind::Other)
-        position_text(t, root, "resolved", f.resolved);
+        position_text(t, root, "resolved", f.resolved());
 }
 
 // A saved scene reads as a page of at most 100 columns: every array or object that fits stays

@@ -183,16 +183,16 @@ LayoutPart layout_part(const std::vector<Occurrence> &occurrences)
     LayoutPart layout;
     for (const Model &m : models)
         for (const Feature &f : m.features)
-            if (f.kind == FeatureKind::Csys && f.offset && created_since_load(m, f.id)) {
+            if (f.kind == FeatureKind::Csys && f.offset() && created_since_load(m, f.id)) {
                 layout.model = static_cast<long>(&m - models.data());
-                layout.base = f.from;
+                layout.base = f.from();
                 return layout;
             }
     for (const Occurrence &o : occurrences)
         if (o.depth == 1 && !o.suppressed && o.model->name == layout_part_name) {
-            layout.model = static_cast<long>(o.feature->model);
+            layout.model = static_cast<long>(o.feature->model());
             for (const Feature &f : o.model->features)
-                if (f.kind == FeatureKind::Csys && upper_ascii(f.name) == layout_csys_name) {
+                if (f.kind == FeatureKind::Csys && upper_ascii(f.name()) == layout_csys_name) {
                     layout.base = f.id;
                     break;
                 }

@@ -71,10 +71,10 @@ std::string component_state(const Model &owner, const Feature &f)
 {
     if (f.suppressed)
         return "suppressed";
-    if (f.constraints.empty())
+    if (f.constraints().empty())
         return "packaged";
     std::string to;
-    for (const Constraint &c : f.constraints)
+    for (const Constraint &c : f.constraints())
         to += (to.empty() ? "" : ", ") + constraint_text(session().models, owner, f, c);
     return "constrained (" + to + ")";
 }
@@ -133,7 +133,7 @@ void models()
         std::size_t states[3] = {};   // packaged, constrained, suppressed
         for (const Feature &f : m.features)
             if (f.kind == FeatureKind::Component)
-                ++states[f.suppressed ? 2 : f.constraints.empty() ? 0 : 1];
+                ++states[f.suppressed ? 2 : f.constraints().empty() ? 0 : 1];
         if (m.type == PRO_ASSEMBLY)
             line += ", " + components_text(components_in(m)) + ": " + std::to_string(states[0]) +
                     " packaged, " + std::to_string(states[1]) + " constrained, " +
@@ -191,9 +191,9 @@ void tree(const std::string &name)
         }
         std::string line = "  #" + std::to_string(f.id) + " ";
         if (f.kind == FeatureKind::Csys)
-            line += "csys " + f.name + (f.suppressed ? "  suppressed" : "  " + at(f.resolved));
+            line += "csys " + f.name() + (f.suppressed ? "  suppressed" : "  " + at(f.resolved()));
         else
-            line += "other " + f.name + (f.suppressed ? "  suppressed" : "");
+            line += "other " + f.name() + (f.suppressed ? "  suppressed" : "");
         say(line);
     }
     if (left > 0)

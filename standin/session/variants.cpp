@@ -93,8 +93,8 @@ void bend_loaded_models()
         if (model.type != PRO_PART)
             continue;
         for (Feature &f : model.features)
-            if (f.kind == FeatureKind::Csys && !f.offset && upper_ascii(f.name) == "CS0") {
-                f.resolved.rows[3][0] += 10.0;
+            if (f.kind == FeatureKind::Csys && !f.offset() && upper_ascii(f.name()) == "CS0") {
+                f.edit().resolved.rows[3][0] += 10.0;
             }
     }
 }

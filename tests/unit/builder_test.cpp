@@ -50,14 +50,14 @@ TEST(Builder, BuildsWhatALoadOfTheSameSceneGives)
         EXPECT_EQ(p.components_placing(0), nullptr);
         EXPECT_EQ(top.index_of(3), 2u);
         EXPECT_EQ(top.max_id(), 3);
-        const Feature *cs1 = p.csys_item(p.features[1].item_id);
+        const Feature *cs1 = p.csys_item(p.features[1].item_id());
         ASSERT_NE(cs1, nullptr);
-        EXPECT_EQ(cs1->name, "CS1");
-        const CsysHandle *handle = s->csys_handle(cs1->csys_serial);
+        EXPECT_EQ(cs1->name(), "CS1");
+        const CsysHandle *handle = s->csys_handle(cs1->csys_serial());
         ASSERT_NE(handle, nullptr);
         EXPECT_EQ(handle->model, p.serial);
         EXPECT_EQ(handle->feature, 2);
-        EXPECT_EQ(top.features[1].resolved, turned);
+        EXPECT_EQ(top.features[1].resolved(), turned);
         EXPECT_EQ(s->links().placed_by[0].size(), 2u);
     }
 }
@@ -99,7 +99,7 @@ TEST(Builder, RefusalsNameTheScenesPlace)
          "models[1].features[1].position: the axes are not unit length and at right angles"},
         {"position_not_finite",
          [](ModelBuilder &, ModelState &s) {
-             s.models[1].features[2].resolved.rows[3][0] = HUGE_VAL;
+             s.models[1].features[2].edit().resolved.rows[3][0] = HUGE_VAL;
              return Status::ok();
          },
          "models[1].features[2]: position is not finite"},
@@ -131,26 +131,26 @@ TEST(Builder, SessionChangesKeepTheIndexes)
     Constraint through_first{1, {{2}, 2}};   // P's CS0 onto the first component's CS1
     Status cycle = build.redefine(1, 2, {{1, {{3}, 1}}}, Transform{});
     EXPECT_FALSE(cycle.is_ok());
-    EXPECT_EQ(state.models[1].features[2].constraints.size(), 0u);
+    EXPECT_EQ(state.models[1].features[2].constraints().size(), 0u);
     ASSERT_TRUE(build.redefine(1, 1, {to_top}, Transform{}).is_ok());
-    EXPECT_EQ(first.resolved, Transform{});
+    EXPECT_EQ(first.resolved(), Transform{});
     EXPECT_TRUE(build.redefine(1, 2, {through_first}, Transform{}).is_ok());
-    EXPECT_EQ(state.models[1].features[2].resolved, turned);
+    EXPECT_EQ(state.models[1].features[2].resolved(), turned);
     NodeKey first_key = NodeKey(1) << 32 | 1, second_key = NodeKey(1) << 32 | 2;
     ASSERT_EQ(state.links().dependents.count(first_key), 1u);
     EXPECT_EQ(state.links().dependents.at(first_key).count(second_key), 1u);
     ASSERT_TRUE(build.redefine(1, 1, {}, turned).is_ok());   // packaged again, turned
-    EXPECT_EQ(first.resolved, turned);
-    EXPECT_EQ(state.models[1].features[2].resolved, compose(turned, turned));
+    EXPECT_EQ(first.resolved(), turned);
+    EXPECT_EQ(state.models[1].features[2].resolved(), compose(turned, turned));
 
     EXPECT_EQ(build.free_cs_name(0), "CS2");
     ASSERT_TRUE(build.room_for_feature(0));
     const Feature &added = build.add_offset_csys(0, "CS2", 1, {{MoveKind::MoveX, 5}}, turned);
     EXPECT_EQ(added.id, 3);
     EXPECT_EQ(state.models[0].max_id(), 3);
-    EXPECT_EQ(state.models[0].csys_item(added.item_id), &added);
-    ASSERT_NE(state.csys_handle(added.csys_serial), nullptr);
-    EXPECT_EQ(state.csys_handle(added.csys_serial)->feature, 3);
+    EXPECT_EQ(state.models[0].csys_item(added.item_id()), &added);
+    ASSERT_NE(state.csys_handle(added.csys_serial()), nullptr);
+    EXPECT_EQ(state.csys_handle(added.csys_serial())->feature, 3);
     EXPECT_EQ(build.free_cs_name(0), "CS3");
 }
 

@@ -504,7 +504,7 @@ TEST_F(FeatureTrees, RedefinitionLeavesWhatAWholeLoadGives)
         std::vector<Transform> all;
         for (const Model &m : session().models.models)
             for (const Feature &f : m.features)
-                all.push_back(f.resolved);
+                all.push_back(f.resolved());
         return all;
     };
     auto same_as_a_whole_load = [&] {
@@ -657,11 +657,11 @@ TEST_F(FeatureTrees, RedefinePackagedAtANewPosition)
         PRO_E_FEATURE_TREE, none(), {{PRO_E_FEATURE_TYPE, int_value(PRO_FEAT_COMPONENT), {}}}};
     Transform placed = position_of("TOP", 6);
     ASSERT_EQ(redefine(feature("TOP", 6), keep, keep_missing).status, PRO_TK_NO_ERROR);
-    EXPECT_EQ(find_feature(*find_model("TOP"), 6)->constraints.size(), 1u);
+    EXPECT_EQ(find_feature(*find_model("TOP"), 6)->constraints().size(), 1u);
     Node drop = tree;
     drop.kids.pop_back();   // no position given: it stays where it is, now packaged
     ASSERT_EQ(redefine(feature("TOP", 6), drop, {}).status, PRO_TK_NO_ERROR);
-    EXPECT_TRUE(find_feature(*find_model("TOP"), 6)->constraints.empty());
+    EXPECT_TRUE(find_feature(*find_model("TOP"), 6)->constraints().empty());
     EXPECT_EQ(position_of("TOP", 6), placed);
 }
 

@@ -52,7 +52,7 @@ inline ProFeature feature(const std::string &model, int id)
 inline ProGeomitem csys_item(const std::string &model, int feature_id)
 {
     Model *m = find_model(model);
-    return {PRO_CSYS, m ? find_feature(*m, feature_id)->item_id : 0, mdl(model)};
+    return {PRO_CSYS, m ? find_feature(*m, feature_id)->item_id() : 0, mdl(model)};
 }
 
 inline Transform position_of(const std::string &assembly, int feature_id)

@@ -378,7 +378,7 @@ TEST(Scene, IdsNamesAndDefaults)
     ASSERT_EQ(m->features.size(), 3u);
     EXPECT_EQ(m->features[0].id, 2);
     EXPECT_EQ(m->features[1].id, 1);
-    EXPECT_EQ(m->features[1].name, "cs0");
+    EXPECT_EQ(m->features[1].name(), "cs0");
     EXPECT_EQ(m->features[2].id, 3);
     EXPECT_TRUE(m->features[2].suppressed);
     EXPECT_EQ(session().models.current, -1);
@@ -535,7 +535,7 @@ void expect_round_trip(const std::string &json, const std::string &where)
     for (const Model &m : session().models.models) {
         before.emplace_back();
         for (const Feature &f : m.features)
-            before.back().push_back({f.id, f.name + (f.suppressed ? "/s" : "")});
+            before.back().push_back({f.id, f.name() + (f.suppressed ? "/s" : "")});
     }
     ASSERT_TRUE(succeeded(load_scene_text(saved, "saved.json")));
     EXPECT_EQ(scene_text(), saved);
@@ -544,7 +544,7 @@ void expect_round_trip(const std::string &json, const std::string &where)
         std::size_t k = 0;
         for (const Feature &f : m.features) {
             EXPECT_EQ(f.id, before[i][k].first);
-            EXPECT_EQ(f.name + (f.suppressed ? "/s" : ""), before[i][k].second);
+            EXPECT_EQ(f.name() + (f.suppressed ? "/s" : ""), before[i][k].second);
             ++k;
         }
         ++i;
@@ -625,12 +625,12 @@ TEST(Scene, IntegersOf2To63AndMoreAreKeptAsTheNumbersWritten)
     ASSERT_TRUE(succeeded(load_scene_text(json, "huge.json")));
     const Model &p = *find_model("P");
     EXPECT_EQ(p.box_max[0], 1e19);
-    ASSERT_EQ(p.features[1].moves.size(), 1u);
-    EXPECT_EQ(p.features[1].moves[0].value, 1e19);
-    EXPECT_EQ(p.features[1].resolved.origin()[0], 1e19);
-    ASSERT_EQ(p.features[2].moves.size(), 1u);
-    EXPECT_EQ(p.features[2].moves[0].value, 18446744073709551616.0);
-    EXPECT_EQ(p.features[2].resolved, from_moves({{MoveKind::RotateZ, 18446744073709551616.0}}));
+    ASSERT_EQ(p.features[1].moves().size(), 1u);
+    EXPECT_EQ(p.features[1].moves()[0].value, 1e19);
+    EXPECT_EQ(p.features[1].resolved().origin()[0], 1e19);
+    ASSERT_EQ(p.features[2].moves().size(), 1u);
+    EXPECT_EQ(p.features[2].moves()[0].value, 18446744073709551616.0);
+    EXPECT_EQ(p.features[2].resolved(), from_moves({{MoveKind::RotateZ, 18446744073709551616.0}}));
     std::string saved = scene_text();
     EXPECT_NE(saved.find("\"max\": [1e+19, 1.0, 1.0]"), std::string::npos) << saved;
     EXPECT_NE(saved.find("{\"move_x\": 1e+19}"), std::string::npos) << saved;

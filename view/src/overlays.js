@@ -6,6 +6,9 @@
 // components constrained in place) is drawn over every solid, so that no part hides it; the mark
 // of a component constrained in place stands above its box, a leader line down to its origin.
 // The selection is drawn over everything too: its solid, then its box.
+//
+// One drawing's overlays share what they draw from and what they put in the scene (`over`, made
+// by overlays()); each layer is a function of its own over it.
 import * as THREE from 'three';
 import { frameOf, originOf } from './data.js';
 import { Segments, lineMaterial } from './lines.js';
@@ -28,221 +31,266 @@ function flatBox() {
 }
 const overMaterial = (options = {}) => lineMaterial({ depthTest: false, depthWrite: false, ...options });
 
+// ---- the marks: one instanced mesh of flat boxes, grown when more are wanted ----------------
+
+function markerSet(scene) {
+    const geometry = flatBox();
+    const material = new THREE.MeshBasicMaterial({ vertexColors: true, depthTest: false, depthWrite: false });
+    const set = { scene, geometry, material, mesh: null };
+    set.mesh = markerMesh(set, 0);
+    scene.add(set.mesh);
+    return set;
+}
+
+function markerMesh(set, n) {
+    const mesh = instanced(set.geometry, n, set.material);
+    mesh.renderOrder = OVER + 1;
+    return mesh;
+}
+
+// Shows the marks ({m, size, colour} each), in order, each over the one before.
+function showMarkers(set, marked) {
+    if (marked.length > set.mesh.instanceMatrix.count) {
+        set.mesh.removeFromParent();
+        set.mesh.dispose();
+        set.mesh = markerMesh(set, marked.length);
+        set.scene.add(set.mesh);
+    }
+    const markers = set.mesh;
+    markers.count = marked.length;
+    marked.forEach(({ m, size, colour }, k) => {
+        markers.setMatrixAt(k, new THREE.Matrix4().makeScale(size, size, size).premultiply(m));
+        markers.setColorAt(k, new THREE.Color(colour));
+    });
+    markers.instanceMatrix.needsUpdate = true;
+    if (markers.instanceColor)
+        markers.instanceColor.needsUpdate = true;
+    markers.computeBoundingSphere();
+}
+
+// ---- what is placed anew each time ----------------------------------------------------------
+
+// Puts object in the scene in that order, to be taken away at the next placing.
+function keep(over, object, order = 0) {
+    if (object) {
+        object.renderOrder = order;
+        over.scene.add(object);
+        over.dynamic.push(object);
+    }
+}
+
+function takeAway(over) {
+    for (const object of over.dynamic) {
+        object.removeFromParent();
+        object.geometry?.dispose();
+    }
+    over.dynamic = [];
+}
+
+// Occurrence i's outline placed by frame: its shape's edges while edges are drawn, else its box.
+function outline(over, segments, frame, i, colour) {
+    const model = over.modelOf(i);
+    if (model.drawn && over.edged)
+        segments.placed(new THREE.Matrix4().multiplyMatrices(frame, model.shapePlacement), model.drawn.edges, colour);
+    else
+        segments.box(frame, over.boxOf(i), colour);
+}
+
+// Triads, the models' own csys, outline edges and the outlines of the drawn sub-assemblies.
+function placeLines(over) {
+    const { occ, unit, visible, edged, modelOf } = over;
+    const frame = new THREE.Matrix4(), placed = new THREE.Matrix4();
+    const triads = new Segments(3 * occ.count);
+    const greyTriads = new Segments();
+    const csysTriads = new Segments();
+    const edges = new Segments(edged ? over.edgeLines : 0);
+    const outlines = new Segments();
+    for (let i = 0; i < occ.count; ++i) {
+        if (!visible[i])
+            continue;
+        over.local(i, frame);
+        if (occ.suppressed[i])
+            greyTriads.triad(frame, unit, SUPPRESSED);
+        else
+            triads.triad(frame, unit);
+        if (over.outlined(i)) {
+            if (modelOf(i).box)   // a made-up box would only cover its contents
+                outlines.box(frame, over.boxOf(i), OUTLINE);
+        }
+        else if (edged)
+            outline(over, edges, frame, i, OUTLINE);
+        if (!occ.suppressed[i])
+            for (const c of modelOf(i).offCsys)
+                csysTriads.triad(placed.multiplyMatrices(frame, c), unit * 0.6);
+    }
+    keep(over, triads.object(lineMaterial()));
+    keep(over, greyTriads.object(lineMaterial({ transparent: true, opacity: 0.5 })));
+    keep(over, csysTriads.object(lineMaterial({ transparent: true, opacity: 0.55 })));
+    keep(over, edges.object(lineMaterial({ transparent: true, opacity: 0.35 })));
+    keep(over, outlines.object(lineMaterial({ transparent: true, opacity: 0.7 })));
+}
+
+// Where the mark of a component constrained in place stands: above the middle of its box (in
+// the top assembly's z), clear of it.
+function markAbove(over, i) {
+    const box = new THREE.Box3().setFromPoints(over.cornersOf(i));
+    const at = box.getCenter(new THREE.Vector3());
+    at.z = box.max.z + over.unit * 0.8;
+    return at;
+}
+
+// The components constrained in place: a leader from the origin up to the mark above the box.
+function inPlaceMarks(over, leaders, marked) {
+    const frame = new THREE.Matrix4();
+    for (const i of over.occ.changes.inPlace)
+        if (over.visible[i]) {
+            const at = markAbove(over, i);
+            leaders.add(originOf(over.local(i, frame)), at, IN_PLACE);
+            marked.inPlace.push({ m: new THREE.Matrix4().setPosition(at), size: over.unit * 0.28, colour: IN_PLACE });
+        }
+}
+
+// The layout part's csys and every created one, with their triads, the base and created ones
+// marked; named gets each with where it stands.
+function csysMarks(over, triads, overTriads, marked, named) {
+    const { occ, unit } = over;
+    const frame = new THREE.Matrix4();
+    for (let i = 0; i < occ.count; ++i) {
+        const model = over.modelOf(i);
+        if (occ.suppressed[i] || !over.visible[i] || !model.marked)
+            continue;
+        over.local(i, frame);
+        for (const c of model.csys) {
+            if (c.suppressed || !(model.layout || c.created))
+                continue;
+            const m = frame.clone().multiply(frameOf(c.p));
+            if (c.created)   // exploded, with the component constrained to it
+                m.premultiply(new THREE.Matrix4().setPosition(over.csysOffsetOf(i, c.name)));
+            (c.base || c.created ? overTriads : triads).triad(m, unit * (c.created ? 1.8 : 1.3));
+            if (c.created)
+                marked.created.push({ m, size: unit * 0.3, colour: ACCENT });
+            else if (c.base)
+                marked.base.push({ m, size: unit * 0.2, colour: BASE });
+            named.push({ csys: c, model, position: originOf(m) });
+        }
+    }
+}
+
+// The layout part's csys (and every csys the session created) with their triads, the base
+// and created ones marked; components constrained in place marked too. Answers the csys
+// that may carry a name.
+function placeMarks(over) {
+    const marks = new Segments();
+    const overTriads = new Segments();
+    // Drawn in this order, each over the one before: the leaders and marks of components
+    // constrained in place, the created csys, then the base csys (which a created one may
+    // share its origin with: the base's smaller mark stays seen within the created one's).
+    const marked = { inPlace: [], created: [], base: [] };
+    const named = [];
+    inPlaceMarks(over, overTriads, marked);
+    csysMarks(over, marks, overTriads, marked, named);
+    keep(over, marks.object(lineMaterial()));
+    keep(over, overTriads.object(overMaterial()), OVER);
+    showMarkers(over.markers, [...marked.inPlace, ...marked.created, ...marked.base]);
+    return named;
+}
+
+// Each moved component's other state: a ghost, and the way between the two origins.
+function placeGhosts(over) {
+    const ghosts = new Segments();
+    const ghostTriads = new Segments();
+    const paths = new Segments();
+    const frame = new THREE.Matrix4();
+    for (const i of over.occ.changes.moved) {
+        if (!over.visible[i])
+            continue;
+        const other = over.toLocal(over.frameOther(i));
+        outline(over, ghosts, other, i, GHOST);
+        ghostTriads.triad(other, over.unit, GHOST);
+        paths.add(originOf(other), originOf(over.local(i, frame)), ACCENT);
+    }
+    keep(over, ghosts.object(lineMaterial({ transparent: true, opacity: 0.8 })));
+    keep(over, ghostTriads.object(lineMaterial({ transparent: true, opacity: 0.6 })));
+    keep(over, paths.object(lineMaterial()));
+}
+
+// Everything over the solids put where the state says; answers the csys that may carry a name.
+function place(over) {
+    takeAway(over);
+    placeLines(over);
+    const named = placeMarks(over);
+    placeGhosts(over);
+    return named;
+}
+
+// ---- the selection --------------------------------------------------------------------------
+
+// The selection's solid (a sub-assembly's: the solids it holds) drawn again over everything,
+// the depth cleared first so that it hides only itself, mostly opaque so that what stood before
+// it still shows faintly. One instanced mesh per geometry.
+function selectedSolids(over, i) {
+    const { occ, visible } = over;
+    const byGeometry = new Map();
+    for (let j = i; j === i || (j < occ.count && occ.depth[j] > occ.depth[i]); ++j) {
+        const solid = visible[j] ? over.solidOf(j) : null;
+        if (!solid)
+            continue;
+        if (!byGeometry.has(solid.geometry))
+            byGeometry.set(solid.geometry, []);
+        byGeometry.get(solid.geometry).push({ j, solid });
+    }
+    const frame = new THREE.Matrix4(), placed = new THREE.Matrix4();
+    return [...byGeometry].map(([geometry, list], k) => {
+        const mesh = instanced(geometry, list.length, over.selectedMaterial);
+        list.forEach(({ j, solid }, n) => {
+            mesh.setMatrixAt(n, placed.multiplyMatrices(over.local(j, frame), solid.placement));
+            mesh.setColorAt(n, solid.colour);
+        });
+        mesh.frustumCulled = false;
+        mesh.renderOrder = k === 0 ? SELECTION : SELECTION + 0.5;
+        if (k === 0)
+            mesh.onBeforeRender = (renderer) => renderer.clearDepth();
+        return mesh;
+    });
+}
+
+// The selection's box, after the solids and over them.
+function selectedBox(over, i) {
+    const s = new Segments();
+    s.box(over.local(i), over.boxOf(i).clone().expandByScalar(over.unit * 0.06), ACCENT);
+    const box = s.object(lineMaterial({ depthTest: false, transparent: true }));
+    box.renderOrder = SELECTION + 1;
+    return box;
+}
+
+// Draws occurrence i as selected (none: undefined or below 0), in place of the one before.
+function highlight(over, i) {
+    for (const object of over.selection) {
+        object.removeFromParent();
+        object.dispose?.();
+        if (object.isLineSegments)
+            object.geometry.dispose();
+    }
+    over.selection = [];
+    if (i === undefined || i < 0 || !over.visible[i])
+        return;
+    over.selection.push(...selectedSolids(over, i), selectedBox(over, i));
+    for (const object of over.selection)
+        over.scene.add(object);
+}
+
 // edged: whether outline edges are drawn (edgeLines of them); solidOf(i): occurrence i's solid
 // as drawn ({geometry, placement} in its frame, null for none).
 export function overlays(scene, occ, frames, { unit, outlined, edged, edgeLines, solidOf }, state) {
-    const { modelOf, boxOf, local, toLocal, frameOther, cornersOf, csysOffsetOf } = frames;
-    const count = occ.count, visible = state.visible;
-    let dynamic = [];
-    const markerGeometry = flatBox();
-    const markerMaterial = new THREE.MeshBasicMaterial({ vertexColors: true, depthTest: false, depthWrite: false });
-    const markersOf = (n) => {
-        const mesh = instanced(markerGeometry, n, markerMaterial);
-        mesh.renderOrder = OVER + 1;
-        return mesh;
+    const over = {
+        scene, occ, unit, outlined, edged, edgeLines, solidOf,
+        visible: state.visible,
+        modelOf: frames.modelOf, boxOf: frames.boxOf, local: frames.local, toLocal: frames.toLocal,
+        frameOther: frames.frameOther, cornersOf: frames.cornersOf, csysOffsetOf: frames.csysOffsetOf,
+        dynamic: [],     // what place() put in the scene
+        selection: [],   // what highlight() put in the scene
+        markers: markerSet(scene),
+        selectedMaterial: new THREE.MeshBasicMaterial({ vertexColors: true, transparent: true, opacity: 0.85 }),
     };
-    let markers = markersOf(0);
-    scene.add(markers);
-
-    function keep(object, order = 0) {
-        if (object) {
-            object.renderOrder = order;
-            scene.add(object);
-            dynamic.push(object);
-        }
-    }
-
-    // Occurrence i's outline placed by frame: its shape's edges while edges are drawn, else its box.
-    function outline(segments, frame, i, colour) {
-        const model = modelOf(i);
-        if (model.drawn && edged)
-            segments.placed(new THREE.Matrix4().multiplyMatrices(frame, model.shapePlacement), model.drawn.edges, colour);
-        else
-            segments.box(frame, boxOf(i), colour);
-    }
-
-    function placeLines() {
-        const frame = new THREE.Matrix4(), placed = new THREE.Matrix4();
-        const triads = new Segments(3 * count);
-        const greyTriads = new Segments();
-        const csysTriads = new Segments();
-        const edges = new Segments(edged ? edgeLines : 0);
-        const outlines = new Segments();
-        for (let i = 0; i < count; ++i) {
-            if (!visible[i])
-                continue;
-            local(i, frame);
-            if (occ.suppressed[i])
-                greyTriads.triad(frame, unit, SUPPRESSED);
-            else
-                triads.triad(frame, unit);
-            if (outlined(i)) {
-                if (modelOf(i).box)   // a made-up box would only cover its contents
-                    outlines.box(frame, boxOf(i), OUTLINE);
-            }
-            else if (edged)
-                outline(edges, frame, i, OUTLINE);
-            if (!occ.suppressed[i])
-                for (const c of modelOf(i).offCsys)
-                    csysTriads.triad(placed.multiplyMatrices(frame, c), unit * 0.6);
-        }
-        keep(triads.object(lineMaterial()));
-        keep(greyTriads.object(lineMaterial({ transparent: true, opacity: 0.5 })));
-        keep(csysTriads.object(lineMaterial({ transparent: true, opacity: 0.55 })));
-        keep(edges.object(lineMaterial({ transparent: true, opacity: 0.35 })));
-        keep(outlines.object(lineMaterial({ transparent: true, opacity: 0.7 })));
-    }
-
-    // The layout part's csys (and every csys the session created) with their triads, the base
-    // and created ones marked; components constrained in place marked too. Answers the csys
-    // that may carry a name.
-    function placeMarks() {
-        const frame = new THREE.Matrix4();
-        const marks = new Segments();
-        const over = new Segments();
-        // Drawn in this order, each over the one before: the leaders and marks of components
-        // constrained in place, the created csys, then the base csys (which a created one may
-        // share its origin with: the base's smaller mark stays seen within the created one's).
-        const marked = { inPlace: [], created: [], base: [] };
-        const named = [];
-        for (const i of occ.changes.inPlace)
-            if (visible[i]) {
-                const at = markAbove(i);
-                over.add(originOf(local(i, frame)), at, IN_PLACE);
-                marked.inPlace.push({ m: new THREE.Matrix4().setPosition(at), size: unit * 0.28, colour: IN_PLACE });
-            }
-        for (let i = 0; i < count; ++i) {
-            const model = modelOf(i);
-            if (occ.suppressed[i] || !visible[i] || !model.marked)
-                continue;
-            local(i, frame);
-            for (const c of model.csys) {
-                if (c.suppressed || !(model.layout || c.created))
-                    continue;
-                const m = frame.clone().multiply(frameOf(c.p));
-                if (c.created)   // exploded, with the component constrained to it
-                    m.premultiply(new THREE.Matrix4().setPosition(csysOffsetOf(i, c.name)));
-                (c.base || c.created ? over : marks).triad(m, unit * (c.created ? 1.8 : 1.3));
-                if (c.created)
-                    marked.created.push({ m, size: unit * 0.3, colour: ACCENT });
-                else if (c.base)
-                    marked.base.push({ m, size: unit * 0.2, colour: BASE });
-                named.push({ csys: c, model, position: originOf(m) });
-            }
-        }
-        keep(marks.object(lineMaterial()));
-        keep(over.object(overMaterial()), OVER);
-        showMarkers([...marked.inPlace, ...marked.created, ...marked.base]);
-        return named;
-    }
-
-    // Where the mark of a component constrained in place stands: above the middle of its box (in
-    // the top assembly's z), clear of it.
-    function markAbove(i) {
-        const box = new THREE.Box3().setFromPoints(cornersOf(i));
-        const at = box.getCenter(new THREE.Vector3());
-        at.z = box.max.z + unit * 0.8;
-        return at;
-    }
-
-    function showMarkers(marked) {
-        if (marked.length > markers.instanceMatrix.count) {
-            markers.removeFromParent();
-            markers.dispose();
-            markers = markersOf(marked.length);
-            scene.add(markers);
-        }
-        markers.count = marked.length;
-        marked.forEach(({ m, size, colour }, k) => {
-            markers.setMatrixAt(k, new THREE.Matrix4().makeScale(size, size, size).premultiply(m));
-            markers.setColorAt(k, new THREE.Color(colour));
-        });
-        markers.instanceMatrix.needsUpdate = true;
-        if (markers.instanceColor)
-            markers.instanceColor.needsUpdate = true;
-        markers.computeBoundingSphere();
-    }
-
-    // Each moved component's other state: a ghost, and the way between the two origins.
-    function placeGhosts() {
-        const ghosts = new Segments();
-        const ghostTriads = new Segments();
-        const paths = new Segments();
-        const frame = new THREE.Matrix4();
-        for (const i of occ.changes.moved) {
-            if (!visible[i])
-                continue;
-            const other = toLocal(frameOther(i));
-            outline(ghosts, other, i, GHOST);
-            ghostTriads.triad(other, unit, GHOST);
-            paths.add(originOf(other), originOf(local(i, frame)), ACCENT);
-        }
-        keep(ghosts.object(lineMaterial({ transparent: true, opacity: 0.8 })));
-        keep(ghostTriads.object(lineMaterial({ transparent: true, opacity: 0.6 })));
-        keep(paths.object(lineMaterial()));
-    }
-
-    // Everything over the solids put where the state says; answers the csys that may carry a name.
-    function place() {
-        for (const object of dynamic) {
-            object.removeFromParent();
-            object.geometry?.dispose();
-        }
-        dynamic = [];
-        placeLines();
-        const named = placeMarks();
-        placeGhosts();
-        return named;
-    }
-
-    // The selection: its solid (a sub-assembly's: the solids it holds) drawn again over
-    // everything, the depth cleared first so that it hides only itself, mostly opaque so that what
-    // stood before it still shows faintly; then its box. One instanced mesh per geometry.
-    let selection = [];
-    const selectedMaterial = new THREE.MeshBasicMaterial({ vertexColors: true, transparent: true, opacity: 0.85 });
-    function selectedSolids(i) {
-        const byGeometry = new Map();
-        for (let j = i; j === i || (j < count && occ.depth[j] > occ.depth[i]); ++j) {
-            const solid = visible[j] ? solidOf(j) : null;
-            if (!solid)
-                continue;
-            if (!byGeometry.has(solid.geometry))
-                byGeometry.set(solid.geometry, []);
-            byGeometry.get(solid.geometry).push({ j, solid });
-        }
-        const frame = new THREE.Matrix4(), placed = new THREE.Matrix4();
-        return [...byGeometry].map(([geometry, list], k) => {
-            const mesh = instanced(geometry, list.length, selectedMaterial);
-            list.forEach(({ j, solid }, n) => {
-                mesh.setMatrixAt(n, placed.multiplyMatrices(local(j, frame), solid.placement));
-                mesh.setColorAt(n, solid.colour);
-            });
-            mesh.frustumCulled = false;
-            mesh.renderOrder = k === 0 ? SELECTION : SELECTION + 0.5;
-            if (k === 0)
-                mesh.onBeforeRender = (renderer) => renderer.clearDepth();
-            return mesh;
-        });
-    }
-    function highlight(i) {
-        for (const object of selection) {
-            object.removeFromParent();
-            object.dispose?.();
-            if (object.isLineSegments)
-                object.geometry.dispose();
-        }
-        selection = [];
-        if (i === undefined || i < 0 || !visible[i])
-            return;
-        selection.push(...selectedSolids(i));
-        const s = new Segments();
-        s.box(local(i), boxOf(i).clone().expandByScalar(unit * 0.06), ACCENT);
-        const box = s.object(lineMaterial({ depthTest: false, transparent: true }));   // after the solids
-        box.renderOrder = SELECTION + 1;
-        selection.push(box);
-        for (const object of selection)
-            scene.add(object);
-    }
-
-    return { place, highlight };
+    return { place: () => place(over), highlight: (i) => highlight(over, i) };
 }

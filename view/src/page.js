@@ -99,16 +99,57 @@ function framing(occ, drawing, camera, state) {
     return { fit, frameSelection, resize };
 }
 
+// A page without a current model: nothing to draw.
+function showNothing() {
+    $('top-name').textContent = 'No current model';
+    view.occurrences = () => [];
+    view.drawn = () => [];
+    view.ready = true;
+}
+
+// The camera's projection and whether it may go under the grid, with their buttons.
+function cameraTools(camera) {
+    function project(orthographic) {
+        camera.project(orthographic);
+        $('perspective').classList.toggle('on', !orthographic);
+        $('orthographic').classList.toggle('on', orthographic);
+    }
+    function below() {
+        const allowed = !$('below').classList.contains('on');
+        $('below').classList.toggle('on', allowed);
+        camera.below(allowed);
+    }
+    return { project, below };
+}
+
+// What lies under the pointer, selected on a click and hovered as it moves.
+function watchPicks(renderer, camera, drawing, state) {
+    const raycaster = new THREE.Raycaster();
+    watchPointer(renderer.domElement, (e) => {
+        const rect = renderer.domElement.getBoundingClientRect();
+        raycaster.setFromCamera(new THREE.Vector2(((e.clientX - rect.left) / rect.width) * 2 - 1,
+            -((e.clientY - rect.top) / rect.height) * 2 + 1), camera.camera());
+        return drawing.pick(raycaster);
+    }, { select: state.select, hover: state.hover });
+}
+
+// Drawn again after every change, once its other listeners have done their part; a selection to
+// be framed is drawn by the camera as it moves there.
+function renderOnChanges(state, frame, render) {
+    const { signals } = state;
+    signals.selectionChanged.add((i, framed) => (framed && i >= 0 ? frame.frameSelection() : render()));
+    for (const signal of [signals.hoverChanged, signals.shownChanged, signals.visibilityChanged,
+        signals.sectionChanged, signals.labelsChanged, signals.explodeChanged])
+        signal.add(render);
+}
+
 function start() {
     // When each step ended, in ms from the start of the page's loading (read by open_time.js).
     view.timings = { started: performance.now() };
     const data = JSON.parse($('scene-data').textContent);
     view.timings.parsed = performance.now();
     if (!data.top) {
-        $('top-name').textContent = 'No current model';
-        view.occurrences = () => [];
-        view.drawn = () => [];
-        view.ready = true;
+        showNothing();
         return;
     }
     const occ = readScene(data);
@@ -133,37 +174,15 @@ function start() {
         resize();
         render();
     } });
-    function project(orthographic) {
-        camera.project(orthographic);
-        $('perspective').classList.toggle('on', !orthographic);
-        $('orthographic').classList.toggle('on', orthographic);
-    }
-    function below() {
-        const allowed = !$('below').classList.contains('on');
-        $('below').classList.toggle('on', allowed);
-        camera.below(allowed);
-    }
-
-    const raycaster = new THREE.Raycaster();
-    watchPointer(renderer.domElement, (e) => {
-        const rect = renderer.domElement.getBoundingClientRect();
-        raycaster.setFromCamera(new THREE.Vector2(((e.clientX - rect.left) / rect.width) * 2 - 1,
-            -((e.clientY - rect.top) / rect.height) * 2 + 1), camera.camera());
-        return drawing.pick(raycaster);
-    }, { select: state.select, hover: state.hover });
+    const { project, below } = cameraTools(camera);
+    watchPicks(renderer, camera, drawing, state);
     bindTools(state, { fit: frame.fit, frameSelection: frame.frameSelection, below, project, fold: () => lists.fold(),
         isPerspective: () => camera.camera().isPerspectiveCamera });
     window.addEventListener('resize', () => {
         resize();
         render();
     });
-    // Drawn again after every change, once its other listeners have done their part; a
-    // selection to be framed is drawn by the camera as it moves there.
-    const { signals } = state;
-    signals.selectionChanged.add((i, framed) => (framed && i >= 0 ? frame.frameSelection() : render()));
-    for (const signal of [signals.hoverChanged, signals.shownChanged, signals.visibilityChanged,
-        signals.sectionChanged, signals.labelsChanged, signals.explodeChanged])
-        signal.add(render);
+    renderOnChanges(state, frame, render);
 
     drawing.place();
     view.timings.built = performance.now();

@@ -47,154 +47,186 @@ function marks(occ, i) {
     return out;
 }
 
-// The panel for the page's state: a click selects (and frames), the tree's buttons hide, show
-// and isolate; the lists and the details follow the selection, the state shown and the
-// visibility. `frameNow(i)`: where occurrence i is drawn now (the details' origin);
-// `refolded()`: called when the panel folds or unfolds.
-export function panel(data, occ, state, { frameNow, refolded }) {
+function heading(data, occ) {
     $('top-name').textContent = data.top.name;
     $('summary').textContent = summary(data, occ);
     const tolerance = data.tolerance || { length: 0, angle: 0 };
     $('tolerance').textContent = `Changes: moves above ${tolerance.length.toExponential()} mm or turns above ` +
         `${tolerance.angle.toExponential()}°; below, a component stayed where it was.`;
-    let selected = -1;
-    const expanded = new Uint8Array(occ.count);
+}
 
-    // ---- the change list ----
-    const changes = virtualList($('change-list'), $('change-more'), CHANGE_ROW, (row) => {
+// One panel's lists and what they show share `p` (made by panel()): the data, the occurrences,
+// the page's state, the row selected, which tree rows are expanded, and the two lists.
+
+// ---- the change list ----
+function changeList(p) {
+    return virtualList($('change-list'), $('change-more'), CHANGE_ROW, (row) => {
         if (row.heading)
             return element('div', 'row heading', row.heading);
-        const e = element('div', `row change ${row.kind || ''}` + (row.i === selected ? ' on' : ''));
+        const e = element('div', `row change ${row.kind || ''}` + (row.i === p.selected ? ' on' : ''));
         e.append(element('span', 'what', row.what), element('span', 'how', row.how));
         e.title = `${row.what}: ${row.how}`;
-        e.addEventListener('click', () => state.select(row.i, true));
+        e.addEventListener('click', () => p.state.select(row.i, true));
         return e;
     });
+}
 
-    // ---- the tree ----
-    const search = $('search');
-    function treeRows() {
-        const query = search.value.trim().toLowerCase();
-        const rows = [];
-        if (query) {
-            const wanted = new Uint8Array(occ.count);
-            for (let i = 0; i < occ.count; ++i)
-                if (occ.path[i].toLowerCase().includes(query))
-                    for (let k = i; k >= 0 && !wanted[k]; k = occ.parent[k])
-                        wanted[k] = 1;
-            for (let i = 0; i < occ.count; ++i)
-                if (wanted[i])
-                    rows.push(i);
-            return rows;
+// ---- the tree ----
+
+// The occurrences the search finds, with every ancestor of each.
+function foundRows(occ, query) {
+    const wanted = new Uint8Array(occ.count);
+    for (let i = 0; i < occ.count; ++i)
+        if (occ.path[i].toLowerCase().includes(query))
+            for (let k = i; k >= 0 && !wanted[k]; k = occ.parent[k])
+                wanted[k] = 1;
+    const rows = [];
+    for (let i = 0; i < occ.count; ++i)
+        if (wanted[i])
+            rows.push(i);
+    return rows;
+}
+
+// The tree's rows: what the search finds, or every occurrence whose ancestors are expanded.
+function treeRows(p) {
+    const { occ, expanded } = p;
+    const query = p.search.value.trim().toLowerCase();
+    if (query)
+        return foundRows(occ, query);
+    const rows = [];
+    const shown = new Uint8Array(occ.count);
+    for (let i = 0; i < occ.count; ++i) {
+        const parent = occ.parent[i];
+        if (parent < 0 || (expanded[parent] && shown[parent])) {
+            shown[i] = 1;
+            rows.push(i);
         }
-        const shown = new Uint8Array(occ.count);
-        for (let i = 0; i < occ.count; ++i) {
-            const p = occ.parent[i];
-            if (p < 0 || (expanded[p] && shown[p])) {
-                shown[i] = 1;
-                rows.push(i);
-            }
-        }
-        return rows;
     }
-    function treeRow(i) {
-        const e = element('div', 'row node' + (i === selected ? ' on' : '') + (state.visible[i] ? '' : ' off'));
-        e.style.paddingLeft = `${(occ.depth[i] - 1) * 12 + 2}px`;
-        const toggle = element('span', 'toggle', occ.children[i] ? (expanded[i] ? '▾' : '▸') : '');
-        toggle.addEventListener('click', (event) => {
-            event.stopPropagation();
-            expanded[i] ^= 1;
-            tree.set(treeRows());
-        });
-        e.append(toggle, element('span', 'what', nameOf(occ, i)));
-        for (const [letter, meaning] of marks(occ, i)) {
-            const mark = element('span', `mark ${letter}`, letter);
-            mark.title = meaning;
-            e.append(mark);
-        }
-        const button = (text, title, act) => {
-            const b = element('button', 'mini', text);
-            b.title = title;
-            b.addEventListener('click', (event) => {
-                event.stopPropagation();
-                act(i);
-            });
-            return b;
-        };
-        e.append(button(state.visible[i] ? 'hide' : 'show', 'hide or show it and its contents', hide),
-            button('isolate', 'show only it and its contents', isolate));
-        e.title = occ.path[i];
-        e.addEventListener('click', () => state.select(i, true));
-        return e;
+    return rows;
+}
+
+// A row's small button doing act, without selecting the row.
+function rowButton(text, title, act) {
+    const b = element('button', 'mini', text);
+    b.title = title;
+    b.addEventListener('click', (event) => {
+        event.stopPropagation();
+        act();
+    });
+    return b;
+}
+
+function treeRow(p, i) {
+    const { occ, state, expanded } = p;
+    const e = element('div', 'row node' + (i === p.selected ? ' on' : '') + (state.visible[i] ? '' : ' off'));
+    e.style.paddingLeft = `${(occ.depth[i] - 1) * 12 + 2}px`;
+    const toggle = element('span', 'toggle', occ.children[i] ? (expanded[i] ? '▾' : '▸') : '');
+    toggle.addEventListener('click', (event) => {
+        event.stopPropagation();
+        expanded[i] ^= 1;
+        p.tree.set(treeRows(p));
+    });
+    e.append(toggle, element('span', 'what', nameOf(occ, i)));
+    for (const [letter, meaning] of marks(occ, i)) {
+        const mark = element('span', `mark ${letter}`, letter);
+        mark.title = meaning;
+        e.append(mark);
     }
-    // The end of occurrence i's contents in walk order.
-    const subtree = (i) => {
-        let end = i + 1;
-        while (end < occ.count && occ.depth[end] > occ.depth[i])
-            ++end;
-        return end;
-    };
-    const hide = (i) => state.setVisible(i, subtree(i), !state.visible[i]);
-    function isolate(i) {
-        state.setVisible(i, subtree(i), true, true);
-        state.select(i, true);
-    }
-    const tree = virtualList($('tree-list'), $('tree-more'), ROW, treeRow);
-    search.addEventListener('input', () => tree.set(treeRows()));
+    e.append(rowButton(state.visible[i] ? 'hide' : 'show', 'hide or show it and its contents', () => hide(p, i)),
+        rowButton('isolate', 'show only it and its contents', () => isolate(p, i)));
+    e.title = occ.path[i];
+    e.addEventListener('click', () => state.select(i, true));
+    return e;
+}
+
+// The end of occurrence i's contents in walk order.
+function subtree(occ, i) {
+    let end = i + 1;
+    while (end < occ.count && occ.depth[end] > occ.depth[i])
+        ++end;
+    return end;
+}
+
+const hide = (p, i) => p.state.setVisible(i, subtree(p.occ, i), !p.state.visible[i]);
+
+function isolate(p, i) {
+    p.state.setVisible(i, subtree(p.occ, i), true, true);
+    p.state.select(i, true);
+}
+
+// ---- tabs and folding ----
+function showTab(p, name) {
+    $('tab-changes').classList.toggle('on', name === 'changes');
+    $('tab-tree').classList.toggle('on', name === 'tree');
+    $('changes-pane').hidden = name !== 'changes';
+    $('tree-pane').hidden = name !== 'tree';
+    (name === 'tree' ? p.tree : p.changes).refresh();
+}
+
+function fold(p, folded = !$('panel').classList.contains('folded')) {
+    $('panel').classList.toggle('folded', folded);
+    $('fold').textContent = folded ? '»' : '«';
+    $('fold').title = folded ? 'show the panel (P)' : 'fold the panel away (P)';
+    p.refolded();
+}
+
+// The lists and the details follow the selection, the state shown and the visibility.
+function followState(p) {
+    const { occ, state, data } = p;
+    // Marks occurrence i selected in the lists (its ancestors open in the tree), and details it.
+    state.signals.selectionChanged.add((i) => {
+        p.selected = i;
+        for (let k = occ.parent[i]; k >= 0; k = occ.parent[k])
+            p.expanded[k] = 1;
+        p.tree.set(treeRows(p));
+        const row = p.tree.rows.indexOf(i);
+        if (row >= 0)
+            p.tree.show(row);
+        p.changes.refresh();
+        if (i >= 0)
+            showDetails(data, occurrenceRecord(occ, i), p.frameNow(i), state.shown);
+    });
+    state.signals.shownChanged.add((shown) => {
+        if (state.selected >= 0)
+            showDetails(data, occurrenceRecord(occ, state.selected), p.frameNow(state.selected), shown);
+    });
+    state.signals.visibilityChanged.add(() => {
+        $('show-all').hidden = state.visible.every((v) => v);
+        p.tree.refresh();
+    });
+}
+
+// The panel for the page's state: a click selects (and frames), the tree's buttons hide, show
+// and isolate; the lists and the details follow the selection, the state shown and the
+// visibility. `frameNow(i)`: where occurrence i is drawn now (the details' origin);
+// `refolded()`: called when the panel folds or unfolds.
+export function panel(data, occ, state, { frameNow, refolded }) {
+    heading(data, occ);
+    const p = { data, occ, state, frameNow, refolded, selected: -1, expanded: new Uint8Array(occ.count),
+        search: $('search') };
+    p.changes = changeList(p);
+    p.tree = virtualList($('tree-list'), $('tree-more'), ROW, (i) => treeRow(p, i));
+    p.search.addEventListener('input', () => p.tree.set(treeRows(p)));
     $('show-all').addEventListener('click', () => state.showAll());
 
-    // ---- tabs and folding ----
-    function tab(name) {
-        $('tab-changes').classList.toggle('on', name === 'changes');
-        $('tab-tree').classList.toggle('on', name === 'tree');
-        $('changes-pane').hidden = name !== 'changes';
-        $('tree-pane').hidden = name !== 'tree';
-        (name === 'tree' ? tree : changes).refresh();
-    }
+    const tab = (name) => showTab(p, name);
     $('tab-changes').addEventListener('click', () => tab('changes'));
     $('tab-tree').addEventListener('click', () => tab('tree'));
     $('n-changes').textContent = occ.changes.count.toLocaleString('en');
     $('n-tree').textContent = occ.count.toLocaleString('en');
-    function fold(folded = !$('panel').classList.contains('folded')) {
-        $('panel').classList.toggle('folded', folded);
-        $('fold').textContent = folded ? '»' : '«';
-        $('fold').title = folded ? 'show the panel (P)' : 'fold the panel away (P)';
-        refolded();
-    }
-    $('fold').addEventListener('click', () => fold());
+    $('fold').addEventListener('click', () => fold(p));
 
-    changes.set(changeRows(data, occ));
-    tree.set(treeRows());
+    p.changes.set(changeRows(data, occ));
+    p.tree.set(treeRows(p));
     tab(occ.changes.count ? 'changes' : 'tree');
-
-    // Marks occurrence i selected in the lists (its ancestors open in the tree), and details it.
-    state.signals.selectionChanged.add((i) => {
-        selected = i;
-        for (let k = occ.parent[i]; k >= 0; k = occ.parent[k])
-            expanded[k] = 1;
-        tree.set(treeRows());
-        const row = tree.rows.indexOf(i);
-        if (row >= 0)
-            tree.show(row);
-        changes.refresh();
-        if (i >= 0)
-            showDetails(data, occurrenceRecord(occ, i), frameNow(i), state.shown);
-    });
-    state.signals.shownChanged.add((shown) => {
-        if (state.selected >= 0)
-            showDetails(data, occurrenceRecord(occ, state.selected), frameNow(state.selected), shown);
-    });
-    state.signals.visibilityChanged.add(() => {
-        $('show-all').hidden = state.visible.every((v) => v);
-        tree.refresh();
-    });
+    followState(p);
 
     return {
-        fold, tab,
+        fold: (folded) => fold(p, folded), tab,
         search(text) {
-            search.value = text;
+            p.search.value = text;
             tab('tree');
-            tree.set(treeRows());
+            p.tree.set(treeRows(p));
         },
     };
 }

@@ -17,11 +17,9 @@ export function instanced(geometry, count, material = solidMaterial()) {
     return mesh;
 }
 
-// outlined(i): whether occurrence i is drawn as an outline instead.
-export function solids(scene, occ, frames, outlined, state) {
-    const { modelOf } = frames;
-    const boxGeometry = shaded(new THREE.BoxGeometry(1, 1, 1));
-    const materials = { solid: solidMaterial(), faded: fadedMaterial() };
+// The occurrences not drawn as outlines, by geometry and by whether they are faded (suppressed):
+// {geometry, faded, list of occurrences} each.
+function batchesOf(occ, modelOf, outlined, boxGeometry) {
     const batches = new Map();
     for (let i = 0; i < occ.count; ++i) {
         if (outlined(i))
@@ -32,20 +30,53 @@ export function solids(scene, occ, frames, outlined, state) {
             batches.set(key, { geometry: model.drawn ? model.drawn.geometry : boxGeometry, faded, list: [] });
         batches.get(key).list.push(i);
     }
-    const grey = new THREE.Color(SUPPRESSED);
+    return batches;
+}
+
+// Each batch's instanced mesh, its instances coloured, put in the scene.
+function addMeshes(scene, batches, modelOf, grey) {
+    const materials = { solid: solidMaterial(), faded: fadedMaterial() };
     for (const b of batches.values()) {
         b.mesh = instanced(b.geometry, b.list.length, b.faded ? materials.faded : materials.solid);
         b.list.forEach((i, k) => b.mesh.setColorAt(k, b.faded ? grey : modelOf(i).colour));
         scene.add(b.mesh);
     }
-    const placementOf = (i) => (modelOf(i).drawn ? modelOf(i).shapePlacement : modelOf(i).boxPlacement);
-    const hidden = new THREE.Matrix4().makeScale(0, 0, 0);
+}
 
-    // The outline edges of every solid: its shape's own, or its box's twelve.
+// The outline edges of every solid: its shape's own, or its box's twelve.
+function edgeLinesOf(batches, modelOf) {
     let edgeLines = 0;
     for (const { list } of batches.values())
         for (const i of list)
             edgeLines += modelOf(i).drawn ? modelOf(i).drawn.edges.length / 6 : 12;
+    return edgeLines;
+}
+
+// What is drawn of each model now: as its shape or as a box, the triangles of one occurrence
+// (as the geometry drawn holds them), how many of its occurrences are shown.
+function drawnModelsOf(batches, modelOf, visible) {
+    const drawn = new Map();
+    for (const { geometry, list } of batches.values())
+        for (const i of list) {
+            const model = modelOf(i);
+            if (!drawn.has(model))
+                drawn.set(model, { name: model.name, as: model.drawn ? 'shape' : 'box', occurrences: 0,
+                    triangles: (geometry.index ? geometry.index.count : geometry.getAttribute('position').count) / 3 });
+            drawn.get(model).occurrences += visible[i];
+        }
+    return [...drawn.values()];
+}
+
+// outlined(i): whether occurrence i is drawn as an outline instead.
+export function solids(scene, occ, frames, outlined, state) {
+    const { modelOf } = frames;
+    const boxGeometry = shaded(new THREE.BoxGeometry(1, 1, 1));
+    const batches = batchesOf(occ, modelOf, outlined, boxGeometry);
+    const grey = new THREE.Color(SUPPRESSED);
+    addMeshes(scene, batches, modelOf, grey);
+    const placementOf = (i) => (modelOf(i).drawn ? modelOf(i).shapePlacement : modelOf(i).boxPlacement);
+    const hidden = new THREE.Matrix4().makeScale(0, 0, 0);
+    const edgeLines = edgeLinesOf(batches, modelOf);
 
     function place() {
         const frame = new THREE.Matrix4(), placed = new THREE.Matrix4();
@@ -79,20 +110,7 @@ export function solids(scene, occ, frames, outlined, state) {
         return hit ? listOf.get(hit.object)[hit.instanceId] : -1;
     }
 
-    // What is drawn of each model now: as its shape or as a box, the triangles of one occurrence
-    // (as the geometry drawn holds them), how many of its occurrences are shown.
-    function drawnModels() {
-        const drawn = new Map();
-        for (const { geometry, list } of batches.values())
-            for (const i of list) {
-                const model = modelOf(i);
-                if (!drawn.has(model))
-                    drawn.set(model, { name: model.name, as: model.drawn ? 'shape' : 'box', occurrences: 0,
-                        triangles: (geometry.index ? geometry.index.count : geometry.getAttribute('position').count) / 3 });
-                drawn.get(model).occurrences += state.visible[i];
-            }
-        return [...drawn.values()];
-    }
+    const drawnModels = () => drawnModelsOf(batches, modelOf, state.visible);
 
     return { boxGeometry, batches, edgeLines, place, pick, drawnModels, solidOf,
         instances: () => meshes.reduce((sum, mesh) => sum + mesh.count, 0) };

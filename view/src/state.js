@@ -18,8 +18,8 @@ class Signal {
     }
 }
 
-export function pageState(count) {
-    const signals = {
+function pageSignals() {
+    return {
         selectionChanged: new Signal(),    // (i, frame): i selected (-1: none), to be framed or not
         hoverChanged: new Signal(),        // (i): the component under the pointer (-1: none)
         shownChanged: new Signal(),        // (name): 'before' or 'after' shown
@@ -29,6 +29,10 @@ export function pageState(count) {
         explodeChanged: new Signal(),      // (amount): the exploded view's amount changed
         placed: new Signal(),              // (): the drawing was put where the state says
     };
+}
+
+export function pageState(count) {
+    const signals = pageSignals();
     const state = {
         signals,
         selected: -1,
