@@ -552,6 +552,37 @@ INSTANTIATE_TEST_SUITE_P(Session, FaultSweep, testing::ValuesIn(sweep_cases),
 // address in the add-in, so each written call counts once in the sweep's unoptimised add-in.
 // Reads the records the session tests left (ctest runs them first: they set up its fixture),
 // each newer than the add-in it swept.
+// A sweep that cannot go on: a run's folder is taken by a file, so the forked run cannot make
+// its transcript there and the sweep cannot record how it ended. The forked run tells why and
+// ends at once, writing nothing into the sweep's own transcript; the sweep forks no more, ends
+// the acts with why, and hostsim ends with status 2, saving nothing.
+TEST(FaultSweepFailure, ARunWhoseFilesCannotBeMadeEndsTheSweepTold)
+{
+    const fs::path work = fresh_folder(testing::TempDir(), "fault_sweep_failure");
+    const fs::path forks = work / "sweep", taken = forks / "fail-call.1";
+    fs::create_directories(forks);
+    std::ofstream(taken) << "not a folder";
+    const fs::path folder = fs::path(SOURCE_DIR) / "tests/sessions/place_rotated";
+    RunResult sweep = run_swept({"--scene", (folder / "scene.json").string(), "--script",
+                                 (folder / "script.txt").string(), "--fault-sweep",
+                                 forks.string()},
+                                work.string());
+    EXPECT_TRUE(sweep.exited);
+    EXPECT_EQ(sweep.status, 2);
+    const std::string err = read_text((forks / "clean" / "err").string());
+    const std::string run_told =
+        "hostsim: --fault-sweep: " + (taken / "out").string() + ": Not a directory\n";
+    const std::string sweep_told =
+        "hostsim: --fault-sweep: " + (taken / "status").string() + ": Not a directory\n";
+    EXPECT_NE(err.find(run_told), std::string::npos) << err;
+    ASSERT_GE(err.size(), sweep_told.size()) << err;
+    EXPECT_EQ(err.substr(err.size() - sweep_told.size()), sweep_told) << "told last";
+    EXPECT_FALSE(fs::exists(forks / "fail-from.1")) << "no run forked after the failure";
+    EXPECT_FALSE(fs::exists(forks / "fail-call.2"));
+    EXPECT_FALSE(fs::exists(forks / "clean" / "saved.json"));
+    fs::remove_all(work);
+}
+
 TEST(FaultSweepCoverage, EveryCallSiteOfTheAddinIsReached)
 {
     Record all;   // its report also left in fault_sweep_report.txt beside the test
