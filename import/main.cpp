@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>   // the version, for --version
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -205,8 +206,10 @@ int contained(const Run &run)
     const ChildEnd end = children.wait().front();
     if (end.exited && (end.status == 0 || end.status == 2))
         return end.status;
-    // any other end (a signal; a sanitizer's exit) is a death
+    // any other end (a signal; a sanitizer's exit) is a death, which left its progress line
     remove_temporaries(run.output, end.pid);
+    if (isatty(STDERR_FILENO))
+        std::fprintf(stderr, "\r\033[K");
     if (int signal = children.stopped_by()) {
         fail(shown_input(run.input) + ": stopped (" + strsignal(signal) + "); nothing written");
         end_by(signal);
@@ -264,6 +267,12 @@ std::string count_refused(std::string &text)
 
 int main(int argc, char **argv)
 {
+    // Memory freed is kept for the next allocation, not given back to the system at once: the
+    // mesher frees and takes again blocks of half a megabyte for every part, which otherwise
+    // were mapped, faulted in and unmapped each time (a tenth of a plant's import).
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
     standard_streams_open();
     set_output_program("hostsim-import");
     Run run;

@@ -509,6 +509,7 @@ private:
                 if (!apply(read, out_.products[parts[k]]))
                     return false;
             }
+            parts_done(parts.size(), parts.size());
         }
         for (StepProduct &p : out_.products)
             if (!p.occurrences.empty())
