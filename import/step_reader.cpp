@@ -8,6 +8,7 @@
 
 #include <BRepBndLib.hxx>
 #include <Bnd_Box.hxx>
+#include <Interface_Static.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Message_Printer.hxx>
@@ -63,6 +64,25 @@ protected:
         if (!line.empty())
             all += (all.empty() ? "" : "; ") + line;
     }
+};
+
+// While it lives, a part's shape is transferred in its own frame alone, as the importer places
+// its occurrences itself: OpenCASCADE's "root transformation" is off, which else looked, for
+// each part transferred, through every entity sharing its representation's context (in a plant,
+// every part's), so that the transfers took time growing with the square of the parts.
+class PartsInTheirOwnFrames {
+public:
+    PartsInTheirOwnFrames() : was_(Interface_Static::IVal(name_))
+    {
+        Interface_Static::SetIVal(name_, 0);
+    }
+    ~PartsInTheirOwnFrames() { Interface_Static::SetIVal(name_, was_); }
+    PartsInTheirOwnFrames(const PartsInTheirOwnFrames &) = delete;
+    PartsInTheirOwnFrames &operator=(const PartsInTheirOwnFrames &) = delete;
+
+private:
+    static constexpr const char *name_ = "read.step.root.transformation";
+    int was_;
 };
 
 // While it lives, the default messenger's messages go to a collector instead of its printers.
@@ -483,6 +503,7 @@ private:
     // same reads applied in part order); then each assembly's box from its parts'.
     bool shapes()
     {
+        PartsInTheirOwnFrames own_frames;
         std::vector<std::size_t> node_of(out_.products.size());
         for (std::size_t n = 0; n < nodes_.size(); ++n)
             if (index_[n] != none)
