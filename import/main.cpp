@@ -143,6 +143,7 @@ int import(const Run &run, const ChildChannel &parent)
     options.detail = run.detail;
     options.max_triangles = run.max_triangles;
     options.jobs = run.jobs;
+    options.free_at_end = false;   // this process ends once the scene is written
     options.parsing = options.transferring = [&parent](const std::string &where) {
         parent.tell(Stage::reading, where);
     };

@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <memory>
 #include <regex>
 
 #include "contained.h"
@@ -872,5 +873,9 @@ std::size_t keep_triangles_within(StepAssembly &step, long long max_triangles)
 bool read_step(const std::string &path, const ReadOptions &options, StepAssembly &out,
                std::string &error)
 {
-    return AssemblyReader(options, out).run(path, error);
+    auto reader = std::make_unique<AssemblyReader>(options, out);
+    const bool done = reader->run(path, error);
+    if (!options.free_at_end)
+        static_cast<void>(reader.release());   // left to the process's end
+    return done;
 }

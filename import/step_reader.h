@@ -71,6 +71,10 @@ struct ReadOptions {
     // worker that dies ends the others at once and the reading with a message naming its part
     // and stage (died()); a signal that stops this process stops them and then ends it.
     unsigned jobs = 1;
+    // false: the parsed files and the parts' transfers are left standing at the end, for a
+    // process that ends as soon as the scene is written (freeing them took a thirtieth of a
+    // plant's import).
+    bool free_at_end = true;
     // Told before each file is parsed ("FILE"), and, here and not in a worker, before each
     // part's shape is transferred and meshed ("FILE: #742 (product "nut")"): where the import
     // was, should it die there.
