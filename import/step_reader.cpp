@@ -16,6 +16,11 @@
 #include <TopoDS.hxx>
 #include <StepData_StepModel.hxx>
 #include <TopoDS_Shape.hxx>
+#include <TopoDS_TShape.hxx>
+#include <TransferBRep.hxx>
+#include <Transfer_TransientProcess.hxx>
+#include <XSControl_TransferReader.hxx>
+#include <XSControl_WorkSession.hxx>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,6 +34,8 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <unordered_map>
 #include <regex>
 
 #include "shown.h"   // shown_input
@@ -86,7 +93,58 @@ struct File {
     std::string path;   // as messages show it
     STEPControl_Reader reader;
     FileStructure structure;
+    // The colours of the shapes transferred so far that a styled item names (by the shape's
+    // TShape, whatever its place), and how many of the reader's transferred entities were
+    // looked at for them: each once, however many parts share them.
+    std::unordered_map<const TopoDS_TShape *, std::uint32_t> shape_colours;
+    int entities_seen = 0;
 };
+
+// The shapes the file's styled items name, among those transferred since the last look.
+void take_shape_colours(File &file)
+{
+    if (file.structure.colours.empty())
+        return;
+    Handle(Transfer_TransientProcess) process =
+        file.reader.WS()->TransferReader()->TransientProcess();
+    if (process.IsNull())
+        return;
+    for (; file.entities_seen < process->NbMapped(); ++file.entities_seen) {
+        const int k = file.entities_seen + 1;
+        auto styled = file.structure.colours.find(process->Mapped(k).get());
+        if (styled == file.structure.colours.end())
+            continue;
+        TopoDS_Shape shape = TransferBRep::ShapeResult(process->MapItem(k));
+        if (!shape.IsNull())
+            file.shape_colours.emplace(shape.TShape().get(), styled->second);
+    }
+}
+
+// The colour of each face of a part's shape: its own, else that of the shell, the solid or the
+// compound holding it, the nearest first.
+FaceColour face_colours_of(const File &file, const TopoDS_Shape &part)
+{
+    if (file.shape_colours.empty())
+        return nullptr;
+    auto faces = std::make_shared<std::unordered_map<const TopoDS_TShape *, std::uint32_t>>();
+    for (TopAbs_ShapeEnum kind : {TopAbs_COMPOUND, TopAbs_SOLID, TopAbs_SHELL, TopAbs_FACE})
+        for (TopExp_Explorer holder(part, kind); holder.More(); holder.Next()) {
+            auto coloured = file.shape_colours.find(holder.Current().TShape().get());
+            if (coloured == file.shape_colours.end())
+                continue;
+            for (TopExp_Explorer face(holder.Current(), TopAbs_FACE); face.More(); face.Next())
+                (*faces)[face.Current().TShape().get()] = coloured->second;
+        }
+    if (faces->empty())
+        return nullptr;
+    return [faces](const TopoDS_Face &face, std::uint32_t &rgb) {
+        auto found = faces->find(face.TShape().get());
+        if (found == faces->end())
+            return false;
+        rgb = found->second;
+        return true;
+    };
+}
 
 const std::size_t none = std::size_t(-1);
 
@@ -430,16 +488,20 @@ private:
                 return doubts_.fail(part.label + ": product " + quoted_name(part.name) +
                                     ": its shape reaches out of range");
         p.has_box = true;
+        take_shape_colours(file);
+        FaceColour colour = face_colours_of(file, shape);
         if (options_.shapes)
-            mesh(shape, where, part, p);
+            mesh(shape, colour, where, part, p);
+        else
+            p.colours = face_colours(shape, colour);
         return true;
     }
 
     // The part's mesh within the triangles allowed: --max-triangles (above it the part keeps
     // its box alone, as it would among the other parts) and the most a part holds (above it a
     // coarser mesh, told).
-    void mesh(const TopoDS_Shape &shape, const std::string &where, const FileProduct &part,
-              StepProduct &p)
+    void mesh(const TopoDS_Shape &shape, const FaceColour &colour, const std::string &where,
+              const FileProduct &part, StepProduct &p)
     {
         if (options_.meshing)
             options_.meshing(where);
@@ -452,7 +514,8 @@ private:
         };
         Shape mesh;
         Meshed meshed = mesh_part(shape, p.box_min, p.box_max, options_.detail, most,
-                                  coarse_tries, mesh, placed);
+                                  coarse_tries, mesh, colour, placed);
+        p.colours = std::move(meshed.colours);
         const std::string above = "at the asked detail its mesh would pass " +
                                   std::to_string(options_.part_triangles) + " triangles";
         if (meshed.outcome == Meshed::TooFine && !coarse_tries)

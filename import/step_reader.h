@@ -29,6 +29,8 @@ struct StepProduct {
     bool has_box = false;                      // its shape's bounding box in its own frame
     Vec3 box_min{}, box_max{};
     std::optional<Shape> shape;   // a part's mesh, within its box
+    // A part's colours from the file (part_mesh.h, Meshed::colours); runs only with its shape.
+    std::optional<Colours> colours;
 };
 
 struct StepAssembly {
