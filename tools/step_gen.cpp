@@ -150,10 +150,10 @@ Product box_part(int k)
 int styled(int item, const std::string &colour, int over = 0)
 {
     int c = put(colour);
-    int fill = put("FILL_AREA_STYLE('',(" + ref(put("FILL_AREA_STYLE_COLOUR(''," + ref(c) + ")")) +
-                   "))");
-    int side = put("SURFACE_SIDE_STYLE('',(" + ref(put("SURFACE_STYLE_FILL_AREA(" + ref(fill) + ")")) +
-                   "))");
+    int fill =
+        put("FILL_AREA_STYLE('',(" + ref(put("FILL_AREA_STYLE_COLOUR(''," + ref(c) + ")")) + "))");
+    int side = put("SURFACE_SIDE_STYLE('',(" +
+                   ref(put("SURFACE_STYLE_FILL_AREA(" + ref(fill) + ")")) + "))");
     int usage = put("SURFACE_STYLE_USAGE(.BOTH.," + ref(side) + ")");
     int assignment = put("PRESENTATION_STYLE_ASSIGNMENT((" + ref(usage) + "))");
     if (over)
@@ -256,8 +256,9 @@ int main(int argc, char **argv)
 {
     const std::string kind = argc > 1 ? argv[1] : "";
     const long n = argc > 2 ? std::atol(argv[2]) : 0;
-    const long parts =
-        kind == "distinct" || kind == "colours" ? n : argc > 3 ? std::atol(argv[3]) : 1;
+    const long parts = kind == "distinct" || kind == "colours" ? n
+                       : argc > 3                              ? std::atol(argv[3])
+                                                               : 1;
     if (!((kind == "flat" && argc == 3) || (kind == "nested" && argc == 4) ||
           (kind == "distinct" && argc == 3) || (kind == "colours" && argc == 3)) ||
         n < 1 || parts < 1)

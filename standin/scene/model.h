@@ -119,9 +119,9 @@ public:
                             // models in order, so serial - models[0].serial is the index
     bool has_box = false;   // its bounding box in its own frame, when the scene gives one
     Vec3 box_min{}, box_max{};
-    std::optional<Shape> shape;   // only with a box
+    std::optional<Shape> shape;       // only with a box
     std::optional<Colours> colours;   // runs only with a shape
-    Blocks<Feature> features;     // they never move as more are added
+    Blocks<Feature> features;         // they never move as more are added
 
     // ---- what the builder keeps up (builder.h), to read
     // The index in features of the feature with that id, or no_feature (feature_index()).

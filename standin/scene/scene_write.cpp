@@ -30,7 +30,6 @@ std::string colours_text(const Colours &colours)
     return text + "}";
 }
 
-
 // One feature's values as a small tree, printed as the JSON library prints each value and
 // indented so that every array or object that fits in `width` columns stays on one line. The tree's
 // storage is kept from one feature to the next, so a scene of any size costs one feature's.

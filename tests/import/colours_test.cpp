@@ -48,8 +48,8 @@ protected:
     {
         work = (fs::temp_directory_path() /
                 ("colours_" +
-                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                 "_" + std::to_string(getpid())))
+                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                 std::to_string(getpid())))
                    .string();
         fs::remove_all(work);
         fs::create_directories(work);
@@ -69,8 +69,8 @@ protected:
     std::string generated(int parts)
     {
         std::string path = work + "/colours.stp";
-        EXPECT_EQ(std::system((shell_quoted(STEP_GEN) + " colours " + std::to_string(parts) +
-                               " >" + shell_quoted(path))
+        EXPECT_EQ(std::system((shell_quoted(STEP_GEN) + " colours " + std::to_string(parts) + " >" +
+                               shell_quoted(path))
                                   .c_str()),
                   0);
         return path;
@@ -240,8 +240,8 @@ TEST_F(ColourTest, WhatEachPartKeepsWithAndWithoutItsShape)
         // hostsim loads it and saves the same text
         std::ofstream(work + "/empty.txt");
         RunResult r = run_program(HOSTSIM,
-                                  {"--scene", work + "/scene.json", "--script",
-                                   work + "/empty.txt", "--save", work + "/saved.json"},
+                                  {"--scene", work + "/scene.json", "--script", work + "/empty.txt",
+                                   "--save", work + "/saved.json"},
                                   work);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(read_text(work + "/saved.json"), read_text(work + "/scene.json"));

@@ -75,13 +75,14 @@ TEST(SceneRoundTrip, ColoursSaveAsTheyWereRead)
         R"(      "colours": {"runs": [[1, 1, "#ffffff"]]},)",
         R"(      "colours": {"model": "#000000"},)",
     };
-    const std::string shape = R"("box": {"min": [0, 0, 0], "max": [1, 2, 3]}, "shape": {"vertices": 3, "triangles": 2, "positions": "AAAAAAAA//8AAAAAAAD/////", "indices": "AAABAAIAAgABAAAA"}, )";
+    const std::string shape =
+        R"("box": {"min": [0, 0, 0], "max": [1, 2, 3]}, "shape": {"vertices": 3, "triangles": 2, "positions": "AAAAAAAA//8AAAAAAAD/////", "indices": "AAABAAIAAgABAAAA"}, )";
     for (const std::string &line : lines) {
         SCOPED_TRACE(line);
         const bool shaped = line.find("runs") != std::string::npos;
         const std::string text = R"({"models": [{"name": "A", "type": "part", )" +
-                                 (shaped ? shape : std::string()) + line.substr(6, line.size() - 7) +
-                                 R"(, "features": []}]})";
+                                 (shaped ? shape : std::string()) +
+                                 line.substr(6, line.size() - 7) + R"(, "features": []}]})";
         session() = Session();
         std::string error;
         ASSERT_TRUE(load_scene_text(text, "colours.json", error)) << error;
@@ -92,7 +93,6 @@ TEST(SceneRoundTrip, ColoursSaveAsTheyWereRead)
     }
     session() = Session();
 }
-
 
 TEST(SceneRoundTrip, ALargeModelSavesAFeatureALineWithEveryResolvedPosition)
 {
