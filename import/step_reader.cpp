@@ -18,6 +18,11 @@
 #include <TopoDS.hxx>
 #include <StepData_StepModel.hxx>
 #include <TopoDS_Shape.hxx>
+#include <TopoDS_TShape.hxx>
+#include <TransferBRep.hxx>
+#include <Transfer_TransientProcess.hxx>
+#include <XSControl_TransferReader.hxx>
+#include <XSControl_WorkSession.hxx>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -35,6 +40,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <regex>
 
 #include "contained.h"
@@ -112,7 +118,58 @@ struct File {
     std::string path;   // as messages show it
     STEPControl_Reader reader;
     FileStructure structure;
+    // The colours of the shapes transferred so far that a styled item names (by the shape's
+    // TShape, whatever its place), and how many of the reader's transferred entities were
+    // looked at for them: each once, however many parts share them.
+    std::unordered_map<const TopoDS_TShape *, std::uint32_t> shape_colours;
+    int entities_seen = 0;
 };
+
+// The shapes the file's styled items name, among those transferred since the last look.
+void take_shape_colours(File &file)
+{
+    if (file.structure.colours.empty())
+        return;
+    Handle(Transfer_TransientProcess) process =
+        file.reader.WS()->TransferReader()->TransientProcess();
+    if (process.IsNull())
+        return;
+    for (; file.entities_seen < process->NbMapped(); ++file.entities_seen) {
+        const int k = file.entities_seen + 1;
+        auto styled = file.structure.colours.find(process->Mapped(k).get());
+        if (styled == file.structure.colours.end())
+            continue;
+        TopoDS_Shape shape = TransferBRep::ShapeResult(process->MapItem(k));
+        if (!shape.IsNull())
+            file.shape_colours.emplace(shape.TShape().get(), styled->second);
+    }
+}
+
+// The colour of each face of a part's shape: its own, else that of the shell, the solid or the
+// compound holding it, the nearest first.
+FaceColour face_colours_of(const File &file, const TopoDS_Shape &part)
+{
+    if (file.shape_colours.empty())
+        return nullptr;
+    auto faces = std::make_shared<std::unordered_map<const TopoDS_TShape *, std::uint32_t>>();
+    for (TopAbs_ShapeEnum kind : {TopAbs_COMPOUND, TopAbs_SOLID, TopAbs_SHELL, TopAbs_FACE})
+        for (TopExp_Explorer holder(part, kind); holder.More(); holder.Next()) {
+            auto coloured = file.shape_colours.find(holder.Current().TShape().get());
+            if (coloured == file.shape_colours.end())
+                continue;
+            for (TopExp_Explorer face(holder.Current(), TopAbs_FACE); face.More(); face.Next())
+                (*faces)[face.Current().TShape().get()] = coloured->second;
+        }
+    if (faces->empty())
+        return nullptr;
+    return [faces](const TopoDS_Face &face, std::uint32_t &rgb) {
+        auto found = faces->find(face.TShape().get());
+        if (found == faces->end())
+            return false;
+        rgb = found->second;
+        return true;
+    };
+}
 
 const std::size_t none = std::size_t(-1);
 
@@ -189,21 +246,52 @@ bool taken(const std::string &in, std::size_t &at, int &v)
     return true;
 }
 
+bool taken(const std::string &in, std::size_t &at, std::uint32_t &v)
+{
+    std::uint64_t wide;
+    if (!taken(in, at, wide) || wide > std::numeric_limits<std::uint32_t>::max())
+        return false;
+    v = std::uint32_t(wide);
+    return true;
+}
+
+// A part's colours: whether it has the model's, that colour, the count of runs, each run.
+bool taken_colours(const std::string &in, std::size_t &at, Colours &colours)
+{
+    std::uint64_t count = 0;
+    if (!taken(in, at, colours.has_model) || !taken(in, at, colours.model) ||
+        !taken(in, at, count) || count > (in.size() - at) / 24)
+        return false;
+    colours.runs.resize(std::size_t(count));
+    for (ColourRun &run : colours.runs)
+        if (!taken(in, at, run.first) || !taken(in, at, run.count) || !taken(in, at, run.rgb))
+            return false;
+    return true;
+}
+
 // The fields write_part carries, as PartRead and Shape hold them: a field added to either and
 // not here, and so not carried from a worker, stops the build.
 struct CarriedShape {
     int vertices, triangles;
     std::string positions, indices;
 };
+struct CarriedColours {
+    bool has_model;
+    std::uint32_t model;
+    std::vector<ColourRun> runs;   // each its three numbers
+};
+static_assert(sizeof(ColourRun) == 3 * sizeof(std::uint32_t), "a field of ColourRun not carried");
 struct CarriedPart {
     bool has_box;
     Vec3 box_min, box_max;
     std::optional<CarriedShape> shape;
+    std::optional<CarriedColours> colours;
     std::string note;
     bool too_fine;
     std::string error;
 };
-static_assert(sizeof(Shape) == sizeof(CarriedShape) && sizeof(PartRead) == sizeof(CarriedPart),
+static_assert(sizeof(Shape) == sizeof(CarriedShape) && sizeof(Colours) == sizeof(CarriedColours) &&
+                  sizeof(PartRead) == sizeof(CarriedPart),
               "a field of PartRead or Shape that write_part and read_part do not carry");
 
 // A product of any file; one that names a file for its shape takes the content of that file's
@@ -557,6 +645,7 @@ private:
         p.box_min = read.box_min;
         p.box_max = read.box_max;
         p.shape = std::move(read.shape);
+        p.colours = std::move(read.colours);
         if (!read.note.empty())
             out_.notes.push_back(read.note);
         out_.too_fine += read.too_fine;
@@ -676,15 +765,19 @@ private:
                 return;
             }
         read.has_box = true;
+        take_shape_colours(file);
+        FaceColour colour = face_colours_of(file, shape);
         if (options_.shapes)
-            mesh(shape, where, part, read, told);
+            mesh(shape, colour, where, part, read, told);
+        else
+            read.colours = face_colours(shape, colour);
     }
 
     // The part's mesh within the triangles allowed: --max-triangles (above it the part keeps
     // its box alone, as it would among the other parts) and the most a part holds (above it a
     // coarser mesh, told).
-    void mesh(const TopoDS_Shape &shape, const std::string &where, const FileProduct &part,
-              PartRead &read, const Telling &told)
+    void mesh(const TopoDS_Shape &shape, const FaceColour &colour, const std::string &where,
+              const FileProduct &part, PartRead &read, const Telling &told)
     {
         told.where(Stage::meshing, where);
         const long long most = std::min(options_.max_triangles, options_.part_triangles);
@@ -696,7 +789,8 @@ private:
         };
         Shape mesh;
         Meshed meshed = mesh_part(shape, read.box_min, read.box_max, options_.detail, most,
-                                  coarse_tries, mesh, placed);
+                                  coarse_tries, mesh, colour, placed);
+        read.colours = std::move(meshed.colours);
         const std::string above = "at the asked detail its mesh would pass " +
                                   std::to_string(options_.part_triangles) + " triangles";
         if (meshed.outcome == Meshed::TooFine && !coarse_tries)
@@ -775,6 +869,15 @@ void write_part(const PartRead &part, std::string &out)
         put(out, part.shape->positions);
         put(out, part.shape->indices);
     }
+    put(out, bool(part.colours));
+    if (part.colours) {
+        put(out, part.colours->has_model);
+        put(out, std::uint64_t(part.colours->model));
+        put(out, std::uint64_t(part.colours->runs.size()));
+        for (const ColourRun &run : part.colours->runs)
+            for (std::uint32_t v : {run.first, run.count, run.rgb})
+                put(out, std::uint64_t(v));
+    }
     put(out, part.note);
     put(out, part.too_fine);
     put(out, part.error);
@@ -794,6 +897,11 @@ bool read_part(const std::string &in, std::size_t &at, PartRead &part)
         ok = taken(in, at, shape.vertices) && taken(in, at, shape.triangles) &&
              taken(in, at, shape.positions) && taken(in, at, shape.indices);
     }
+    bool coloured = false;
+    ok = ok && taken(in, at, coloured);
+    part.colours.reset();
+    if (ok && coloured)
+        ok = taken_colours(in, at, part.colours.emplace());
     return ok && taken(in, at, part.note) && taken(in, at, part.too_fine) &&
            taken(in, at, part.error);
 }

@@ -29,6 +29,8 @@ struct StepProduct {
     bool has_box = false;                      // its shape's bounding box in its own frame
     Vec3 box_min{}, box_max{};
     std::optional<Shape> shape;   // a part's mesh, within its box
+    // A part's colours from the file (part_mesh.h, Meshed::colours); runs only with its shape.
+    std::optional<Colours> colours;
 };
 
 // What reading a part's shape gives, done here or in a worker process (ReadOptions::jobs); it is
@@ -38,6 +40,7 @@ struct PartRead {
     bool has_box = false;          // its shape's bounding box in its own frame
     Vec3 box_min{}, box_max{};
     std::optional<Shape> shape;    // its mesh, within its box
+    std::optional<Colours> colours;   // its colours from the file (part_mesh.h, Meshed::colours)
     std::string note;              // a line of its own: meshed coarser than asked, or not at all
     bool too_fine = false;         // its mesh alone would pass max_triangles: its box alone
     std::string error;             // the reading stops at this part: "FILE: what"

@@ -81,6 +81,11 @@ void SceneReader::take_shape(json &j)
     read_shape(j, value_where(), model());
 }
 
+void SceneReader::take_colours(json &j)
+{
+    read_colours(j, value_where(), links_.build, model_at(), model());
+}
+
 // ---- what an object's end checks ------------------------------------------------------
 
 // Every key of the object's rows that is needed is there, in the rows' order.

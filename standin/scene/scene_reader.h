@@ -224,6 +224,7 @@ private:
     void take_placed_model(std::string &s);
     void take_box(json &j);
     void take_shape(json &j);
+    void take_colours(json &j);
 
     void needed_keys(const Frame &top);
     void end_position();

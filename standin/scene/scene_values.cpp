@@ -144,6 +144,52 @@ void read_shape(json &j, const std::string &where, Model &model)
     model.shape = std::move(shape);
 }
 
+namespace {
+
+std::uint32_t colour(const json &j, const std::string &where)
+{
+    std::uint32_t rgb = 0;
+    if (!j.is_string() || !colour_from_text(j.get_ref<const std::string &>(), rgb))
+        refuse(where, "a colour \"#rrggbb\" (six lower-case hex digits) is expected");
+    return rgb;
+}
+
+}   // namespace
+
+void read_colours(const json &j, const std::string &where, ModelBuilder &build, std::size_t m,
+                  const Model &model)
+{
+    Colours colours;
+    try {
+        allow_keys(j, where, {"model", "runs"});
+        if (!j.contains("model") && !j.contains("runs"))
+            refuse(where, "\"model\" or \"runs\" is expected");
+        if (j.contains("model")) {
+            colours.has_model = true;
+            colours.model = colour(j["model"], where + ".model");
+        }
+        if (j.contains("runs")) {
+            const json &runs = j["runs"];
+            if (!runs.is_array() || runs.empty())
+                refuse(where + ".runs", "an array of at least one run is expected");
+            for (std::size_t i = 0; i < runs.size(); ++i) {
+                const std::string at = where + ".runs[" + std::to_string(i) + "]";
+                const json &run = runs[i];
+                if (!run.is_array() || run.size() != 3)
+                    refuse(at, "[first triangle, count, colour] is expected");
+                colours.runs.push_back(
+                    {static_cast<std::uint32_t>(shape_count(run[0], at + "[0]", 0)),
+                     static_cast<std::uint32_t>(shape_count(run[1], at + "[1]", 1)),
+                     colour(run[2], at + "[2]")});
+            }
+        }
+    } catch (SceneError &e) {
+        e.why += " (the colours of " + model.name + ")";
+        throw;
+    }
+    check(build.set_colours(m, std::move(colours)));
+}
+
 // What is wrong with a model or feature name, or null: 1 to 31 characters, no control
 // character, and not "#" first, which is how references by id begin.
 const char *name_problem(const std::string &s)

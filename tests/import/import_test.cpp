@@ -939,8 +939,11 @@ TEST_F(ImportTest, TheSameSceneWhateverTheJobs)
     const std::string plant = work + "/plant.stp";
     ASSERT_EQ(
         std::system((shell_quoted(STEP_GEN) + " distinct 200 >" + shell_quoted(plant)).c_str()), 0);
+    const std::string coloured = work + "/coloured.stp";   // faces in colours of their own
+    ASSERT_EQ(
+        std::system((shell_quoted(STEP_GEN) + " colours 8 >" + shell_quoted(coloured)).c_str()), 0);
     for (const std::string &input :
-         {as1, std::string(STEP_DATA) + "/s1/s1-tu-203.stp", plant}) {
+         {as1, std::string(STEP_DATA) + "/s1/s1-tu-203.stp", plant, coloured}) {
         SCOPED_TRACE(input);
         long long triangles = 0;
         const json whole = imported(input, {"--jobs", "1"});
@@ -962,6 +965,12 @@ TEST_F(ImportTest, TheSameSceneWhateverTheJobs)
                 alone = read_text(scene);
                 EXPECT_NE(lines[0].find(" keep their boxes alone: "), std::string::npos) << r.err;
                 EXPECT_NE(alone.find("\"shape\""), std::string::npos);
+                if (input != plant) {
+                    EXPECT_NE(alone.find("\"colours\""), std::string::npos);
+                }
+                if (input == coloured) {
+                    EXPECT_NE(alone.find("\"runs\""), std::string::npos);
+                }
                 continue;
             }
             EXPECT_EQ(read_text(scene), alone);

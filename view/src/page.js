@@ -46,6 +46,8 @@ function bindTools(state, act) {
     click('show-after', () => state.show('after'));
     click('fit', () => act.fit());
     click('labels', () => state.showLabels());
+    click('colour-file', () => state.colourBy('file'));
+    click('colour-model', () => state.colourBy('model'));
     click('below', act.below);
     click('perspective', () => act.project(false));
     click('orthographic', () => act.project(true));
@@ -53,7 +55,7 @@ function bindTools(state, act) {
         click(`view-${name}`, () => act.fit(VIEWS[name]));
     const keys = {
         b: () => state.show('before'), a: () => state.show('after'), f: act.frameSelection,
-        l: () => state.showLabels(), p: act.fold, o: () => act.project(act.isPerspective()),
+        l: () => state.showLabels(), p: act.fold, c: () => state.colourBy(state.colours === 'file' ? 'model' : 'file'), o: () => act.project(act.isPerspective()),
         1: () => act.fit(VIEWS.top), 2: () => act.fit(VIEWS.front), 3: () => act.fit(VIEWS.right),
         4: () => act.fit(VIEWS.iso), escape: () => state.select(-1),
     };
@@ -66,6 +68,10 @@ function bindTools(state, act) {
         $('show-after').classList.toggle('on', shown === 'after');
     });
     state.signals.labelsChanged.add((shown) => $('labels').classList.toggle('on', shown));
+    state.signals.coloursChanged.add((by) => {
+        $('colour-file').classList.toggle('on', by === 'file');
+        $('colour-model').classList.toggle('on', by === 'model');
+    });
     // The explode slider (its own card, bottom right): 0 to 2 in hundredths, the amount the
     // state holds.
     const explode = $('explode');
@@ -162,7 +168,7 @@ function start() {
     const { signals } = state;
     signals.selectionChanged.add((i, framed) => (framed && i >= 0 ? frame.frameSelection() : render()));
     for (const signal of [signals.hoverChanged, signals.shownChanged, signals.visibilityChanged,
-        signals.sectionChanged, signals.labelsChanged, signals.explodeChanged])
+        signals.sectionChanged, signals.labelsChanged, signals.explodeChanged, signals.coloursChanged])
         signal.add(render);
 
     drawing.place();
@@ -192,6 +198,20 @@ function expose(data, occ, drawing, camera, state, actions) {
         section: (cut) => state.cut(cut),
         // Moves the top-level components out by amount (state.js's explode); 0 puts them back.
         explode: (amount) => state.explodeBy(amount),
+        // Colours the parts by the file's colours ('file') or by model ('model').
+        colourBy: (by) => state.colourBy(by),
+        // Shows only the component at path and its contents (as the tree's isolate, without
+        // selecting it); false when there is none. showAll() shows every one again.
+        isolate: (path) => {
+            const i = occ.path.indexOf(path);
+            let end = i + 1;
+            while (i >= 0 && end < occ.count && occ.depth[end] > occ.depth[i])
+                ++end;
+            if (i >= 0)
+                state.setVisible(i, end, true, true);
+            return i >= 0;
+        },
+        showAll: () => state.showAll(),
         // The csys that may carry a name as drawn now: model, csys name, origin (top assembly's frame).
         csys: () => drawing.named.map((n) => ({ model: n.model.name, name: n.csys.name,
             origin: n.position.clone().add(occ.origin).toArray() })),
