@@ -1015,8 +1015,8 @@ const cases = {
                 // the switch: C swaps, and the tool bar shows which
                 await page.evaluate(() => window.hostsimView.colourBy('file'));
                 await page.keyboard.press('c');
-                const on = await page.$$eval('#colour-file, #colour-model', (b) => b.map((x) => x.classList.contains('on')));
-                expect(on.join() === 'false,true', `${f.name}: C did not swap to colours by model: ${on}`);
+                const on = await page.$eval('#colours', (b) => b.classList.contains('on'));
+                expect(!on, `${f.name}: C did not swap to colours by model`);
             });
         }
     },

@@ -46,8 +46,7 @@ function bindTools(state, act) {
     click('show-after', () => state.show('after'));
     click('fit', () => act.fit());
     click('labels', () => state.showLabels());
-    click('colour-file', () => state.colourBy('file'));
-    click('colour-model', () => state.colourBy('model'));
+    click('colours', () => state.colourBy(state.colours === 'file' ? 'model' : 'file'));
     click('below', act.below);
     click('perspective', () => act.project(false));
     click('orthographic', () => act.project(true));
@@ -68,10 +67,7 @@ function bindTools(state, act) {
         $('show-after').classList.toggle('on', shown === 'after');
     });
     state.signals.labelsChanged.add((shown) => $('labels').classList.toggle('on', shown));
-    state.signals.coloursChanged.add((by) => {
-        $('colour-file').classList.toggle('on', by === 'file');
-        $('colour-model').classList.toggle('on', by === 'model');
-    });
+    state.signals.coloursChanged.add((by) => $('colours').classList.toggle('on', by === 'file'));
     // The explode slider (its own card, bottom right): 0 to 2 in hundredths, the amount the
     // state holds.
     const explode = $('explode');
