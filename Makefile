@@ -127,11 +127,12 @@ bench: build
 
 # The STEP importer's time beside OpenCASCADE's parse alone, on AS1 and on generated plants of
 # 10,000 and 100,000 occurrences (tools/step_gen.cpp); one table (bench/import_bench.cpp). Then
-# plants of 1,000 and 10,000 distinct parts beside OpenCASCADE's plain way (read, document
-# transfer, each part meshed).
+# plants of 1,000, 3,000 and 10,000 distinct parts at --jobs 1 beside OpenCASCADE's plain way
+# (read, document transfer, each part meshed), their wall time at --jobs 1 and 2, and the serial
+# share.
 bench-import: build
 	nice $(BUILD)/bench/import_bench $(BUILD)/import/hostsim-import $(STEP_DATA) $(BUILD)
-	nice $(BUILD)/bench/import_bench --distinct $(BUILD)/import/hostsim-import $(BUILD) 1000 10000
+	nice $(BUILD)/bench/import_bench --distinct $(BUILD)/import/hostsim-import $(BUILD) 1000 3000 10000
 
 # How long the 3D page takes to open in headless Chromium (WebGL in software): its script and
 # its first frame, the best of three opens, on the 100,000-component plant (boxes), AS1 and S1

@@ -10,14 +10,19 @@
 // with the default bounds and with --max-triangles 1000: its time and peak memory.
 //
 // With --distinct, plants of that many distinct box parts, each placed once (step_gen distinct):
-// the import with shapes beside OpenCASCADE's plain way with the same file (read, the document
-// transfer, each part meshed at the importer's deflection), their ratio, and the growth of each
-// figure from the row ten times smaller.
+// the import with shapes at --jobs 1 beside OpenCASCADE's plain way with the same file (read, the
+// document transfer, each part meshed at the importer's deflection), their ratio, and the growth
+// of the import's processor time and peak memory from the row ten times smaller; then its wall
+// time at --jobs 1 and --jobs 2 and their ratio (meaningful on a machine otherwise idle only),
+// and the serial share of its processor time at --jobs 1: the parse and the structure before the
+// parts' shapes, the scene's building and writing after them (import_bench --phases).
 //
 // import_bench IMPORTER STEP_DATA WORK       the table
 // import_bench --distinct IMPORTER WORK P... the distinct parts' table
 // import_bench --read FILE                   OpenCASCADE's parse alone
 // import_bench --plain FILE                  OpenCASCADE's plain way
+// import_bench --phases FILE SCENE           the import's phases, processor seconds: before the
+//                                            parts' shapes, the shapes, after them
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -25,7 +30,9 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -41,7 +48,9 @@
 #include <XCAFDoc_ShapeTool.hxx>
 
 #include "part_mesh.h"     // part_deflection, angular_deflection
-#include "step_reader.h"   // parse_step, the importer's own
+#include "scene.h"         // save_scene
+#include "scene_build.h"   // load_assembly
+#include "step_reader.h"   // parse_step, read_step: the importer's own
 
 extern char **environ;
 
@@ -86,9 +95,52 @@ int plain_way(const char *path)
     return meshed > 0 ? 0 : 1;
 }
 
+double processor_seconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The import as hostsim-import does it at --jobs 1, in this process, timed by phase: the
+// processor time before the parts' shapes (the parse and the structure), the shapes, and after
+// them (the scene built and written); printed as three numbers.
+int phases(const char *path, const char *scene)
+{
+    const double start = processor_seconds();
+    double shapes_start = -1;
+    ReadOptions options;
+    options.stage = [&shapes_start](const std::string &stage) {
+        if (shapes_start < 0 && stage.rfind("shapes: ", 0) == 0)
+            shapes_start = processor_seconds();
+    };
+    StepAssembly step;
+    std::string error;
+    if (!read_step(path, options, step, error) || shapes_start < 0) {
+        std::fprintf(stderr, "import_bench: %s\n", error.c_str());
+        return 1;
+    }
+    const double shapes_end = processor_seconds();
+    std::vector<std::string> notes;
+    keep_triangles_within(step, options.max_triangles);
+    ImportNames names;
+    names.top = "plant";
+    ModelState models;
+    bool own_top = false;
+    if (!load_assembly(step, names, path, models, notes, own_top).is_ok() ||
+        !save_scene(models, scene, error)) {
+        std::fprintf(stderr, "import_bench: %s: cannot be built or written\n", scene);
+        return 1;
+    }
+    std::printf("%.3f %.3f %.3f\n", shapes_start - start, shapes_end - shapes_start,
+                processor_seconds() - shapes_end);
+    return 0;
+}
+
 struct Measure {
     double seconds = -1;    // the best processor time; negative when a run failed
     double megabytes = 0;   // the peak resident memory of that run, its children included
+    double wall = -1;       // the best wall time
 };
 
 // The command over the runs, standard error to /dev/null (the importer's summary).
@@ -106,43 +158,59 @@ Measure best(const std::vector<std::string> &args, int runs)
         pid_t pid;
         int status = 0;
         rusage usage{};
+        const auto start = std::chrono::steady_clock::now();
         if (posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ) != 0 ||
             wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
             WEXITSTATUS(status) != 0) {
             best.seconds = -1;
             break;
         }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                                .count();
         auto time = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
         double seconds = time(usage.ru_utime) + time(usage.ru_stime);
-        if (best.seconds < 0 || seconds < best.seconds)
-            best = {seconds, double(usage.ru_maxrss) / 1024};
+        if (best.seconds < 0 || seconds < best.seconds) {
+            best.seconds = seconds;
+            best.megabytes = double(usage.ru_maxrss) / 1024;
+        }
+        best.wall = best.wall < 0 ? wall : std::min(best.wall, wall);
     }
     posix_spawn_file_actions_destroy(&quiet);
     return best;
 }
 
-// The --distinct table: for each count of parts, the import with shapes and the plain way.
+// The --distinct table: for each count of parts, the import with shapes at --jobs 1 and the
+// plain way, then the wall times at --jobs 1 and 2 and the serial share.
 int distinct_table(const std::string &self, const std::string &importer, const std::string &work,
                    const std::vector<long> &counts, int runs)
 {
-    std::printf("%-24s %9s %11s %9s %10s %9s %6s %7s %7s\n", "distinct parts", "file (MB)",
-                "import (s)", "peak (MB)", "plain (s)", "peak (MB)", "ratio", "growth", "memory");
+    std::printf("%-24s %9s %11s %9s %10s %9s %6s %7s %7s | %8s %8s %6s %7s\n", "distinct parts",
+                "file (MB)", "import (s)", "peak (MB)", "plain (s)", "peak (MB)", "ratio",
+                "growth", "memory", "1 job", "2 jobs", "ratio", "serial");
+    std::printf("%-24s %9s %11s %9s %10s %9s %6s %7s %7s | %8s %8s %6s %7s\n", "", "",
+                "--jobs 1", "", "", "", "", "", "", "wall (s)", "wall (s)", "", "share");
     int status = 0;
     std::vector<Measure> imports;
     for (std::size_t i = 0; i < counts.size(); ++i) {
         const std::string file = work + "/distinct_" + std::to_string(counts[i]) + ".stp";
+        const std::string scene = work + "/bench_scene.json";
         const std::string generate =
             std::string(STEP_GEN) + " distinct " + std::to_string(counts[i]) + " >" + file;
         if (std::system(generate.c_str()) != 0) {
             std::fprintf(stderr, "import_bench: cannot write %s\n", file.c_str());
             return 1;
         }
-        Measure import = best({importer, file, "-o", work + "/bench_scene.json"}, runs);
+        Measure import = best({importer, file, "-o", scene, "--jobs", "1"}, runs);
+        Measure two = best({importer, file, "-o", scene, "--jobs", "2"}, runs);
         Measure plain = best({self, "--plain", file}, runs);
+        double head = 0, shapes = 0, tail = 0;
+        FILE *timed = popen((self + " --phases " + file + " " + scene).c_str(), "r");
+        bool phased = timed && std::fscanf(timed, "%lf %lf %lf", &head, &shapes, &tail) == 3;
+        phased = timed && pclose(timed) == 0 && phased;
         imports.push_back(import);
         const std::string name = std::to_string(counts[i]) + " (" + std::to_string(counts[i] / 10) +
                                  (counts[i] % 10 ? "+1" : "") + " units)";
-        if (import.seconds < 0 || plain.seconds < 0) {
+        if (import.seconds < 0 || two.seconds < 0 || plain.seconds < 0 || !phased) {
             std::printf("%-24s failed\n", name.c_str());
             status = 1;
             continue;
@@ -156,10 +224,11 @@ int distinct_table(const std::string &self, const std::string &importer, const s
             }
         struct stat size {};
         stat(file.c_str(), &size);
-        std::printf("%-24s %9.1f %11.3f %9.0f %10.3f %9.0f %6.2f %7s %7s\n", name.c_str(),
-                    double(size.st_size) / 1e6, import.seconds, import.megabytes, plain.seconds,
-                    plain.megabytes, import.seconds / plain.seconds, growth.c_str(),
-                    memory.c_str());
+        std::printf("%-24s %9.1f %11.3f %9.0f %10.3f %9.0f %6.2f %7s %7s | %8.3f %8.3f %6.2f %6.0f%%\n",
+                    name.c_str(), double(size.st_size) / 1e6, import.seconds, import.megabytes,
+                    plain.seconds, plain.megabytes, import.seconds / plain.seconds, growth.c_str(),
+                    memory.c_str(), import.wall, two.wall, two.wall / import.wall,
+                    100 * (head + tail) / (head + shapes + tail));
     }
     return status;
 }
@@ -172,6 +241,8 @@ int main(int argc, char **argv)
         return read_only(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--plain")
         return plain_way(argv[2]);
+    if (argc == 4 && std::string(argv[1]) == "--phases")
+        return phases(argv[2], argv[3]);
     const char *runs_text = std::getenv("BENCH_RUNS");
     int runs = runs_text ? std::max(1, std::atoi(runs_text)) : 3;
     if (argc >= 5 && std::string(argv[1]) == "--distinct") {

@@ -258,6 +258,23 @@ void write_model(JsonWriter &json, std::size_t index, const LayoutPart &layout)
         json.value(m.shape->indices);
         json.end_object();
     }
+    if (m.colours) {   // the file's colours: "#rrggbb", and runs as first, count, 0xRRGGBB
+        json.key("colours");
+        json.begin_object();
+        if (m.colours->has_model) {
+            json.key("model");
+            json.value(colour_text(m.colours->model));
+        }
+        json.key("runs");
+        json.begin_array();
+        for (const ColourRun &run : m.colours->runs) {
+            json.value(static_cast<long long>(run.first));
+            json.value(static_cast<long long>(run.count));
+            json.value(static_cast<long long>(run.rgb));
+        }
+        json.end_array();
+        json.end_object();
+    }
     json.key("csys");
     write_csys_list(json, m, layout);
     json.end_object();

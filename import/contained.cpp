@@ -1,6 +1,8 @@
 // Child processes for the import's work (contained.h). The signals that end the importer are
 // caught only to be passed on: the handler sends each to every child still running and notes
 // it; the parent then waits for its children, says what happened and ends by the same signal.
+// A child's pipe carries frames: a kind ('w' where it is, 'r' a record), the payload's length
+// (8 bytes, least significant first), the payload.
 #include "contained.h"
 
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -38,9 +41,12 @@ extern "C" void pass_on(int signal)
 struct Started {
     pid_t pid;
     int channel;
-    std::string told;   // the last whole line, then what has come of the next
+    std::string inbox;   // what has come and is not yet a whole frame
+    ChildEnd end;        // where it last told it was
     bool open = true;
 };
+
+const std::size_t frame_head = 9;
 
 std::vector<Started> started;
 struct sigaction before[stopping.size()];
@@ -54,15 +60,45 @@ sigset_t stopping_set()
     return set;
 }
 
-// Keeps the last whole line of what a child told, and what has come of the next.
-void keep_last_line(std::string &told)
+// The whole frames in a child's inbox taken out of it: where it is kept, records handed on.
+void take_frames(std::size_t number, Started &child,
+                 const std::function<void(std::size_t, std::string &)> &received)
 {
-    std::size_t end = told.rfind('\n');
-    if (end == std::string::npos || end == 0)
-        return;
-    std::size_t before_end = told.rfind('\n', end - 1);
-    if (before_end != std::string::npos)
-        told.erase(0, before_end + 1);
+    std::size_t at = 0;
+    while (child.inbox.size() - at >= frame_head) {
+        std::uint64_t length = 0;
+        for (int b = 0; b < 8; ++b)
+            length |= std::uint64_t(static_cast<unsigned char>(child.inbox[at + 1 + b])) << (8 * b);
+        if (child.inbox.size() - at - frame_head < length)
+            break;
+        const char kind = child.inbox[at];
+        std::string payload = child.inbox.substr(at + frame_head, length);
+        at += frame_head + length;
+        if (kind == 'w' && !payload.empty()) {
+            child.end.told = true;
+            child.end.stage = Stage(payload[0]);
+            child.end.where = payload.substr(1);
+        } else if (kind == 'r' && received) {
+            received(number, payload);
+        }
+    }
+    child.inbox.erase(0, at);
+}
+
+// Reaps a child whose pipe has closed. Ended but not yet reaped, its id is still its own: taken
+// from the handler's list, then reaped.
+void reap(std::size_t number, Started &child)
+{
+    siginfo_t info;
+    while (waitid(P_PID, id_t(child.pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    child_ids[number] = 0;
+    int status = 0;
+    while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    child.end.pid = child.pid;
+    child.end.exited = WIFEXITED(status);
+    child.end.status = child.end.exited ? WEXITSTATUS(status) : WTERMSIG(status);
 }
 
 // In the child, before its work: dies with its parent, takes the stopping signals as if never
@@ -84,17 +120,31 @@ void become_child(pid_t parent)
 
 }   // namespace
 
-void ChildChannel::tell(const std::string &where) const
+bool ChildChannel::frame(char kind, const std::string &payload) const
 {
-    std::string line = where + "\n";
-    for (std::size_t sent = 0; sent < line.size();) {
-        ssize_t n = write(fd_, line.data() + sent, line.size() - sent);
+    std::string frame(frame_head, kind);
+    for (int b = 0; b < 8; ++b)
+        frame[std::size_t(1 + b)] = char(std::uint64_t(payload.size()) >> (8 * b) & 0xff);
+    frame += payload;
+    for (std::size_t sent = 0; sent < frame.size();) {
+        ssize_t n = write(fd_, frame.data() + sent, frame.size() - sent);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return;   // the parent is gone; nothing to tell
+            return false;   // the parent is gone
         sent += std::size_t(n);
     }
+    return true;
+}
+
+void ChildChannel::tell(Stage stage, const std::string &where) const
+{
+    frame('w', char(stage) + where);   // should the parent be gone, there is no one to tell
+}
+
+bool ChildChannel::send(const std::string &record) const
+{
+    return frame('r', record);
 }
 
 Children::Children()
@@ -149,7 +199,7 @@ bool Children::start(const std::function<int(const ChildChannel &)> &work, std::
     if (pid > 0) {
         child_ids[child_count] = pid;
         child_count = child_count + 1;
-        started.push_back({pid, channel[0], "", true});
+        started.push_back({pid, channel[0], "", ChildEnd(), true});
     } else {
         error = received ? strsignal(received) : std::strerror(errno);
         close(channel[0]);
@@ -159,52 +209,52 @@ bool Children::start(const std::function<int(const ChildChannel &)> &work, std::
     return pid > 0;
 }
 
-std::vector<ChildEnd> Children::wait()
+std::vector<ChildEnd>
+Children::wait(const std::function<void(std::size_t child, std::string &record)> &received)
 {
     std::vector<pollfd> polled;
+    std::vector<std::size_t> numbers;
+    std::vector<char> buffer(1 << 16);
     for (;;) {
         polled.clear();
-        for (const Started &child : started)
-            if (child.open)
-                polled.push_back({child.channel, POLLIN, 0});
+        numbers.clear();
+        for (std::size_t i = 0; i < started.size(); ++i)
+            if (started[i].open) {
+                polled.push_back({started[i].channel, POLLIN, 0});
+                numbers.push_back(i);
+            }
         if (polled.empty())
             break;
         if (poll(polled.data(), polled.size(), -1) < 0)
             continue;   // a signal, passed on already
-        for (Started &child : started) {
-            if (!child.open)
+        for (std::size_t p = 0; p < polled.size(); ++p) {
+            if (polled[p].revents == 0)
                 continue;
-            char buffer[4096];
-            ssize_t n = read(child.channel, buffer, sizeof buffer);
+            Started &child = started[numbers[p]];
+            ssize_t n = read(child.channel, buffer.data(), buffer.size());
             if (n > 0) {
-                child.told.append(buffer, std::size_t(n));
-                keep_last_line(child.told);
-            } else if (n == 0 || errno != EINTR) {
-                close(child.channel);
-                child.open = false;
+                child.inbox.append(buffer.data(), std::size_t(n));
+                take_frames(numbers[p], child, received);
+                continue;
             }
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            close(child.channel);
+            child.open = false;
+            reap(numbers[p], child);
+            if (child.end.exited && child.end.status == 0)
+                continue;
+            // the first to die: the others are ended now, not when they are done
+            for (std::size_t other = 0; other < started.size(); ++other)
+                if (started[other].open && child_ids[other] > 0) {
+                    kill(started[other].pid, SIGKILL);
+                    started[other].end.ended_by_wait = true;
+                }
         }
     }
     std::vector<ChildEnd> ends;
-    for (std::size_t i = 0; i < started.size(); ++i) {
-        Started &child = started[i];
-        // Ended but not yet reaped, the id is still its own: taken from the handler's list,
-        // then reaped.
-        siginfo_t info;
-        while (waitid(P_PID, id_t(child.pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-        }
-        child_ids[i] = 0;
-        int status = 0;
-        while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        ChildEnd end;
-        end.pid = child.pid;
-        end.exited = WIFEXITED(status);
-        end.status = end.exited ? WEXITSTATUS(status) : WTERMSIG(status);
-        std::size_t line = child.told.find('\n');
-        end.told = line == std::string::npos ? "" : child.told.substr(0, line);
-        ends.push_back(end);
-    }
+    for (const Started &child : started)
+        ends.push_back(child.end);
     started.clear();
     child_count = 0;
     return ends;
@@ -213,6 +263,18 @@ std::vector<ChildEnd> Children::wait()
 int Children::stopped_by() const
 {
     return received;
+}
+
+std::string died(const ChildEnd &end, const std::string &first)
+{
+    const std::string how = end.exited ? "exit status " + std::to_string(end.status)
+                                       : std::string(strsignal(end.status));
+    const std::string where = end.told ? end.where : first;
+    if (end.told && end.stage == Stage::writing)
+        return where + ": the import died while writing it (" + how + "); nothing written";
+    return where + ": OpenCASCADE's " +
+           (end.told && end.stage == Stage::meshing ? "mesher" : "reader") + " died there (" +
+           how + "); nothing written";
 }
 
 void end_by(int signal)

@@ -1,33 +1,46 @@
-// The import's work in child processes, contained: each child tells its parent where it is (one
-// line a stage), so that a child that dies is told by where it died; a signal that would end the
-// importer (SIGTERM, SIGINT, SIGHUP) is passed on to every child, which ends with it; a child
-// ends when its parent does, whatever ended the parent; and what a dead child left half-written
-// is taken away. One child today; the same for several.
+// The import's work in child processes, contained: each child tells its parent where it is (its
+// stage and place, each time it moves on) and may send it records, so that a child that dies is
+// told by where it died; the first child that dies ends the others at once; a signal that would
+// end the importer (SIGTERM, SIGINT, SIGHUP) is passed on to every child, which ends with it; a
+// child ends when its parent does, whatever ended the parent; and what a dead child left
+// half-written is taken away. The importer starts one child for the import, which starts its
+// workers the same way (step_reader.h).
 #ifndef IMPORT_CONTAINED_H
 #define IMPORT_CONTAINED_H
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
-// What a child tells its parent: where it is, one line each time it moves on.
+// What a child is doing: reading (a file, or a part's shape), meshing a part, writing the scene.
+enum class Stage : char { reading = 'r', meshing = 'm', writing = 'w' };
+
+// What a child tells its parent, each in a frame of its own on one pipe.
 class ChildChannel {
 public:
     explicit ChildChannel(int fd) : fd_(fd) {}
-    void tell(const std::string &where) const;
+    // Where it is now: WHERE is "FILE", "FILE: #742 (product "nut")" or the scene.
+    void tell(Stage stage, const std::string &where) const;
+    // A record for the parent (Children::wait); false when the parent is gone.
+    bool send(const std::string &record) const;
 
 private:
+    bool frame(char kind, const std::string &payload) const;
     int fd_;
 };
 
-// How a child ended, and the last thing it told.
+// How a child ended, and where it last told it was.
 struct ChildEnd {
     pid_t pid = 0;
-    bool exited = false;   // else ended by a signal
-    int status = 0;        // the exit status, or the signal
-    std::string told;      // the last line it told, empty when none
+    bool exited = false;         // else ended by a signal
+    int status = 0;              // the exit status, or the signal
+    bool told = false;           // else it told nothing
+    Stage stage = Stage::reading;
+    std::string where;
+    bool ended_by_wait = false;   // killed because another child died first
 };
 
 class Children {
@@ -44,12 +57,21 @@ public:
     // to a closed pipe as a failed write (SIGPIPE ignored). false with error when it cannot.
     bool start(const std::function<int(const ChildChannel &)> &work, std::string &error);
 
-    // Waits until every child started has ended, reading what they tell; in the order started.
-    std::vector<ChildEnd> wait();
+    // Waits until every child started has ended, handing each record to received (with the
+    // child's number, in the order started) as it comes. The first child to end other than
+    // with exit status 0 ends the others at once (SIGKILL). The ends in the order started.
+    std::vector<ChildEnd>
+    wait(const std::function<void(std::size_t child, std::string &record)> &received = nullptr);
 
     // The signal passed on to the children, 0 when none came.
     int stopped_by() const;
 };
+
+// A child's death as the importer says it, by where it last told it was: "WHERE: OpenCASCADE's
+// reader died there (Segmentation fault); nothing written", the mesher's the same, "SCENE: the
+// import died while writing it (…); nothing written"; before it told anything, as the reader's
+// at `first`, the file named first.
+std::string died(const ChildEnd &end, const std::string &first);
 
 // Ends this process by signal as if it had never been caught (its status is then the shell's
 // 128 + signal).

@@ -8,8 +8,11 @@
 #include <nlohmann/json.hpp>   // the version, for --version
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -48,6 +51,7 @@ struct Run {
     bool shapes = true;
     Detail detail = Detail::Normal;
     long long max_triangles = 5000000;
+    unsigned jobs = 1;
 };
 
 // What the import is doing, drawn on standard error once it has taken a second, when that is a
@@ -124,8 +128,8 @@ bool output_is_read(const std::string &output, const std::vector<std::string> &f
     return false;
 }
 
-// The import itself, telling the parent where it is: "reading\tFILE: #742 (product "nut")",
-// "meshing\t…", "writing\tSCENE".
+// The import itself, telling the parent where it is: reading "FILE: #742 (product "nut")",
+// meshing it, writing "SCENE". With jobs, the parts' shapes are done by workers of its own.
 int import(const Run &run, const ChildChannel &parent)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -138,10 +142,14 @@ int import(const Run &run, const ChildChannel &parent)
     options.shapes = run.shapes;
     options.detail = run.detail;
     options.max_triangles = run.max_triangles;
+    options.jobs = run.jobs;
+    options.free_at_end = false;   // this process ends once the scene is written
     options.parsing = options.transferring = [&parent](const std::string &where) {
-        parent.tell("reading\t" + where);
+        parent.tell(Stage::reading, where);
     };
-    options.meshing = [&parent](const std::string &where) { parent.tell("meshing\t" + where); };
+    options.meshing = [&parent](const std::string &where) {
+        parent.tell(Stage::meshing, where);
+    };
     Progress progress(isatty(STDERR_FILENO));
     options.stage = [&progress](const std::string &stage) { progress.say(stage); };
     StepAssembly step;
@@ -157,7 +165,7 @@ int import(const Run &run, const ChildChannel &parent)
     bool own_top = false, saved = false;
     if (read) {
         progress.say("writing " + shown_input(run.output));
-        parent.tell("writing\t" + shown_input(run.output));
+        parent.tell(Stage::writing, shown_input(run.output));
         ModelState models;
         Status built = load_assembly(step, run.names, run.input, models, notes, own_top);
         if (built.is_ok())
@@ -188,19 +196,6 @@ int import(const Run &run, const ChildChannel &parent)
     return 0;
 }
 
-// What a child's death is blamed on, by where it was: "reading\tWHERE", "meshing\tWHERE",
-// "writing\tSCENE"; before it told anything, the file named first.
-std::string death(const Run &run, const std::string &told)
-{
-    const std::size_t tab = told.find('\t');
-    const std::string stage = tab == std::string::npos ? "reading" : told.substr(0, tab);
-    const std::string where =
-        tab == std::string::npos ? shown_input(run.input) : told.substr(tab + 1);
-    if (stage == "writing")
-        return where + ": the import died while writing it";
-    return where + ": OpenCASCADE's " + (stage == "meshing" ? "mesher" : "reader") + " died there";
-}
-
 // Runs the import in a child process (contained.h): a child that dies is told by where it died,
 // a signal that stops the importer stops the child first, and in either case nothing is left
 // written.
@@ -214,15 +209,15 @@ int contained(const Run &run)
     const ChildEnd end = children.wait().front();
     if (end.exited && (end.status == 0 || end.status == 2))
         return end.status;
-    // any other end (a signal; a sanitizer's exit) is a death
+    // any other end (a signal; a sanitizer's exit) is a death, which left its progress line
     remove_temporaries(run.output, end.pid);
-    const std::string how = end.exited ? "exit status " + std::to_string(end.status)
-                                       : std::string(strsignal(end.status));
+    if (isatty(STDERR_FILENO))
+        std::fprintf(stderr, "\r\033[K");
     if (int signal = children.stopped_by()) {
         fail(shown_input(run.input) + ": stopped (" + strsignal(signal) + "); nothing written");
         end_by(signal);
     }
-    return fail(death(run, end.told) + " (" + how + "); nothing written");
+    return fail(died(end, shown_input(run.input)));
 }
 
 // Standard input, output and error open whatever the caller left closed: a closed one would
@@ -238,6 +233,25 @@ void standard_streams_open()
                 close(opened);
             }
         }
+}
+
+// The processors this process may run on: --jobs' default.
+unsigned cores()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return unsigned(std::clamp(CPU_COUNT(&set), 1, int(most_jobs)));
+}
+
+// A count of jobs, in decimal digits alone, from 1 to most_jobs.
+std::string jobs_refused(std::string &text)
+{
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(text) < 1 || std::stoul(text) > most_jobs)
+        return "\"" + shown_input(text) + "\" is not a count of jobs: a whole number from 1 to " +
+               std::to_string(most_jobs);
+    return "";
 }
 
 // A count of triangles, in decimal digits alone: not "-1", not "0x10", not "1e6".
@@ -256,6 +270,12 @@ std::string count_refused(std::string &text)
 
 int main(int argc, char **argv)
 {
+    // Memory freed is kept for the next allocation, not given back to the system at once: the
+    // mesher frees and takes again blocks of half a megabyte for every part, which otherwise
+    // were mapped, faulted in and unmapped each time (a tenth of a plant's import).
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
     standard_streams_open();
     set_output_program("hostsim-import");
     Run run;
@@ -281,6 +301,12 @@ int main(int argc, char **argv)
                    "the most triangles the shapes hold, each distinct part once; above it the "
                    "largest parts keep their boxes alone")
         ->transform(CLI::Validator(count_refused, "COUNT"))
+        ->capture_default_str();
+    run.jobs = cores();
+    app.add_option("--jobs", run.jobs,
+                   "the processes that transfer and mesh the parts' shapes, each part in one "
+                   "(default: this machine's cores; 1: no process of their own)")
+        ->transform(CLI::Validator(jobs_refused, "COUNT"))
         ->capture_default_str();
     app.set_version_flag("--version",
                          std::string("hostsim-import ") + project_version +

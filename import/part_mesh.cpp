@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -105,9 +106,68 @@ long long triangles_of(const TopoDS_Shape &shape)
     return triangles;
 }
 
-// The mesh on shape's faces packed into out; false when it has no triangle.
-bool packed_mesh(const TopoDS_Shape &shape, const Vec3 &box_min, const Vec3 &box_max, Shape &out)
+// Faces in a row and their colours: the part's colours. When every face has one, the most
+// common (by weight: a face's triangles, or 1) is the model's, and runs hold those of another
+// colour; when some face has none, the model has none and runs hold every coloured face.
+class ColourRuns {
+public:
+    void add(bool coloured, std::uint32_t rgb, std::uint32_t weight)
+    {
+        if (weight == 0)
+            return;
+        if (coloured) {
+            any_ = true;
+            weight_[rgb] += weight;
+            if (!faces_.empty() && faces_.back().rgb == rgb &&
+                faces_.back().first + faces_.back().count == at_)
+                faces_.back().count += weight;
+            else
+                faces_.push_back({at_, weight, rgb});
+        } else {
+            uncoloured_ = true;
+        }
+        at_ += weight;
+    }
+
+    std::optional<Colours> colours(bool with_runs) const
+    {
+        if (!any_)
+            return std::nullopt;
+        Colours c;
+        c.has_model = !uncoloured_;
+        std::uint64_t most = 0;
+        for (const auto &[rgb, weight] : weight_)   // in order of colour: ties the lowest
+            if (!uncoloured_ && weight > most) {
+                most = weight;
+                c.model = rgb;
+            }
+        if (!c.has_model && !with_runs)
+            return std::nullopt;
+        if (with_runs)
+            for (const ColourRun &run : faces_)
+                if (!c.has_model || run.rgb != c.model) {
+                    if (!c.runs.empty() && c.runs.back().rgb == run.rgb &&
+                        c.runs.back().first + c.runs.back().count == run.first)
+                        c.runs.back().count += run.count;
+                    else
+                        c.runs.push_back(run);
+                }
+        return c;
+    }
+
+private:
+    bool any_ = false, uncoloured_ = false;
+    std::uint32_t at_ = 0;
+    std::map<std::uint32_t, std::uint64_t> weight_;
+    std::vector<ColourRun> faces_;   // runs of coloured triangles, each of one colour
+};
+
+// The mesh on shape's faces packed into out, the faces' colours in runs; false when it has no
+// triangle.
+bool packed_mesh(const TopoDS_Shape &shape, const Vec3 &box_min, const Vec3 &box_max,
+                 const FaceColour &colour, Shape &out, std::optional<Colours> &colours)
 {
+    ColourRuns runs;
     std::vector<std::uint16_t> positions;
     std::vector<std::uint32_t> indices;
     for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
@@ -122,6 +182,9 @@ bool packed_mesh(const TopoDS_Shape &shape, const Vec3 &box_min, const Vec3 &box
             for (int c = 0; c < 3; ++c)
                 positions.push_back(quantised(p.Coord(c + 1), box_min[c], box_max[c]));
         }
+        std::uint32_t rgb = 0;
+        const bool coloured = colour && colour(face, rgb);
+        runs.add(coloured, rgb, static_cast<std::uint32_t>(mesh->NbTriangles()));
         const bool reversed = face.Orientation() == TopAbs_REVERSED;
         for (int t = 1; t <= mesh->NbTriangles(); ++t) {
             int a, b, c;
@@ -138,10 +201,22 @@ bool packed_mesh(const TopoDS_Shape &shape, const Vec3 &box_min, const Vec3 &box
     out.triangles = static_cast<int>(indices.size() / 3);
     out.positions = packed(positions, 2);
     out.indices = packed(indices, out.vertices <= 65536 ? 2 : 4);
+    colours = runs.colours(true);
     return true;
 }
 
 }   // namespace
+
+std::optional<Colours> face_colours(const TopoDS_Shape &shape, const FaceColour &colour)
+{
+    ColourRuns runs;
+    for (TopExp_Explorer faces(shape, TopAbs_FACE); colour && faces.More(); faces.Next()) {
+        std::uint32_t rgb = 0;
+        const bool coloured = colour(TopoDS::Face(faces.Current()), rgb);
+        runs.add(coloured, rgb, 1);
+    }
+    return runs.colours(false);
+}
 
 double deflection_scale(Detail detail)
 {
@@ -158,12 +233,15 @@ double part_deflection(const Vec3 &box_min, const Vec3 &box_max, Detail detail)
 
 Meshed mesh_part(const TopoDS_Shape &shape, const Vec3 &box_min, const Vec3 &box_max,
                  Detail detail, long long most, bool coarse_tries, Shape &out,
+                 const FaceColour &colour,
                  const std::function<void(long long placed, double coarser)> &placed)
 {
     Meshed meshed;
     const double deflection = part_deflection(box_min, box_max, detail);
-    if (!(deflection > 0))
+    if (!(deflection > 0)) {
+        meshed.colours = face_colours(shape, colour);
         return meshed;
+    }
     const long long most_asked = most / 2 + asked_per_face * faces_of(shape) + asked_first;
     for (int coarser = 0; coarser <= (coarse_tries ? 3 : 0); ++coarser) {
         meshed.coarser = std::pow(4.0, coarser);
@@ -175,12 +253,15 @@ Meshed mesh_part(const TopoDS_Shape &shape, const Vec3 &box_min, const Vec3 &box
         if (!meshed_within(shape, deflection * meshed.coarser, most_asked, told) ||
             triangles_of(shape) > most)
             continue;
-        if (!packed_mesh(shape, box_min, box_max, out))
+        if (!packed_mesh(shape, box_min, box_max, colour, out, meshed.colours)) {
+            meshed.colours = face_colours(shape, colour);
             return meshed;
+        }
         meshed.outcome = coarser == 0 ? Meshed::Asked : Meshed::Coarser;
         return meshed;
     }
     BRepTools::Clean(shape);
     meshed.outcome = Meshed::TooFine;
+    meshed.colours = face_colours(shape, colour);
     return meshed;
 }

@@ -4,9 +4,12 @@
 #ifndef IMPORT_PART_MESH_H
 #define IMPORT_PART_MESH_H
 
+#include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "geometry.h"
 #include "model.h"   // Shape
@@ -21,12 +24,24 @@ const double angular_deflection = 0.5;   // radians
 // its meshing takes.
 const long long part_triangles_most = 50000;
 
+// The colour the file gives a face of a part (0xRRGGBB); false when it gives none.
+using FaceColour = std::function<bool(const TopoDS_Face &face, std::uint32_t &rgb)>;
+
 // How a part was meshed: as asked, coarser (its deflection `coarser` times the asked one), or
-// not at all.
+// not at all; and its colours, when its faces have any (this record is the part's whole mesh
+// result, the colour runs with it): when every face has a colour, the colour of most of its
+// triangles (of most of its faces when it is not meshed) as the model's and runs of the
+// triangles of the faces that differ, in the mesh's order; when some face has none, no colour
+// for the model and runs of every coloured face.
 struct Meshed {
     enum { Asked, Coarser, TooFine, Empty } outcome = Empty;
     double coarser = 1;
+    std::optional<Colours> colours;
 };
+
+// The colours of a part that is not meshed: the colour of most of its faces, no runs; none
+// when some face has no colour.
+std::optional<Colours> face_colours(const TopoDS_Shape &shape, const FaceColour &colour);
 
 // Meshes shape (a part's, its box box_min..box_max) at that detail into out, holding at most
 // `most` triangles. The work is bounded with the mesh: the mesher is stopped once it has placed
@@ -34,10 +49,12 @@ struct Meshed {
 // every time. With coarse_tries, a mesh stopped or above `most` is made again coarser, the
 // deflection four times larger each time, up to three times; else, or then, the part keeps its
 // box alone (TooFine). Empty when the mesher gives no triangle. Each face's triangles keep their
-// own vertices, turned counter-clockwise seen from outside. placed is told the nodes placed so
-// far, now and then, for a person waiting.
+// own vertices, turned counter-clockwise seen from outside; colour (may be null) gives each
+// face's colour, for Meshed::colours. placed is told the nodes placed so far, now and then, for
+// a person waiting.
 Meshed mesh_part(const TopoDS_Shape &shape, const Vec3 &box_min, const Vec3 &box_max,
                  Detail detail, long long most, bool coarse_tries, Shape &out,
+                 const FaceColour &colour = nullptr,
                  const std::function<void(long long placed, double coarser)> &placed = nullptr);
 
 #endif

@@ -63,6 +63,13 @@ struct SceneBuild {
                 return boxed;
             models.models[m].shape = std::exchange(p.shape, std::nullopt);
         }
+        if (p.colours && !models.models[m].shape)   // the runs go with a shape left out
+            p.colours->runs.clear();
+        if (p.colours && (p.colours->has_model || !p.colours->runs.empty())) {
+            Status coloured = build.set_colours(m, std::move(*p.colours));
+            if (!coloured.is_ok())
+                return coloured;
+        }
         add_components(m, top, p.occurrences);
         return Status::ok();
     }

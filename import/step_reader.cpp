@@ -1,12 +1,14 @@
 // Reading a STEP assembly through OpenCASCADE (step_reader.h): each file is parsed by the
 // library's reader, its structure taken from the parsed entities (step_structure.h), the files
 // it names read the same way; the products of all files make one graph, checked for loops
-// before it is walked; then each distinct part's shape is transferred once, for its box. The
-// reader's messages are collected instead of printed.
+// before it is walked; then each distinct part's shape is transferred once, for its box and its
+// mesh, here or by worker processes forked for it (contained.h), each part's read applied in part
+// order either way. The reader's messages are collected instead of printed.
 #include "step_reader.h"
 
 #include <BRepBndLib.hxx>
 #include <Bnd_Box.hxx>
+#include <Interface_Static.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Message_Printer.hxx>
@@ -16,21 +18,32 @@
 #include <TopoDS.hxx>
 #include <StepData_StepModel.hxx>
 #include <TopoDS_Shape.hxx>
+#include <TopoDS_TShape.hxx>
+#include <TransferBRep.hxx>
+#include <Transfer_TransientProcess.hxx>
+#include <XSControl_TransferReader.hxx>
+#include <XSControl_WorkSession.hxx>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <limits>
 #include <map>
+#include <memory>
+#include <unordered_map>
 #include <regex>
 
+#include "contained.h"
 #include "shown.h"   // shown_input
 #include "step_structure.h"
 
@@ -60,6 +73,25 @@ protected:
     }
 };
 
+// While it lives, a part's shape is transferred in its own frame alone, as the importer places
+// its occurrences itself: OpenCASCADE's "root transformation" is off, which else looked, for
+// each part transferred, through every entity sharing its representation's context (in a plant,
+// every part's), so that the transfers took time growing with the square of the parts.
+class PartsInTheirOwnFrames {
+public:
+    PartsInTheirOwnFrames() : was_(Interface_Static::IVal(name_))
+    {
+        Interface_Static::SetIVal(name_, 0);
+    }
+    ~PartsInTheirOwnFrames() { Interface_Static::SetIVal(name_, was_); }
+    PartsInTheirOwnFrames(const PartsInTheirOwnFrames &) = delete;
+    PartsInTheirOwnFrames &operator=(const PartsInTheirOwnFrames &) = delete;
+
+private:
+    static constexpr const char *name_ = "read.step.root.transformation";
+    int was_;
+};
+
 // While it lives, the default messenger's messages go to a collector instead of its printers.
 class CollectedMessages {
 public:
@@ -86,9 +118,181 @@ struct File {
     std::string path;   // as messages show it
     STEPControl_Reader reader;
     FileStructure structure;
+    // The colours of the shapes transferred so far that a styled item names (by the shape's
+    // TShape, whatever its place), and how many of the reader's transferred entities were
+    // looked at for them: each once, however many parts share them.
+    std::unordered_map<const TopoDS_TShape *, std::uint32_t> shape_colours;
+    int entities_seen = 0;
 };
 
+// The shapes the file's styled items name, among those transferred since the last look.
+void take_shape_colours(File &file)
+{
+    if (file.structure.colours.empty())
+        return;
+    Handle(Transfer_TransientProcess) process =
+        file.reader.WS()->TransferReader()->TransientProcess();
+    if (process.IsNull())
+        return;
+    for (; file.entities_seen < process->NbMapped(); ++file.entities_seen) {
+        const int k = file.entities_seen + 1;
+        auto styled = file.structure.colours.find(process->Mapped(k).get());
+        if (styled == file.structure.colours.end())
+            continue;
+        TopoDS_Shape shape = TransferBRep::ShapeResult(process->MapItem(k));
+        if (!shape.IsNull())
+            file.shape_colours.emplace(shape.TShape().get(), styled->second);
+    }
+}
+
+// The colour of each face of a part's shape: its own, else that of the shell, the solid or the
+// compound holding it, the nearest first.
+FaceColour face_colours_of(const File &file, const TopoDS_Shape &part)
+{
+    if (file.shape_colours.empty())
+        return nullptr;
+    auto faces = std::make_shared<std::unordered_map<const TopoDS_TShape *, std::uint32_t>>();
+    for (TopAbs_ShapeEnum kind : {TopAbs_COMPOUND, TopAbs_SOLID, TopAbs_SHELL, TopAbs_FACE})
+        for (TopExp_Explorer holder(part, kind); holder.More(); holder.Next()) {
+            auto coloured = file.shape_colours.find(holder.Current().TShape().get());
+            if (coloured == file.shape_colours.end())
+                continue;
+            for (TopExp_Explorer face(holder.Current(), TopAbs_FACE); face.More(); face.Next())
+                (*faces)[face.Current().TShape().get()] = coloured->second;
+        }
+    if (faces->empty())
+        return nullptr;
+    return [faces](const TopoDS_Face &face, std::uint32_t &rgb) {
+        auto found = faces->find(face.TShape().get());
+        if (found == faces->end())
+            return false;
+        rgb = found->second;
+        return true;
+    };
+}
+
 const std::size_t none = std::size_t(-1);
+
+// A worker's record (write_part, read_part): numbers as 8 bytes, least significant first; a
+// text as its length and its bytes; a flag as one byte.
+void put(std::string &out, std::uint64_t v)
+{
+    for (int b = 0; b < 8; ++b)
+        out += char(v >> (8 * b) & 0xff);
+}
+
+void put(std::string &out, double v)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    put(out, bits);
+}
+
+void put(std::string &out, const std::string &text)
+{
+    put(out, std::uint64_t(text.size()));
+    out += text;
+}
+
+void put(std::string &out, bool flag)
+{
+    out += char(flag);
+}
+
+bool taken(const std::string &in, std::size_t &at, std::uint64_t &v)
+{
+    if (in.size() - at < 8)
+        return false;
+    v = 0;
+    for (int b = 0; b < 8; ++b)
+        v |= std::uint64_t(static_cast<unsigned char>(in[at + std::size_t(b)])) << (8 * b);
+    at += 8;
+    return true;
+}
+
+bool taken(const std::string &in, std::size_t &at, double &v)
+{
+    std::uint64_t bits;
+    if (!taken(in, at, bits))
+        return false;
+    std::memcpy(&v, &bits, sizeof v);
+    return true;
+}
+
+bool taken(const std::string &in, std::size_t &at, std::string &text)
+{
+    std::uint64_t size;
+    if (!taken(in, at, size) || in.size() - at < size)
+        return false;
+    text.assign(in, at, std::size_t(size));
+    at += std::size_t(size);
+    return true;
+}
+
+bool taken(const std::string &in, std::size_t &at, bool &flag)
+{
+    if (at >= in.size() || static_cast<unsigned char>(in[at]) > 1)
+        return false;
+    flag = in[at++] == 1;
+    return true;
+}
+
+bool taken(const std::string &in, std::size_t &at, int &v)
+{
+    std::uint64_t wide;
+    if (!taken(in, at, wide) || wide > std::uint64_t(std::numeric_limits<int>::max()))
+        return false;
+    v = int(wide);
+    return true;
+}
+
+bool taken(const std::string &in, std::size_t &at, std::uint32_t &v)
+{
+    std::uint64_t wide;
+    if (!taken(in, at, wide) || wide > std::numeric_limits<std::uint32_t>::max())
+        return false;
+    v = std::uint32_t(wide);
+    return true;
+}
+
+// A part's colours: whether it has the model's, that colour, the count of runs, each run.
+bool taken_colours(const std::string &in, std::size_t &at, Colours &colours)
+{
+    std::uint64_t count = 0;
+    if (!taken(in, at, colours.has_model) || !taken(in, at, colours.model) ||
+        !taken(in, at, count) || count > (in.size() - at) / 24)
+        return false;
+    colours.runs.resize(std::size_t(count));
+    for (ColourRun &run : colours.runs)
+        if (!taken(in, at, run.first) || !taken(in, at, run.count) || !taken(in, at, run.rgb))
+            return false;
+    return true;
+}
+
+// The fields write_part carries, as PartRead and Shape hold them: a field added to either and
+// not here, and so not carried from a worker, stops the build.
+struct CarriedShape {
+    int vertices, triangles;
+    std::string positions, indices;
+};
+struct CarriedColours {
+    bool has_model;
+    std::uint32_t model;
+    std::vector<ColourRun> runs;   // each its three numbers
+};
+static_assert(sizeof(ColourRun) == 3 * sizeof(std::uint32_t), "a field of ColourRun not carried");
+struct CarriedPart {
+    bool has_box;
+    Vec3 box_min, box_max;
+    std::optional<CarriedShape> shape;
+    std::optional<CarriedColours> colours;
+    std::string note;
+    bool too_fine;
+    std::string error;
+};
+static_assert(sizeof(Shape) == sizeof(CarriedShape) && sizeof(Colours) == sizeof(CarriedColours) &&
+                  sizeof(PartRead) == sizeof(CarriedPart),
+              "a field of PartRead or Shape that write_part and read_part do not carry");
 
 // A product of any file; one that names a file for its shape takes the content of that file's
 // product (link).
@@ -377,94 +581,227 @@ private:
             out_.roots.push_back({index_[node], "", Transform{}});
     }
 
-    // Each part's shape transferred once, for its box and its mesh; an assembly's box from its
-    // parts'.
+    // Where a part's reading tells where it is, and how far a long mesh has come: here, the
+    // options' transferring and meshing and the stage; in a worker, its channel to this process.
+    struct Telling {
+        std::function<void(Stage, const std::string &)> where;
+        std::function<void(const std::string &)> nodes;   // "#5 (product "wavy"), 4096 nodes"
+    };
+
+    // Each part's shape transferred once, for its box and its mesh, here or by the workers (the
+    // same reads applied in part order); then each assembly's box from its parts'.
     bool shapes()
     {
+        PartsInTheirOwnFrames own_frames;
         std::vector<std::size_t> node_of(out_.products.size());
         for (std::size_t n = 0; n < nodes_.size(); ++n)
             if (index_[n] != none)
                 node_of[index_[n]] = n;
-        std::size_t parts = 0, done = 0;
-        for (const StepProduct &p : out_.products)
-            parts += p.occurrences.empty();
-        for (std::size_t i = 0; i < out_.products.size(); ++i) {
-            StepProduct &p = out_.products[i];
-            if (p.occurrences.empty()) {
-                shapes_stage_ = "shapes: " + std::to_string(++done) + " of " +
-                                std::to_string(parts) + " parts";
-                tell(shapes_stage_);
-            }
-            if (!p.occurrences.empty()) {
-                p.has_box = placed_box(out_, p.occurrences, p.box_min, p.box_max);
-                continue;
-            }
-            if (!part_box(content(node_of[i]), p))
+        std::vector<std::size_t> parts;   // into out_.products
+        for (std::size_t i = 0; i < out_.products.size(); ++i)
+            if (out_.products[i].occurrences.empty())
+                parts.push_back(i);
+        if (options_.jobs > 1 && !parts.empty()) {
+            if (!in_workers(parts, node_of))
                 return false;
+        } else {
+            Telling here;
+            here.where = [this](Stage stage, const std::string &where) {
+                const auto &told = stage == Stage::meshing ? options_.meshing : options_.transferring;
+                if (told)
+                    told(where);
+            };
+            here.nodes = [this](const std::string &nodes) { tell(shapes_stage_ + ": " + nodes); };
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                parts_done(k, parts.size());
+                PartRead read;
+                part_shape(content(node_of[parts[k]]), read, here);
+                if (!apply(read, out_.products[parts[k]]))
+                    return false;
+            }
+            parts_done(parts.size(), parts.size());
         }
+        for (StepProduct &p : out_.products)
+            if (!p.occurrences.empty())
+                p.has_box = placed_box(out_, p.occurrences, p.box_min, p.box_max);
         return true;
     }
 
-    bool part_box(std::size_t node, StepProduct &p)
+    void parts_done(std::size_t done, std::size_t parts)
+    {
+        shapes_stage_ =
+            "shapes: " + std::to_string(done) + " of " + std::to_string(parts) + " parts";
+        tell(shapes_stage_);
+    }
+
+    // A part's read made the product's, its note the assembly's; false when it stops the reading.
+    bool apply(PartRead &read, StepProduct &p)
+    {
+        if (!read.error.empty()) {
+            doubts_.error = read.error;
+            return false;
+        }
+        p.has_box = read.has_box;
+        p.box_min = read.box_min;
+        p.box_max = read.box_max;
+        p.shape = std::move(read.shape);
+        p.colours = std::move(read.colours);
+        if (!read.note.empty())
+            out_.notes.push_back(read.note);
+        out_.too_fine += read.too_fine;
+        return true;
+    }
+
+    // The parts read by options_.jobs worker processes, forked now that every file is parsed
+    // (each has the parsed files as they are, none parses again): each takes the next part from
+    // a counter they share and sends back its read, a record ('p', the part's number, then
+    // write_part's); the reads are applied in part order once every worker has ended well. How
+    // far a long mesh has come comes as a record of its own ('n', then the text).
+    bool in_workers(const std::vector<std::size_t> &parts, const std::vector<std::size_t> &node_of)
+    {
+        void *shared = mmap(nullptr, sizeof(std::atomic<std::size_t>), PROT_READ | PROT_WRITE,
+                            MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared == MAP_FAILED)
+            return doubts_.fail(std::string("cannot share the parts out: ") + std::strerror(errno));
+        std::atomic<std::size_t> *next = new (shared) std::atomic<std::size_t>(0);
+        std::vector<PartRead> reads(parts.size());
+        std::size_t done = 0;
+        bool malformed = false;
+        std::vector<ChildEnd> ends;
+        int stopped = 0;
+        std::string error;
+        {
+            Children workers;
+            const std::size_t count = std::min<std::size_t>(options_.jobs, parts.size());
+            for (std::size_t w = 0; w < count && error.empty(); ++w)
+                workers.start(
+                    [this, &parts, &node_of, next](const ChildChannel &channel) {
+                        return work(parts, node_of, *next, channel);
+                    },
+                    error);
+            if (error.empty()) {
+                parts_done(0, parts.size());
+                ends = workers.wait([&](std::size_t, std::string &record) {
+                    if (!record.empty() && record[0] == 'n') {
+                        tell(shapes_stage_ + ": " + record.substr(1));
+                        return;
+                    }
+                    std::size_t at = 1;
+                    std::uint64_t k = 0;
+                    if (record.empty() || record[0] != 'p' || !taken(record, at, k) ||
+                        k >= parts.size() || !read_part(record, at, reads[k]) ||
+                        at != record.size()) {
+                        malformed = true;
+                        return;
+                    }
+                    parts_done(++done, parts.size());
+                });
+            }
+            stopped = workers.stopped_by();
+        }
+        munmap(shared, sizeof(std::atomic<std::size_t>));
+        if (stopped)
+            end_by(stopped);   // as it would have ended, its workers ended first
+        if (!error.empty())
+            return doubts_.fail("cannot start a process to read the parts: " + error);
+        for (const ChildEnd &end : ends)
+            if (!(end.exited && end.status == 0) && !end.ended_by_wait) {
+                doubts_.error = died(end, shown_input(files_.front().path));
+                return false;
+            }
+        if (malformed || done != parts.size())
+            return doubts_.fail("the parts' processes sent " + std::to_string(done) + " of " +
+                                std::to_string(parts.size()) + " parts' reads whole");
+        for (std::size_t k = 0; k < parts.size(); ++k)
+            if (!apply(reads[k], out_.products[parts[k]]))
+                return false;
+        return true;
+    }
+
+    // A worker: the next part not yet taken, until none is left; its status.
+    int work(const std::vector<std::size_t> &parts, const std::vector<std::size_t> &node_of,
+             std::atomic<std::size_t> &next, const ChildChannel &channel)
+    {
+        Telling told;
+        told.where = [&channel](Stage stage, const std::string &where) {
+            channel.tell(stage, where);
+        };
+        told.nodes = [&channel](const std::string &nodes) { channel.send("n" + nodes); };
+        for (std::size_t k; (k = next.fetch_add(1)) < parts.size();) {
+            PartRead read;
+            part_shape(content(node_of[parts[k]]), read, told);
+            std::string record = "p";
+            put(record, std::uint64_t(k));
+            write_part(read, record);
+            if (!channel.send(record))
+                return 1;
+        }
+        return 0;
+    }
+
+    // The part's shape transferred, for its box and its mesh.
+    void part_shape(std::size_t node, PartRead &read, const Telling &told)
     {
         File &file = files_[nodes_[node].file];
         const FileProduct &part = product(node);
-        doubts_.file = file.path;
         const std::string where = shown_input(file.path) + ": " + part.label + " (product " +
                                   quoted_name(part.name) + ")";
-        if (options_.transferring)
-            options_.transferring(where);
+        told.where(Stage::reading, where);
         CollectedMessages messages;
         const int before = file.reader.NbShapes();
         if (!file.reader.TransferEntity(part.definition) || file.reader.NbShapes() == before)
-            return true;   // a product without a shape
+            return;   // a product without a shape
         const TopoDS_Shape shape = file.reader.Shape(file.reader.NbShapes());
         Bnd_Box box = bounded(shape);
         if (box.IsVoid())
-            return true;
-        Vec3 &lo = p.box_min, &hi = p.box_max;
+            return;
+        Vec3 &lo = read.box_min, &hi = read.box_max;
         box.Get(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
         for (int i = 0; i < 3; ++i)
             if (!std::isfinite(lo[i]) || !std::isfinite(hi[i]) || std::fabs(lo[i]) > 1e300 ||
-                std::fabs(hi[i]) > 1e300)
-                return doubts_.fail(part.label + ": product " + quoted_name(part.name) +
-                                    ": its shape reaches out of range");
-        p.has_box = true;
+                std::fabs(hi[i]) > 1e300) {
+                read.error = shown_input(file.path) + ": " + part.label + ": product " +
+                             quoted_name(part.name) + ": its shape reaches out of range";
+                return;
+            }
+        read.has_box = true;
+        take_shape_colours(file);
+        FaceColour colour = face_colours_of(file, shape);
         if (options_.shapes)
-            mesh(shape, where, part, p);
-        return true;
+            mesh(shape, colour, where, part, read, told);
+        else
+            read.colours = face_colours(shape, colour);
     }
 
     // The part's mesh within the triangles allowed: --max-triangles (above it the part keeps
     // its box alone, as it would among the other parts) and the most a part holds (above it a
     // coarser mesh, told).
-    void mesh(const TopoDS_Shape &shape, const std::string &where, const FileProduct &part,
-              StepProduct &p)
+    void mesh(const TopoDS_Shape &shape, const FaceColour &colour, const std::string &where,
+              const FileProduct &part, PartRead &read, const Telling &told)
     {
-        if (options_.meshing)
-            options_.meshing(where);
+        told.where(Stage::meshing, where);
         const long long most = std::min(options_.max_triangles, options_.part_triangles);
         const bool coarse_tries = options_.max_triangles > options_.part_triangles;
-        auto placed = [this, &part](long long nodes, double coarser) {
-            tell(shapes_stage_ + ": " + part.label + " (product " + quoted_name(part.name) +
-                 "), " + std::to_string(nodes) + " nodes" +
-                 (coarser > 1 ? ", " + std::to_string(long(coarser)) + " times coarser" : ""));
+        auto placed = [&told, &part](long long nodes, double coarser) {
+            told.nodes(part.label + " (product " + quoted_name(part.name) + "), " +
+                       std::to_string(nodes) + " nodes" +
+                       (coarser > 1 ? ", " + std::to_string(long(coarser)) + " times coarser" : ""));
         };
         Shape mesh;
-        Meshed meshed = mesh_part(shape, p.box_min, p.box_max, options_.detail, most,
-                                  coarse_tries, mesh, placed);
+        Meshed meshed = mesh_part(shape, read.box_min, read.box_max, options_.detail, most,
+                                  coarse_tries, mesh, colour, placed);
+        read.colours = std::move(meshed.colours);
         const std::string above = "at the asked detail its mesh would pass " +
                                   std::to_string(options_.part_triangles) + " triangles";
         if (meshed.outcome == Meshed::TooFine && !coarse_tries)
-            ++out_.too_fine;   // told with the parts the shapes' total leaves boxed
+            read.too_fine = true;   // told with the parts the shapes' total leaves boxed
         else if (meshed.outcome == Meshed::TooFine)
-            out_.notes.push_back(where + " keeps its box alone: " + above +
-                                 ", and 64 times coarser too");
+            read.note = where + " keeps its box alone: " + above + ", and 64 times coarser too";
         else if (meshed.outcome == Meshed::Coarser)
-            out_.notes.push_back(where + " is meshed " + std::to_string(long(meshed.coarser)) +
-                                 " times coarser than asked: " + above);
+            read.note = where + " is meshed " + std::to_string(long(meshed.coarser)) +
+                        " times coarser than asked: " + above;
         if (meshed.outcome == Meshed::Asked || meshed.outcome == Meshed::Coarser)
-            p.shape = std::move(mesh);
+            read.shape = std::move(mesh);
     }
 
     // The shape's box as OpenCASCADE bounds it closely; a face on a B-spline surface of more
@@ -518,6 +855,56 @@ private:
 };
 
 }   // namespace
+
+void write_part(const PartRead &part, std::string &out)
+{
+    put(out, part.has_box);
+    for (const Vec3 *corner : {&part.box_min, &part.box_max})
+        for (double v : *corner)
+            put(out, v);
+    put(out, bool(part.shape));
+    if (part.shape) {
+        put(out, std::uint64_t(part.shape->vertices));
+        put(out, std::uint64_t(part.shape->triangles));
+        put(out, part.shape->positions);
+        put(out, part.shape->indices);
+    }
+    put(out, bool(part.colours));
+    if (part.colours) {
+        put(out, part.colours->has_model);
+        put(out, std::uint64_t(part.colours->model));
+        put(out, std::uint64_t(part.colours->runs.size()));
+        for (const ColourRun &run : part.colours->runs)
+            for (std::uint32_t v : {run.first, run.count, run.rgb})
+                put(out, std::uint64_t(v));
+    }
+    put(out, part.note);
+    put(out, part.too_fine);
+    put(out, part.error);
+}
+
+bool read_part(const std::string &in, std::size_t &at, PartRead &part)
+{
+    bool ok = taken(in, at, part.has_box);
+    for (Vec3 *corner : {&part.box_min, &part.box_max})
+        for (double &v : *corner)
+            ok = ok && taken(in, at, v);
+    bool shaped = false;
+    ok = ok && taken(in, at, shaped);
+    part.shape.reset();
+    if (ok && shaped) {
+        Shape &shape = part.shape.emplace();
+        ok = taken(in, at, shape.vertices) && taken(in, at, shape.triangles) &&
+             taken(in, at, shape.positions) && taken(in, at, shape.indices);
+    }
+    bool coloured = false;
+    ok = ok && taken(in, at, coloured);
+    part.colours.reset();
+    if (ok && coloured)
+        ok = taken_colours(in, at, part.colours.emplace());
+    return ok && taken(in, at, part.note) && taken(in, at, part.too_fine) &&
+           taken(in, at, part.error);
+}
 
 bool placed_box(const StepAssembly &step, const std::vector<StepOccurrence> &occurrences,
                 Vec3 &box_min, Vec3 &box_max)
@@ -594,5 +981,9 @@ std::size_t keep_triangles_within(StepAssembly &step, long long max_triangles)
 bool read_step(const std::string &path, const ReadOptions &options, StepAssembly &out,
                std::string &error)
 {
-    return AssemblyReader(options, out).run(path, error);
+    auto reader = std::make_unique<AssemblyReader>(options, out);
+    const bool done = reader->run(path, error);
+    if (!options.free_at_end)
+        static_cast<void>(reader.release());   // left to the process's end
+    return done;
 }

@@ -29,7 +29,25 @@ struct StepProduct {
     bool has_box = false;                      // its shape's bounding box in its own frame
     Vec3 box_min{}, box_max{};
     std::optional<Shape> shape;   // a part's mesh, within its box
+    // A part's colours from the file (part_mesh.h, Meshed::colours); runs only with its shape.
+    std::optional<Colours> colours;
 };
+
+// What reading a part's shape gives, done here or in a worker process (ReadOptions::jobs); it is
+// applied to the part's StepProduct and to the assembly in part order, so the assembly is the
+// same whoever read it. write_part and read_part carry every field, a worker's record.
+struct PartRead {
+    bool has_box = false;          // its shape's bounding box in its own frame
+    Vec3 box_min{}, box_max{};
+    std::optional<Shape> shape;    // its mesh, within its box
+    std::optional<Colours> colours;   // its colours from the file (part_mesh.h, Meshed::colours)
+    std::string note;              // a line of its own: meshed coarser than asked, or not at all
+    bool too_fine = false;         // its mesh alone would pass max_triangles: its box alone
+    std::string error;             // the reading stops at this part: "FILE: what"
+};
+
+void write_part(const PartRead &part, std::string &out);   // appended to out
+bool read_part(const std::string &in, std::size_t &at, PartRead &part);   // false when malformed
 
 struct StepAssembly {
     std::vector<StepProduct> products;   // each after every product it holds
@@ -40,6 +58,8 @@ struct StepAssembly {
     std::size_t too_fine = 0;   // parts whose mesh alone would pass max_triangles: box alone
 };
 
+const unsigned most_jobs = 64;
+
 struct ReadOptions {
     bool lenient = false;   // doubts become warnings instead of stopping the reading
     bool shapes = true;     // each part's shape meshed (part_mesh.h); else its box alone
@@ -49,10 +69,21 @@ struct ReadOptions {
     long long max_triangles = 5000000;
     // The most a part's mesh holds (part_mesh.h): above it, coarser.
     long long part_triangles = part_triangles_most;
-    // Told before each file is parsed ("FILE"), each part's shape is transferred and each is
-    // meshed ("FILE: #742 (product "nut")"): where the import was, should it die there.
+    // The processes that transfer and mesh the parts' shapes, forked once the files are parsed
+    // (contained.h), each taking the next part not yet taken; 1: none, the parts done here. A
+    // worker that dies ends the others at once and the reading with a message naming its part
+    // and stage (died()); a signal that stops this process stops them and then ends it.
+    unsigned jobs = 1;
+    // false: the parsed files and the parts' transfers are left standing at the end, for a
+    // process that ends as soon as the scene is written (freeing them took a thirtieth of a
+    // plant's import).
+    bool free_at_end = true;
+    // Told before each file is parsed ("FILE"), and, here and not in a worker, before each
+    // part's shape is transferred and meshed ("FILE: #742 (product "nut")"): where the import
+    // was, should it die there.
     std::function<void(const std::string &)> parsing, transferring, meshing;
-    // Told at each stage, for a person waiting: "parsing FILE", "shapes: 12 of 1,000 parts".
+    // Told at each stage, for a person waiting: "parsing FILE", "shapes: 12 of 1000 parts" (the
+    // parts done).
     std::function<void(const std::string &)> stage;
 };
 

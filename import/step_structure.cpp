@@ -23,10 +23,23 @@
 #include <StepRepr_RepresentationRelationshipWithTransformation.hxx>
 #include <StepShape_ContextDependentShapeRepresentation.hxx>
 #include <StepShape_ShapeDefinitionRepresentation.hxx>
+#include <StepVisual_ColourRgb.hxx>
+#include <StepVisual_ContextDependentOverRidingStyledItem.hxx>
+#include <StepVisual_DraughtingPreDefinedColour.hxx>
+#include <StepVisual_FillAreaStyle.hxx>
+#include <StepVisual_FillAreaStyleColour.hxx>
+#include <StepVisual_OverRidingStyledItem.hxx>
+#include <StepVisual_PreDefinedItem.hxx>
+#include <StepVisual_PresentationStyleAssignment.hxx>
+#include <StepVisual_StyledItem.hxx>
+#include <StepVisual_SurfaceSideStyle.hxx>
+#include <StepVisual_SurfaceStyleFillArea.hxx>
+#include <StepVisual_SurfaceStyleUsage.hxx>
 #include <TColStd_HArray1OfReal.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Trsf.hxx>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <unordered_map>
@@ -67,6 +80,69 @@ std::vector<double> coordinates(const Handle(Standard_Transient) & entity)
         for (int i = 1; i <= direction->NbDirectionRatios(); ++i)
             numbers.push_back(direction->DirectionRatiosValue(i));
     return numbers;
+}
+
+// A colour's 0xRRGGBB: each of red, green and blue from 0 to 1 (clamped) to 0 to 255.
+std::uint32_t rgb_of(double red, double green, double blue)
+{
+    std::uint32_t rgb = 0;
+    for (double v : {red, green, blue})
+        rgb = rgb << 8 | static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+    return rgb;
+}
+
+// The colour of COLOUR_RGB, or of DRAUGHTING_PRE_DEFINED_COLOUR by its name; false for another.
+bool colour_of(const Handle(StepVisual_Colour) & colour, std::uint32_t &rgb)
+{
+    if (auto given = Handle(StepVisual_ColourRgb)::DownCast(colour)) {
+        if (!std::isfinite(given->Red()) || !std::isfinite(given->Green()) ||
+            !std::isfinite(given->Blue()))
+            return false;
+        rgb = rgb_of(given->Red(), given->Green(), given->Blue());
+        return true;
+    }
+    auto named = Handle(StepVisual_DraughtingPreDefinedColour)::DownCast(colour);
+    if (named.IsNull() || named->GetPreDefinedItem().IsNull())
+        return false;
+    static const std::pair<const char *, std::uint32_t> predefined[] = {
+        {"red", 0xff0000},     {"green", 0x00ff00}, {"blue", 0x0000ff},  {"yellow", 0xffff00},
+        {"magenta", 0xff00ff}, {"cyan", 0x00ffff},  {"black", 0x000000}, {"white", 0xffffff},
+    };
+    const std::string name = text(named->GetPreDefinedItem()->Name());
+    for (const auto &[known, value] : predefined)
+        if (name == known) {
+            rgb = value;
+            return true;
+        }
+    return false;
+}
+
+// The surface colour a styled item gives: its styles' surface style usage, side style, fill
+// area, fill area style, fill colour; the first found.
+bool surface_colour(const Handle(StepVisual_StyledItem) & styled, std::uint32_t &rgb)
+{
+    for (int a = 1; a <= styled->NbStyles(); ++a) {
+        const Handle(StepVisual_PresentationStyleAssignment) &assignment = styled->StylesValue(a);
+        if (assignment.IsNull())
+            continue;
+        for (int s = 1; s <= assignment->NbStyles(); ++s) {
+            Handle(StepVisual_SurfaceStyleUsage) usage =
+                assignment->StylesValue(s).SurfaceStyleUsage();
+            Handle(StepVisual_SurfaceSideStyle) side = usage.IsNull() ? nullptr : usage->Style();
+            for (int e = 1; !side.IsNull() && e <= side->NbStyles(); ++e) {
+                Handle(StepVisual_SurfaceStyleFillArea) fill =
+                    side->StylesValue(e).SurfaceStyleFillArea();
+                Handle(StepVisual_FillAreaStyle) area = fill.IsNull() ? nullptr : fill->FillArea();
+                for (int f = 1; !area.IsNull() && f <= area->NbFillStyles(); ++f) {
+                    Handle(StepVisual_FillAreaStyleColour) colour =
+                        area->FillStylesValue(f).FillAreaStyleColour();
+                    if (!colour.IsNull() && colour_of(colour->FillColour(), rgb))
+                        return true;
+                }
+            }
+        }
+    }
+    return false;
 }
 
 // The product structure of one parsed file: its products, their occurrences and placements.
@@ -135,6 +211,8 @@ private:
     {
         if (auto definition = Handle(StepBasic_ProductDefinition)::DownCast(entity))
             return add_product(definition);
+        if (auto styled = Handle(StepVisual_StyledItem)::DownCast(entity))
+            return add_style(styled);
         if (auto occurrence = Handle(StepRepr_NextAssemblyUsageOccurrence)::DownCast(entity)) {
             index_.occurrences.push_back(occurrence);
         } else if (auto placement =
@@ -170,6 +248,22 @@ private:
         p.definition = definition;
         index_.product.emplace(definition.get(), out_.products.size());
         out_.products.push_back(std::move(p));
+        return true;
+    }
+
+    // The colour a styled item gives its item. A style for one occurrence of a product in an
+    // assembly (CONTEXT_DEPENDENT_OVER_RIDING_STYLED_ITEM) is not a colour of the part's own.
+    bool add_style(const Handle(StepVisual_StyledItem) & styled)
+    {
+        std::uint32_t rgb = 0;
+        if (styled->Item().IsNull() ||
+            styled->IsKind(STANDARD_TYPE(StepVisual_ContextDependentOverRidingStyledItem)) ||
+            !surface_colour(styled, rgb))
+            return true;
+        if (styled->IsKind(STANDARD_TYPE(StepVisual_OverRidingStyledItem)))
+            out_.colours[styled->Item().get()] = rgb;
+        else
+            out_.colours.emplace(styled->Item().get(), rgb);
         return true;
     }
 

@@ -7,7 +7,9 @@
 #define IMPORT_STEP_STRUCTURE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <StepBasic_ProductDefinition.hxx>
@@ -44,6 +46,9 @@ struct FileOccurrence {
 struct FileStructure {
     std::vector<FileProduct> products;         // in the file's order
     std::vector<FileOccurrence> occurrences;   // in the file's order
+    // The surface colour each styled item gives its item (a solid, a shell, a face), 0xRRGGBB:
+    // an over-riding style before a plain one, else the first in the file's order.
+    std::unordered_map<const Standard_Transient *, std::uint32_t> colours;
 };
 
 // A name as messages quote it: control characters escaped, long ones cut.

@@ -6,6 +6,10 @@
 //                            areas, each area 10 units of its own, each unit N / 100 parts
 //   step_gen distinct P      P box parts, each placed once: the top holds P / 10 units (rounded
 //                            up), each unit 10 occurrences of parts of its own (the last fewer)
+//   step_gen colours P       P box parts, each placed once in the top, coloured by part k % 4:
+//                            0 the solid, 1 the solid and two faces (a predefined colour and
+//                            an RGB one), 2 two faces alone (one styled, then over-ridden), 3
+//                            none; the styles in one presentation representation
 //
 // Each distinct part is a box B-rep of its own size (6 planar faces); every occurrence is
 // placed by an ITEM_DEFINED_TRANSFORMATION at its own place and heading.
@@ -52,8 +56,9 @@ int placement(double x, double y, double z, double heading)
                ")");
 }
 
-// A box from the origin to size as a B-rep: its manifold solid.
-int box_solid(const double size[3])
+// A box from the origin to size as a B-rep: its manifold solid; its six faces into faces when
+// given (-x, +x, -y, +y, -z, +z).
+int box_solid(const double size[3], std::vector<int> *face_ids = nullptr)
 {
     int vertex[8];   // corner v has x from bit 0, y from bit 1, z from bit 2
     for (int v = 0; v < 8; ++v) {
@@ -104,8 +109,10 @@ int box_solid(const double size[3])
             int frame =
                 put("AXIS2_PLACEMENT_3D(''," + ref(origin) + "," + ref(n) + "," + ref(x) + ")");
             int plane = put("PLANE(''," + ref(frame) + ")");
-            faces += (faces.empty() ? "" : ",") +
-                     ref(put("ADVANCED_FACE('',(" + ref(bound) + ")," + ref(plane) + ",.T.)"));
+            int face = put("ADVANCED_FACE('',(" + ref(bound) + ")," + ref(plane) + ",.T.)");
+            faces += (faces.empty() ? "" : ",") + ref(face);
+            if (face_ids)
+                face_ids->push_back(face);
         }
     int shell = put("CLOSED_SHELL('',(" + faces + "))");
     return put("MANIFOLD_SOLID_BREP(''," + ref(shell) + ")");
@@ -134,6 +141,52 @@ Product box_part(int k)
 {
     const double size[3] = {10.0 + k % 7, 20.0 + k % 11, 5.0 + k % 13};
     int solid = box_solid(size);
+    return product("part" + std::to_string(k), "ADVANCED_BREP_SHAPE_REPRESENTATION",
+                   "," + ref(solid));
+}
+
+// A surface style of a colour, given as COLOUR_RGB('',r,g,b) or DRAUGHTING_PRE_DEFINED_COLOUR;
+// the styled item of it on item (over-riding `over` when given); its id.
+int styled(int item, const std::string &colour, int over = 0)
+{
+    int c = put(colour);
+    int fill =
+        put("FILL_AREA_STYLE('',(" + ref(put("FILL_AREA_STYLE_COLOUR(''," + ref(c) + ")")) + "))");
+    int side = put("SURFACE_SIDE_STYLE('',(" +
+                   ref(put("SURFACE_STYLE_FILL_AREA(" + ref(fill) + ")")) + "))");
+    int usage = put("SURFACE_STYLE_USAGE(.BOTH.," + ref(side) + ")");
+    int assignment = put("PRESENTATION_STYLE_ASSIGNMENT((" + ref(usage) + "))");
+    if (over)
+        return put("OVER_RIDING_STYLED_ITEM('',(" + ref(assignment) + ")," + ref(item) + "," +
+                   ref(over) + ")");
+    return put("STYLED_ITEM('',(" + ref(assignment) + ")," + ref(item) + ")");
+}
+
+std::string rgb(int r, int g, int b)
+{
+    return "COLOUR_RGB(''," + number(r / 255.0) + "," + number(g / 255.0) + "," +
+           number(b / 255.0) + ")";
+}
+
+// Box part k coloured as `step_gen colours` says; its styled items added to styles.
+Product coloured_part(int k, std::string &styles)
+{
+    const double size[3] = {10.0 + k % 7, 20.0 + k % 11, 5.0 + k % 13};
+    std::vector<int> faces;
+    int solid = box_solid(size, &faces);
+    auto add = [&styles](int id) { styles += (styles.empty() ? "" : ",") + ref(id); };
+    if (k % 4 == 0 || k % 4 == 1)
+        add(styled(solid, rgb(40 + 50 * (k % 5), 200 - 30 * (k % 6), 90 + 40 * (k % 4))));
+    if (k % 4 == 1) {
+        add(styled(faces[0], "DRAUGHTING_PRE_DEFINED_COLOUR('red')"));
+        add(styled(faces[3], rgb(0, 128, 255)));
+    }
+    if (k % 4 == 2) {
+        int plain = styled(faces[5], rgb(0, 255, 0));
+        add(plain);
+        add(styled(faces[5], rgb(255, 255, 0), plain));
+        add(styled(faces[1], "DRAUGHTING_PRE_DEFINED_COLOUR('magenta')"));
+    }
     return product("part" + std::to_string(k), "ADVANCED_BREP_SHAPE_REPRESENTATION",
                    "," + ref(solid));
 }
@@ -192,7 +245,8 @@ void header()
 
 int usage()
 {
-    std::fprintf(stderr, "usage: step_gen flat N | step_gen nested N P | step_gen distinct P\n");
+    std::fprintf(stderr, "usage: step_gen flat N | step_gen nested N P | step_gen distinct P | "
+                         "step_gen colours P\n");
     return 2;
 }
 
@@ -202,15 +256,18 @@ int main(int argc, char **argv)
 {
     const std::string kind = argc > 1 ? argv[1] : "";
     const long n = argc > 2 ? std::atol(argv[2]) : 0;
-    const long parts = kind == "distinct" ? n : argc > 3 ? std::atol(argv[3]) : 1;
+    const long parts = kind == "distinct" || kind == "colours" ? n
+                       : argc > 3                              ? std::atol(argv[3])
+                                                               : 1;
     if (!((kind == "flat" && argc == 3) || (kind == "nested" && argc == 4) ||
-          (kind == "distinct" && argc == 3)) ||
+          (kind == "distinct" && argc == 3) || (kind == "colours" && argc == 3)) ||
         n < 1 || parts < 1)
         return usage();
     header();
     std::vector<Product> part;
+    std::string styles;   // the styled items of `colours`
     for (long k = 0; k < parts; ++k)
-        part.push_back(box_part(int(k)));
+        part.push_back(kind == "colours" ? coloured_part(int(k), styles) : box_part(int(k)));
     // placements on a square grid of 1 m cells, turned by the golden angle in turn
     long placed = 0;
     auto at = [&placed]() {
@@ -218,7 +275,13 @@ int main(int argc, char **argv)
         return placement(1000.0 * double(i % side), 1000.0 * double(i / side), 0,
                          2.39996 * double(i));
     };
-    if (kind == "flat") {
+    if (kind == "colours") {
+        Assembly plant{"plant", {}};
+        for (long k = 0; k < parts; ++k)
+            plant.held.push_back({part[std::size_t(k)], at()});
+        write_assembly(plant);
+        put("MECHANICAL_DESIGN_GEOMETRIC_PRESENTATION_REPRESENTATION('',(" + styles + "),#4)");
+    } else if (kind == "flat") {
         Assembly plant{"plant", {}};
         for (long i = 0; i < n; ++i)
             plant.held.push_back({part[0], at()});

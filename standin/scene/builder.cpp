@@ -72,6 +72,40 @@ Status ModelBuilder::set_box(std::size_t m, const Vec3 &min, const Vec3 &max)
     return Status::ok();
 }
 
+Status ModelBuilder::set_colours(std::size_t m, Colours colours)
+{
+    Model &model = state_.models[m];
+    const std::string where = model_where(m) + ".colours";
+    const std::string whose = " (the colours of " + model.name + ")";
+    if (!colours.has_model && colours.runs.empty())
+        return Status::error(where + ": a colour or runs are expected" + whose);
+    if (colours.model > 0xFFFFFF)
+        return Status::error(where + ".model: a colour of 24 bits is expected" + whose);
+    if (!colours.runs.empty() && !model.shape)
+        return Status::error(where + ".runs: runs of triangles need a \"shape\" before them" +
+                             whose);
+    std::uint64_t end = 0;   // of the run before
+    for (std::size_t i = 0; i < colours.runs.size(); ++i) {
+        const ColourRun &run = colours.runs[i];
+        const std::string at = where + ".runs[" + std::to_string(i) + "]";
+        if (run.rgb > 0xFFFFFF)
+            return Status::error(at + ": a colour of 24 bits is expected" + whose);
+        if (run.count == 0)
+            return Status::error(at + ": a run of no triangle" + whose);
+        if (run.first < end)
+            return Status::error(at + ": starts at triangle " + std::to_string(run.first) +
+                                 ", before the end of the run before it (" + std::to_string(end) +
+                                 ")" + whose);
+        end = std::uint64_t(run.first) + run.count;
+        if (end > std::uint64_t(model.shape->triangles))
+            return Status::error(at + ": ends at triangle " + std::to_string(end) +
+                                 ", past the shape's " + std::to_string(model.shape->triangles) +
+                                 whose);
+    }
+    model.colours = std::move(colours);
+    return Status::ok();
+}
+
 // The id of a feature is its place in the model's features (1 first) unless noted in by_id_.
 Status ModelBuilder::number_features(std::size_t m)
 {

@@ -63,6 +63,9 @@ public:
                                     const Vec3 &x_axis, const Vec3 &y_axis);
     // A bounding box of models[m]: finite corners, min not above max.
     STANDIN_API Status set_box(std::size_t m, const Vec3 &min, const Vec3 &max);
+    // The colours of models[m], after its shape: colours of 24 bits, runs only with a shape,
+    // each of at least one triangle, in order and apart, within the shape's triangles.
+    STANDIN_API Status set_colours(std::size_t m, Colours colours);
     // Ids for the features without one: one more than the id before, passing over the ids
     // given anywhere in the model; the largest is 2147483647. Notes the CS<n> names taken.
     STANDIN_API Status number_features(std::size_t m);

@@ -128,6 +128,45 @@ struct Shape {
     std::string positions, indices;
 };
 
+// A model's colours as the scene gives them (docs/standin-model.md): its own colour, and for
+// triangles of its shape that differ (a face of another colour), runs of them with theirs.
+// Colours are 0xRRGGBB.
+struct ColourRun {
+    std::uint32_t first = 0, count = 0;   // triangles first .. first + count - 1 of the shape
+    std::uint32_t rgb = 0;
+};
+
+struct Colours {
+    bool has_model = false;   // the model's own colour; without it a reader picks one
+    std::uint32_t model = 0;
+    std::vector<ColourRun> runs;   // in order, apart, each within the shape's triangles
+};
+
+// A colour as scenes write it, "#rrggbb" (lower-case hex digits); from such a text, false for
+// any other.
+inline std::string colour_text(std::uint32_t rgb)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text = "#000000";
+    for (int i = 0; i < 6; ++i)
+        text[6 - i] = digits[rgb >> (4 * i) & 0xF];
+    return text;
+}
+inline bool colour_from_text(const std::string &text, std::uint32_t &rgb)
+{
+    if (text.size() != 7 || text[0] != '#')
+        return false;
+    rgb = 0;
+    for (std::size_t i = 1; i < 7; ++i) {
+        char c = text[i];
+        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0)
+            return false;
+        rgb = rgb << 4 | static_cast<std::uint32_t>(digit);
+    }
+    return true;
+}
+
 class ModelBuilder;
 
 class Model {
@@ -138,8 +177,9 @@ public:
                             // models in order, so serial - models[0].serial is the index
     bool has_box = false;   // its bounding box in its own frame, when the scene gives one
     Vec3 box_min{}, box_max{};
-    std::optional<Shape> shape;   // only with a box
-    Blocks<Feature> features;     // they never move as more are added
+    std::optional<Shape> shape;       // only with a box
+    std::optional<Colours> colours;   // runs only with a shape
+    Blocks<Feature> features;         // they never move as more are added
 
     // ---- what the builder keeps up (builder.h), to read
     // The index in features of the feature with that id, or no_feature (feature_index()).

@@ -89,6 +89,11 @@ bool SceneReader::take_shape(json &j)
     return check(read_shape(j, value_where(), model()));
 }
 
+bool SceneReader::take_colours(json &j)
+{
+    return check(read_colours(j, value_where(), links_.build, model_at(), model()));
+}
+
 // ---- what an object's end checks ------------------------------------------------------
 
 // Every key of the object's rows that is needed is there, in the rows' order.

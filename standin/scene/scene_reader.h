@@ -230,6 +230,7 @@ private:
     bool take_placed_model(std::string &s);
     bool take_box(json &j);
     bool take_shape(json &j);
+    bool take_colours(json &j);
 
     bool needed_keys(const Frame &top);
     bool end_position();

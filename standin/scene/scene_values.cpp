@@ -167,6 +167,65 @@ Status read_shape(json &j, const std::string &where, Model &model)
     return Status();
 }
 
+namespace {
+
+Status colour(const json &j, const std::string &where, std::uint32_t &rgb)
+{
+    if (!j.is_string() || !colour_from_text(j.get_ref<const std::string &>(), rgb))
+        return refusal(where, "a colour \"#rrggbb\" (six lower-case hex digits) is expected");
+    return Status();
+}
+
+// One run, [first triangle, count, colour].
+Status colour_run(const json &run, const std::string &at, ColourRun &out)
+{
+    if (!run.is_array() || run.size() != 3)
+        return refusal(at, "[first triangle, count, colour] is expected");
+    int first = 0, count = 0;
+    Status s = shape_count(run[0], at + "[0]", 0, first);
+    if (s.is_ok())
+        s = shape_count(run[1], at + "[1]", 1, count);
+    if (s.is_ok())
+        s = colour(run[2], at + "[2]", out.rgb);
+    out.first = static_cast<std::uint32_t>(first);
+    out.count = static_cast<std::uint32_t>(count);
+    return s;
+}
+
+Status check_colours(const json &j, const std::string &where, Colours &colours)
+{
+    Status s = allow_keys(j, where, {"model", "runs"});
+    if (!s.is_ok())
+        return s;
+    if (!j.contains("model") && !j.contains("runs"))
+        return refusal(where, "\"model\" or \"runs\" is expected");
+    if (j.contains("model")) {
+        colours.has_model = true;
+        if (!(s = colour(j["model"], where + ".model", colours.model)).is_ok())
+            return s;
+    }
+    if (!j.contains("runs"))
+        return Status();
+    const json &runs = j["runs"];
+    if (!runs.is_array() || runs.empty())
+        return refusal(where + ".runs", "an array of at least one run is expected");
+    colours.runs.resize(runs.size());
+    for (std::size_t i = 0; i < runs.size() && s.is_ok(); ++i)
+        s = colour_run(runs[i], where + ".runs[" + std::to_string(i) + "]", colours.runs[i]);
+    return s;
+}
+
+}   // namespace
+
+Status read_colours(const json &j, const std::string &where, ModelBuilder &build, std::size_t m,
+                    const Model &model)
+{
+    Colours colours;
+    if (Status s = check_colours(j, where, colours); !s.is_ok())
+        return naming(s, " (the colours of " + model.name + ")");
+    return build.set_colours(m, std::move(colours));
+}
+
 // What is wrong with a model or feature name, or null: 1 to 31 characters, no control
 // character, and not "#" first, which is how references by id begin.
 const char *name_problem(const std::string &s)

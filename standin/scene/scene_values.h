@@ -33,6 +33,10 @@ Status read_box(const json &j, const std::string &where, ModelBuilder &build, st
 // A model's mesh: its counts, positions and indices of the sizes the counts give, every index
 // below the vertex count. The base64 texts are kept as read. Every refusal names the model.
 Status read_shape(json &j, const std::string &where, Model &model);
+// A model's colours, after its shape: "model" and "runs" ([first, count, colour] each),
+// colours as "#rrggbb". Every refusal names the model.
+Status read_colours(const json &j, const std::string &where, ModelBuilder &build, std::size_t m,
+                    const Model &model);
 
 // What is wrong with a model or feature name, or null: 1 to 31 characters, no control
 // character, and not "#" first, which is how references by id begin.

@@ -12,6 +12,24 @@
 
 namespace {
 
+// A model's colours as one line: {"model": "#rrggbb", "runs": [[first, count, "#rrggbb"], ...]}.
+std::string colours_text(const Colours &colours)
+{
+    std::string text = "{";
+    if (colours.has_model)
+        text += "\"model\": \"" + colour_text(colours.model) + "\"";
+    if (!colours.runs.empty()) {
+        text += colours.has_model ? ", \"runs\": [" : "\"runs\": [";
+        for (std::size_t i = 0; i < colours.runs.size(); ++i) {
+            const ColourRun &run = colours.runs[i];
+            text += (i ? ", [" : "[") + std::to_string(run.first) + ", " +
+                    std::to_string(run.count) + ", \"" + colour_text(run.rgb) + "\"]";
+        }
+        text += "]";
+    }
+    return text + "}";
+}
+
 // One feature's values as a small tree, printed as the JSON library prints each value and
 // indented so that every array or object that fits in `width` columns stays on one line. The tree's
 // storage is kept from one feature to the next, so a scene of any size costs one feature's.
@@ -268,6 +286,8 @@ bool write_models(const ModelState &state, Write write, Progress *progress)
                 return false;
             out.raw("\"},\n");
         }
+        if (model.colours)   // on one line, after the shape
+            out.raw("      \"colours\": " + colours_text(*model.colours) + ",\n");
         bool large = model.features.size() > large_model;
         out.raw("      \"features\": [");
         for (std::size_t i = 0; i < model.features.size(); ++i) {

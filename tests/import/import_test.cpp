@@ -929,6 +929,84 @@ TEST_F(ImportTest, EachDistinctPartTransferredOnce)
     }
 }
 
+// Parts read by worker processes give the very scene the import gives alone, byte for byte, and
+// the same lines: a part's transfer does not depend on what the same reader transferred before it
+// (shared entities come out of the reader's cache in one process and fresh in another). Each
+// file with --max-triangles at half its triangles, so that which parts keep their boxes depends
+// on every part's count.
+TEST_F(ImportTest, TheSameSceneWhateverTheJobs)
+{
+    const std::string plant = work + "/plant.stp";
+    ASSERT_EQ(
+        std::system((shell_quoted(STEP_GEN) + " distinct 200 >" + shell_quoted(plant)).c_str()), 0);
+    const std::string coloured = work + "/coloured.stp";   // faces in colours of their own
+    ASSERT_EQ(
+        std::system((shell_quoted(STEP_GEN) + " colours 8 >" + shell_quoted(coloured)).c_str()), 0);
+    for (const std::string &input :
+         {as1, std::string(STEP_DATA) + "/s1/s1-tu-203.stp", plant, coloured}) {
+        SCOPED_TRACE(input);
+        long long triangles = 0;
+        const json whole = imported(input, {"--jobs", "1"});
+        for (const json &model : whole["models"])
+            triangles += model.contains("shape") ? model["shape"]["triangles"].get<long long>() : 0;
+        ASSERT_GT(triangles, 0);
+        const std::vector<std::string> bound = {"--max-triangles", std::to_string(triangles / 2)};
+        std::string alone;
+        std::vector<std::string> lines;
+        for (const std::string jobs : {"1", "2", "3"}) {
+            SCOPED_TRACE("--jobs " + jobs);
+            const std::string scene = work + "/jobs" + jobs + ".json";
+            std::vector<std::string> options = bound;
+            options.insert(options.end(), {"--jobs", jobs});
+            RunResult r = import(input, scene, options);
+            ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+            lines.push_back(before_summary(r.err));
+            if (jobs == "1") {
+                alone = read_text(scene);
+                EXPECT_NE(lines[0].find(" keep their boxes alone: "), std::string::npos) << r.err;
+                EXPECT_NE(alone.find("\"shape\""), std::string::npos);
+                if (input != plant) {
+                    EXPECT_NE(alone.find("\"colours\""), std::string::npos);
+                }
+                if (input == coloured) {
+                    EXPECT_NE(alone.find("\"runs\""), std::string::npos);
+                }
+                continue;
+            }
+            EXPECT_EQ(read_text(scene), alone);
+            EXPECT_EQ(lines.back(), lines[0]);
+        }
+    }
+}
+
+// The shapes' stage counts the parts done, from none to all of them one by one, whether the
+// parts are read here or by workers.
+TEST_F(ImportTest, TheShapesStageCountsThePartsDone)
+{
+    const std::string plant = work + "/plant.stp";
+    ASSERT_EQ(
+        std::system((shell_quoted(STEP_GEN) + " distinct 30 >" + shell_quoted(plant)).c_str()), 0);
+    const std::regex parts_done("shapes: ([0-9]+) of 30 parts");
+    for (unsigned jobs : {1u, 2u}) {
+        SCOPED_TRACE(jobs);
+        std::vector<int> done;
+        ReadOptions options;
+        options.jobs = jobs;
+        options.stage = [&](const std::string &stage) {
+            std::smatch count;
+            if (std::regex_match(stage, count, parts_done))
+                done.push_back(std::stoi(count[1]));
+        };
+        StepAssembly step;
+        std::string error;
+        ASSERT_TRUE(read_step(plant, options, step, error)) << error;
+        std::vector<int> expected(31);
+        for (int k = 0; k <= 30; ++k)
+            expected[std::size_t(k)] = k;
+        EXPECT_EQ(done, expected);
+    }
+}
+
 // At a terminal, an import of a few seconds says what it is doing on one line, redrawn in place
 // and taken away before the summary. (Elsewhere nothing but the summary: the tests above.)
 TEST_F(ImportTest, ProgressAtATerminal)

@@ -1,10 +1,12 @@
-// hostsim-import as a process among others: the signals that stop it, a child that dies while
-// writing, inputs that would keep it waiting (a FIFO) or exhaust its stack (a chain of part
-// files), options and standard streams that fail. Each case checks that nothing is left behind:
-// no child, no output, no temporary.
+// hostsim-import as a process among others: the signals that stop it, a child or a worker that
+// dies while meshing or writing, inputs that would keep it waiting (a FIFO) or exhaust its stack
+// (a chain of part files), options and standard streams that fail. Each case checks that nothing
+// is left behind: no child, no worker, no output, no temporary.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,11 +17,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "hostsim_run.h"
+#include "step_fixtures.h"
 
 namespace {
 
@@ -89,6 +95,90 @@ bool running(pid_t pid)
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     std::size_t close = text.rfind(')');
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+// hostsim-import at a terminal of its own (a pseudo-terminal, so its progress line is drawn), its
+// output read as it comes.
+class AtATerminal {
+public:
+    AtATerminal(const std::vector<std::string> &args, const std::string &folder)
+    {
+        pid = forkpty(&fd, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            std::vector<char *> argv = {const_cast<char *>(IMPORTER)};
+            for (const std::string &arg : args)
+                argv.push_back(const_cast<char *>(arg.c_str()));
+            argv.push_back(nullptr);
+            if (chdir(folder.c_str()) == 0)
+                execv(IMPORTER, argv.data());
+            _exit(127);
+        }
+    }
+    ~AtATerminal()
+    {
+        if (pid > 0 && status < 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+    AtATerminal(const AtATerminal &) = delete;
+    AtATerminal &operator=(const AtATerminal &) = delete;
+
+    // Reads until what it has seen is done, false when the terminal closes first (every process
+    // that had it has ended). A bound of minutes keeps a broken import from hanging the tests;
+    // nothing here waits on time otherwise.
+    bool read_until(const std::function<bool(const std::string &)> &done)
+    {
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (!done(seen)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                bound - std::chrono::steady_clock::now());
+            pollfd polled{fd, POLLIN, 0};
+            if (left.count() <= 0 || poll(&polled, 1, int(left.count())) <= 0)
+                return false;
+            char buffer[4096];
+            ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return false;
+            seen.append(buffer, std::size_t(n));
+        }
+        return true;
+    }
+
+    // Reads to the end and waits for the importer: its status as waitpid gives it. The lines
+    // it wrote, the terminal's "\r\n" made "\n", after the last progress line taken away
+    // ("\r\033[K"): what is left on the screen.
+    int end(std::string &last)
+    {
+        read_until([](const std::string &) { return false; });
+        waitpid(pid, &status, 0);
+        last = std::regex_replace(seen, std::regex("\r\n"), "\n");
+        std::size_t cleared = last.rfind("\033[K");
+        last = cleared == std::string::npos ? last : last.substr(cleared + 3);
+        return status;
+    }
+
+    pid_t pid = -1;
+    int fd = -1;
+    std::string seen;
+    int status = -1;
+};
+
+std::string regex_quoted(const std::string &text)
+{
+    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
+// The parts whose meshing the progress line has shown (their nodes counted).
+std::set<std::string> parts_meshing(const std::string &seen)
+{
+    static const std::regex nodes("\\(product \"([^\"]*)\"\\), [0-9]+ nodes");
+    std::set<std::string> parts;
+    for (std::sregex_iterator at(seen.begin(), seen.end(), nodes), end; at != end; ++at)
+        parts.insert((*at)[1]);
+    return parts;
 }
 
 // ---- files that would keep the import waiting or exhaust its stack --------------------------
@@ -253,6 +343,76 @@ TEST_F(RunsTest, AChildThatFailsWhileWritingLeavesNothing)
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, "hostsim-import: " + c.message + "\n");
         EXPECT_EQ(left(work), std::vector<std::string>{});
+    }
+}
+
+// A process of the import that dies while it meshes a long part (a wavy B-spline face: the
+// progress line counts its nodes, so it is known to be meshing) is named with the part and the
+// stage, whether it is the import's own process (--jobs 1) or a worker; a worker's death ends the
+// other workers at once (one is stopped here, so the import could not end otherwise); a signal
+// to the importer stops every worker. No process, output or temporary is left.
+TEST_F(RunsTest, ADeathWhileMeshingIsNamedAndStopsEveryWorker)
+{
+    const std::string one = work + "/wavy.stp", two = work + "/wavies.stp";
+    ASSERT_EQ(std::system((shell_quoted(WAVY_GEN) + " " + shell_quoted(one) + " 60 15").c_str()),
+              0);
+    {
+        StepBuilder plant;
+        TDF_Label top = plant.assembly("wavies");
+        for (int k = 0; k < 2; ++k)
+            plant.add(top, plant.part("wavy" + std::to_string(k), read_shape(one)),
+                      placement(0, 0, 1, 0, 150.0 * k, 0, 0));
+        ASSERT_TRUE(plant.write(two));
+    }
+    enum Target { import_process, a_worker, the_importer };
+    const std::string died = "\\): OpenCASCADE's mesher died there \\(Killed\\); nothing written\n";
+    struct Case {
+        const char *name;
+        std::string input, jobs;
+        std::size_t parts;
+        Target target;
+        int signal;
+        std::string message;   // a regular expression
+    } cases[] = {
+        {"the import's own process, --jobs 1", one, "1", 1, import_process, SIGKILL,
+         "hostsim-import: " + regex_quoted(one) + ": #[0-9]+ \\(product \"wavy[^\"]*\"" + died},
+        {"a worker of two, the other stopped", two, "2", 2, a_worker, SIGKILL,
+         "hostsim-import: " + regex_quoted(two) + ": #[0-9]+ \\(product \"wavy[01]\"" + died},
+        {"the importer, its workers meshing", two, "2", 2, the_importer, SIGTERM,
+         "hostsim-import: " + regex_quoted(two) + ": stopped \\(Terminated\\); nothing written\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = work + "/out.json";
+        AtATerminal importer({c.input, "-o", out, "--jobs", c.jobs}, work);
+        ASSERT_GT(importer.pid, 0);
+        ASSERT_TRUE(importer.read_until([&c](const std::string &seen) {
+            return parts_meshing(seen).size() == c.parts;
+        })) << importer.seen;
+        std::vector<pid_t> child = children_of(importer.pid);
+        ASSERT_EQ(child.size(), 1u);
+        std::vector<pid_t> workers = children_of(child[0]);
+        ASSERT_EQ(workers.size(), c.jobs == "1" ? 0u : c.parts);
+        if (c.target == import_process)
+            kill(child[0], c.signal);
+        if (c.target == a_worker) {
+            kill(workers[1], SIGSTOP);
+            kill(workers[0], c.signal);
+        }
+        if (c.target == the_importer)
+            kill(importer.pid, c.signal);
+        std::string last;
+        const int status = importer.end(last);
+        if (c.target == the_importer)
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+        else
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+        EXPECT_TRUE(std::regex_match(last, std::regex(c.message))) << last;
+        for (pid_t pid : child)
+            EXPECT_FALSE(running(pid));
+        for (pid_t pid : workers)
+            EXPECT_FALSE(running(pid));
+        EXPECT_EQ(left(work), (std::vector<std::string>{"wavies.stp", "wavy.stp"}));
     }
 }
 

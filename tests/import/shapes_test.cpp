@@ -368,3 +368,63 @@ TEST_F(ShapeTest, AMeshThatWouldRunAwayIsBoundedByACount)
 }
 
 }   // namespace
+
+namespace {
+
+// A part's read comes back from a worker whole, every field, the mesh with it or without it; a
+// record cut short anywhere is refused.
+TEST(PartRecord, EveryFieldTravelsAndACutRecordIsRefused)
+{
+    PartRead full;
+    full.has_box = true;
+    full.box_min = {-1.5, 2, 3e-9};
+    full.box_max = {4, 5.25, 1e300};
+    full.shape = Shape{3, 1, "AAAAAAAAAAAA", "AAABAAI="};
+    full.colours = Colours{true, 0xccff00, {{0, 1, 0x0000ff}, {7, 2, 0xffffff}}};
+    full.note = "wavy.stp: #5 (product \"wavy\") is meshed 4 times coarser";
+    full.too_fine = true;
+    full.error = std::string("a.stp: \0 out of range", 22);
+    PartRead bare;
+    bare.note = "only a note";
+    for (const PartRead *part : {&full, &bare}) {
+        SCOPED_TRACE(part->note);
+        std::string record = "p";
+        write_part(*part, record);
+        PartRead back;
+        back.shape = Shape{1, 1, "stale", "stale"};
+        back.colours = Colours{true, 1, {{1, 1, 1}}};
+        std::size_t at = 1;
+        ASSERT_TRUE(read_part(record, at, back));
+        EXPECT_EQ(at, record.size());
+        EXPECT_EQ(back.has_box, part->has_box);
+        EXPECT_EQ(back.box_min, part->box_min);
+        EXPECT_EQ(back.box_max, part->box_max);
+        ASSERT_EQ(bool(back.shape), bool(part->shape));
+        if (part->shape) {
+            EXPECT_EQ(back.shape->vertices, part->shape->vertices);
+            EXPECT_EQ(back.shape->triangles, part->shape->triangles);
+            EXPECT_EQ(back.shape->positions, part->shape->positions);
+            EXPECT_EQ(back.shape->indices, part->shape->indices);
+        }
+        ASSERT_EQ(bool(back.colours), bool(part->colours));
+        if (part->colours) {
+            EXPECT_EQ(back.colours->has_model, part->colours->has_model);
+            EXPECT_EQ(back.colours->model, part->colours->model);
+            ASSERT_EQ(back.colours->runs.size(), part->colours->runs.size());
+            for (std::size_t r = 0; r < part->colours->runs.size(); ++r) {
+                EXPECT_EQ(back.colours->runs[r].first, part->colours->runs[r].first);
+                EXPECT_EQ(back.colours->runs[r].count, part->colours->runs[r].count);
+                EXPECT_EQ(back.colours->runs[r].rgb, part->colours->runs[r].rgb);
+            }
+        }
+        EXPECT_EQ(back.note, part->note);
+        EXPECT_EQ(back.too_fine, part->too_fine);
+        EXPECT_EQ(back.error, part->error);
+        for (std::size_t cut = 1; cut < record.size(); ++cut) {
+            at = 1;
+            EXPECT_FALSE(read_part(record.substr(0, cut), at, back)) << cut;
+        }
+    }
+}
+
+}   // namespace

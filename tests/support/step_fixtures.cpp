@@ -8,6 +8,7 @@
 #include <Message_Printer.hxx>
 #include <STEPCAFControl_Reader.hxx>
 #include <STEPCAFControl_Writer.hxx>
+#include <STEPControl_Reader.hxx>
 #include <TDataStd_Name.hxx>
 #include <TopLoc_Location.hxx>
 #include <XCAFApp_Application.hxx>
@@ -68,6 +69,21 @@ TDF_Label StepBuilder::part(const std::string &name, double dx, double dy, doubl
     TDF_Label label = shapes->AddShape(BRepPrimAPI_MakeBox(dx, dy, dz).Shape(), false);
     name_label(label, name);
     return label;
+}
+
+TDF_Label StepBuilder::part(const std::string &name, const TopoDS_Shape &shape)
+{
+    TDF_Label label = shapes->AddShape(shape, false);
+    name_label(label, name);
+    return label;
+}
+
+TopoDS_Shape read_shape(const std::string &path)
+{
+    STEPControl_Reader reader;
+    if (reader.ReadFile(path.c_str()) != IFSelect_RetDone || reader.TransferRoots() == 0)
+        return {};
+    return reader.OneShape();
 }
 
 TDF_Label StepBuilder::assembly(const std::string &name)

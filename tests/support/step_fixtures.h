@@ -7,6 +7,7 @@
 
 #include <TDF_Label.hxx>
 #include <TDocStd_Document.hxx>
+#include <TopoDS_Shape.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
 #include <gp_Trsf.hxx>
 
@@ -16,6 +17,8 @@ public:
     ~StepBuilder();
     // A box part from the origin to (dx, dy, dz).
     TDF_Label part(const std::string &name, double dx, double dy, double dz);
+    // A part of that shape.
+    TDF_Label part(const std::string &name, const TopoDS_Shape &shape);
     TDF_Label assembly(const std::string &name);
     // An occurrence of product in assembly, placed by where.
     void add(const TDF_Label &assembly, const TDF_Label &product, const gp_Trsf &where,
@@ -34,6 +37,10 @@ Handle(TDocStd_Document) read_document(const std::string &path);
 
 // A placement turned by angle (radians) about axis (x, y, z), then moved by (mx, my, mz).
 gp_Trsf placement(double x, double y, double z, double angle, double mx, double my, double mz);
+
+// The shape of the one product of a STEP file as OpenCASCADE reads it, a null shape when it
+// cannot be read; each call reads the file again, so two calls give two distinct shapes.
+TopoDS_Shape read_shape(const std::string &path);
 
 // The benchmark's large assembly: `groups` sub-assembly products in the top, each holding
 // `each` occurrences of five box parts at turned placements: groups * (each + 1) occurrences.

@@ -66,6 +66,34 @@ std::vector<std::string> lines_starting(const std::string &text, const std::stri
     return lines;
 }
 
+// A model's colours go round exactly, on one line after the shape: a model's colour with runs,
+// runs alone, a colour alone on a model without a shape.
+TEST(SceneRoundTrip, ColoursSaveAsTheyWereRead)
+{
+    const std::string lines[] = {
+        R"(      "colours": {"model": "#ccff00", "runs": [[0, 1, "#ff0000"], [1, 1, "#0080ff"]]},)",
+        R"(      "colours": {"runs": [[1, 1, "#ffffff"]]},)",
+        R"(      "colours": {"model": "#000000"},)",
+    };
+    const std::string shape =
+        R"("box": {"min": [0, 0, 0], "max": [1, 2, 3]}, "shape": {"vertices": 3, "triangles": 2, "positions": "AAAAAAAA//8AAAAAAAD/////", "indices": "AAABAAIAAgABAAAA"}, )";
+    for (const std::string &line : lines) {
+        SCOPED_TRACE(line);
+        const bool shaped = line.find("runs") != std::string::npos;
+        const std::string text = R"({"models": [{"name": "A", "type": "part", )" +
+                                 (shaped ? shape : std::string()) +
+                                 line.substr(6, line.size() - 7) + R"(, "features": []}]})";
+        session() = Session();
+        std::string error;
+        ASSERT_TRUE(load_scene_text(text, "colours.json", error)) << error;
+        std::string first = scene_text();
+        EXPECT_EQ(lines_starting(first, "      \"colours\""), std::vector<std::string>{line});
+        ASSERT_TRUE(load_scene_text(first, "saved.json", error)) << error;
+        EXPECT_EQ(scene_text(), first);
+    }
+    session() = Session();
+}
+
 TEST(SceneRoundTrip, ALargeModelSavesAFeatureALineWithEveryResolvedPosition)
 {
     // PLANT: 10,500 components (every third constrained) and the layout component, a large

@@ -262,6 +262,74 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenScene{"shape_count_given_twice",
                     SCENE(SHAPED_PART(BOX ", ", "\"shape\": {\"vertices\": 3, \"vertices\": 3}")),
                     "broken.json: models[0].shape: the key \"vertices\" is given twice"},
+        // A model's colours: after its shape, "#rrggbb" colours, runs in order within it.
+        BrokenScene{"colours_not_an_object", SCENE(SHAPED_PART(BOX ", ", "\"colours\": []")),
+                    "broken.json: models[0].colours: an object is expected (the colours of A)"},
+        BrokenScene{"colours_null", SCENE(SHAPED_PART(BOX ", ", "\"colours\": null")),
+                    "broken.json: models[0].colours: an object is expected (the colours of A)"},
+        BrokenScene{"colours_empty", SCENE(SHAPED_PART(BOX ", ", "\"colours\": {}")),
+                    "broken.json: models[0].colours: \"model\" or \"runs\" is expected (the "
+                    "colours of A)"},
+        BrokenScene{"colours_unknown_key",
+                    SCENE(SHAPED_PART(BOX ", ", "\"colours\": {\"model\": \"#000000\", "
+                                                "\"faces\": 1}")),
+                    "broken.json: models[0].colours: unknown key \"faces\" (the colours of A)"},
+        BrokenScene{"colour_in_upper_case",
+                    SCENE(SHAPED_PART(BOX ", ", "\"colours\": {\"model\": \"#CCFF00\"}")),
+                    "broken.json: models[0].colours.model: a colour \"#rrggbb\" (six lower-case "
+                    "hex digits) is expected (the colours of A)"},
+        BrokenScene{"colour_of_three_digits",
+                    SCENE(SHAPED_PART(BOX ", ", "\"colours\": {\"model\": \"#cf0\"}")),
+                    "broken.json: models[0].colours.model: a colour \"#rrggbb\" (six lower-case "
+                    "hex digits) is expected (the colours of A)"},
+        BrokenScene{"colour_a_number",
+                    SCENE(SHAPED_PART(BOX ", ", "\"colours\": {\"model\": 13434624}")),
+                    "broken.json: models[0].colours.model: a colour \"#rrggbb\" (six lower-case "
+                    "hex digits) is expected (the colours of A)"},
+        BrokenScene{"colour_runs_empty",
+                    SCENE(SHAPED_PART(BOX ", " SHAPE("3", "1", TRI, "AAABAAIA") ", ",
+                                      "\"colours\": {\"runs\": []}")),
+                    "broken.json: models[0].colours.runs: an array of at least one run is "
+                    "expected (the colours of A)"},
+        BrokenScene{"colour_run_of_two_numbers",
+                    SCENE(SHAPED_PART(BOX ", " SHAPE("3", "1", TRI, "AAABAAIA") ", ",
+                                      "\"colours\": {\"runs\": [[0, 1]]}")),
+                    "broken.json: models[0].colours.runs[0]: [first triangle, count, colour] is "
+                    "expected (the colours of A)"},
+        BrokenScene{"colour_run_of_no_triangle",
+                    SCENE(SHAPED_PART(BOX ", " SHAPE("3", "1", TRI, "AAABAAIA") ", ",
+                                      "\"colours\": {\"runs\": [[0, 0, \"#ff0000\"]]}")),
+                    "broken.json: models[0].colours.runs[0][1]: a whole number from 1 to "
+                    "2147483647 is expected (the colours of A)"},
+        BrokenScene{"colour_run_before_the_first_triangle",
+                    SCENE(SHAPED_PART(BOX ", " SHAPE("3", "1", TRI, "AAABAAIA") ", ",
+                                      "\"colours\": {\"runs\": [[-1, 1, \"#ff0000\"]]}")),
+                    "broken.json: models[0].colours.runs[0][0]: a whole number from 0 to "
+                    "2147483647 is expected (the colours of A)"},
+        BrokenScene{"colour_runs_without_a_shape",
+                    SCENE(SHAPED_PART(BOX ", ", "\"colours\": {\"runs\": [[0, 1, \"#ff0000\"]]}")),
+                    "broken.json: models[0].colours.runs: runs of triangles need a \"shape\" "
+                    "before them (the colours of A)"},
+        BrokenScene{"colour_runs_before_the_shape",
+                    SCENE(SHAPED_PART(BOX ", \"colours\": {\"runs\": [[0, 1, \"#ff0000\"]]}, ",
+                                      SHAPE("3", "1", TRI, "AAABAAIA"))),
+                    "broken.json: models[0].colours.runs: runs of triangles need a \"shape\" "
+                    "before them (the colours of A)"},
+        BrokenScene{"colour_run_past_the_shape",
+                    SCENE(SHAPED_PART(BOX ", " SHAPE("3", "1", TRI, "AAABAAIA") ", ",
+                                      "\"colours\": {\"runs\": [[0, 2, \"#ff0000\"]]}")),
+                    "broken.json: models[0].colours.runs[0]: ends at triangle 2, past the "
+                    "shape's 1 (the colours of A)"},
+        BrokenScene{"colour_runs_overlapping",
+                    SCENE(SHAPED_PART(BOX ", " SHAPE("3", "2", TRI, "AAABAAIAAgABAAAA") ", ",
+                                      "\"colours\": {\"runs\": [[0, 2, \"#ff0000\"], "
+                                      "[1, 1, \"#00ff00\"]]}")),
+                    "broken.json: models[0].colours.runs[1]: starts at triangle 1, before the "
+                    "end of the run before it (2) (the colours of A)"},
+        BrokenScene{"colours_given_twice",
+                    SCENE(SHAPED_PART(BOX ", \"colours\": {\"model\": \"#000000\"}, ",
+                                      "\"colours\": {\"model\": \"#000000\"}")),
+                    "broken.json: models[0]: the key \"colours\" is given twice"},
         // Offsets and constraints are read straight from the parse while they keep the form
         // scenes write; one that leaves it, anywhere, is read whole with every check as before.
         BrokenScene{"offset_move_not_a_number",

@@ -266,6 +266,26 @@ const meanColour = (page, name, r) => page.evaluate((n, r) => {
     return sum.map((v) => v / Math.max(count, 1));
 }, name, r);
 const colourDistance = (a, b) => Math.hypot(...a.map((c, k) => c - b[k]));
+// How many pixels of the canvas capture `name` within screen rectangle r are each colour
+// (0xRRGGBB) shaded: in linear light, the colour times one factor (the page's shades run from
+// 0.36 to 1) within 0.02 in every channel.
+const shadedLike = (page, name, r, colours) => page.evaluate((n, r, colours) => {
+    const c = window.captures[n];
+    const scale = c.width / window.innerWidth;
+    const linear = (v) => (v /= 255) <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+    const targets = colours.map((hex) => [hex >> 16, (hex >> 8) & 255, hex & 255].map(linear));
+    const counts = colours.map(() => 0);
+    for (let y = Math.max(0, Math.floor(r.y * scale)); y < Math.min(c.height, (r.y + r.h) * scale); ++y)
+        for (let x = Math.max(0, Math.floor(r.x * scale)); x < Math.min(c.width, (r.x + r.w) * scale); ++x) {
+            const i = 4 * (y * c.width + x);
+            const p = [c.data[i], c.data[i + 1], c.data[i + 2]].map(linear);
+            targets.forEach((t, k) => {
+                const s = (p[0] * t[0] + p[1] * t[1] + p[2] * t[2]) / (t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+                counts[k] += s > 0.3 && s < 1.02 && p.every((v, j) => Math.abs(v - s * t[j]) <= 0.02);
+            });
+        }
+    return counts;
+}, name, r, colours);
 
 // The labels on the screen (shown ones only), with their screen rectangles.
 const shownLabels = (page) => page.$$eval('#label-layer .label', (labels) => labels
@@ -923,6 +943,80 @@ const cases = {
                     const differ = await differingPixels(tab, shots[0].png, shots[1].png);
                     expect(differ > 2000, `the example with shapes and with boxes differs in ${differ} pixels`);
                 }
+            });
+        }
+    },
+
+    // The parts in the file's colours, read from the pixels: AS1's and S1's parts, each shown
+    // alone and framed, and the faces of a generated file (step_gen colours 4) seen from above
+    // and from the front, in the colours the file gives them; by model, in their models' own
+    // and none of the file's; a part without colours in its model's own either way.
+    async colours() {
+        fs.mkdirSync(workDir, { recursive: true });
+        const imported = (name, step) => {
+            const scene = path.join(workDir, `${name}.json`);
+            const run = spawnSync(hostsimImport, [step, '-o', scene], { encoding: 'utf8' });
+            expect(run.status === 0, `hostsim-import ${name}: status ${run.status}, ${run.stderr}`);
+            return scene;
+        };
+        const generated = path.join(workDir, 'colours.stp');
+        fs.writeFileSync(generated, spawnSync(path.join(path.dirname(hostsimImport), '../tests/import/step_gen'),
+            ['colours', '4'], { encoding: 'utf8' }).stdout);
+        const inFile = (name) => ({ name, view: 'iso' });   // its model's colour from the file
+        const files = [
+            { name: 'AS1', step: path.join(sourceDir, 'tests/data/step/as1.stp'), parts: 5 },
+            { name: 'S1', step: path.join(sourceDir, 'tests/data/step/s1/s1-tu-203.stp'), parts: 8 },
+            { name: 'generated', step: generated, parts: 4, table: [
+                { name: 'PART0', view: 'top', file: 0x28c85a }, { name: 'PART1', view: 'top', file: 0x5aaa82 },
+                { name: 'PART2', view: 'top', file: 0xffff00 }, { name: 'PART2', view: 'front', file: 0xff00ff },
+                { name: 'PART3', view: 'top', file: null }] },
+        ];
+        for (const f of files) {
+            const { page: file } = runHostsim(`colours-${f.name}`, imported(f.name, f.step), '/dev/null');
+            await withPage(file, async (page) => {
+                const data = await sceneData(page);
+                const drawn = new Map((await drawnModels(page)).map((m) => [m.name, m]));
+                const occurrences = await occurrencesOf(page);
+                const table = f.table || data.models.filter((m) => m.colours?.model).map((m) => inFile(m.name));
+                expect(new Set(table.map((t) => t.name)).size === f.parts, `${f.name}: ${table.length} parts looked at`);
+                for (const t of table) {
+                    const model = data.models.find((m) => m.name === t.name);
+                    const fileColour = t.file !== undefined ? t.file : parseInt(model.colours.model.slice(1), 16);
+                    const own = parseInt(drawn.get(t.name).colour.slice(1), 16);
+                    const where = occurrences.find((o) => data.models[o.model].name === t.name).path;
+                    await page.evaluate((p, v) => {
+                        window.hostsimView.isolate(p);
+                        window.hostsimView.view(v);
+                    }, where, t.view);
+                    const counts = {};
+                    for (const by of ['file', 'model']) {
+                        await page.evaluate((b) => window.hostsimView.colourBy(b), by);
+                        await capture(page, by);
+                        const r = await page.evaluate((p) => window.hostsimView.screenRect(p), where);
+                        counts[by] = await shadedLike(page, by, r, [fileColour ?? own, own]);
+                    }
+                    const what = `${f.name}: ${where} from ${t.view}`;
+                    if (fileColour === null) {
+                        expect(counts.file[1] > 500 && counts.model[1] > 500,
+                            `${what}: no colour in the file, drawn in its own ${counts.file[1]} and ${counts.model[1]} pixels`);
+                        continue;
+                    }
+                    expect(counts.file[0] > 500, `${what}: ${counts.file[0]} pixels of the file's #${fileColour.toString(16)}`);
+                    expect(counts.file[1] < counts.file[0] / 20, `${what}: ${counts.file[1]} pixels of its model's own colour among the file's`);
+                    expect(counts.model[1] > 500 && counts.model[0] < counts.file[0] / 20,
+                        `${what}: by model, ${counts.model[1]} pixels of its own colour, ${counts.model[0]} of the file's`);
+                }
+                await page.evaluate(() => window.hostsimView.showAll());
+                const details = await page.evaluate((p) => {
+                    window.hostsimView.select(p);
+                    return document.getElementById('detail-body').textContent;
+                }, occurrences.find((o) => data.models[o.model].colours?.model).path);
+                expect(/colour#[0-9a-f]{6}/.test(details), `${f.name}: the details say ${details}`);
+                // the switch: C swaps, and the tool bar shows which
+                await page.evaluate(() => window.hostsimView.colourBy('file'));
+                await page.keyboard.press('c');
+                const on = await page.$eval('#colours', (b) => b.classList.contains('on'));
+                expect(!on, `${f.name}: C did not swap to colours by model`);
             });
         }
     },

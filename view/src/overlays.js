@@ -11,7 +11,7 @@
 // by overlays()); each layer is a function of its own over it.
 import * as THREE from 'three';
 import { frameOf, originOf } from './data.js';
-import { Segments, lineMaterial } from './lines.js';
+import { AXIS_COLOURS, Segments, lineMaterial } from './lines.js';
 import { SUPPRESSED, instanced } from './solids.js';
 
 const ACCENT = 0xe8890c;
@@ -150,6 +150,14 @@ function inPlaceMarks(over, leaders, marked) {
         }
 }
 
+// Axis k of the csys at m as a bar: `length` along it from the origin, `width` across.
+function axisBar(m, k, length, width) {
+    const along = new THREE.Vector3(width, width, width).setComponent(k, length);
+    const middle = new THREE.Vector3().setComponent(k, length / 2);
+    return m.clone().multiply(new THREE.Matrix4().makeTranslation(middle.x, middle.y, middle.z))
+        .multiply(new THREE.Matrix4().makeScale(along.x, along.y, along.z));
+}
+
 // The layout part's csys and every created one, with their triads, the base and created ones
 // marked; named gets each with where it stands.
 function csysMarks(over, triads, overTriads, marked, named) {
@@ -167,8 +175,13 @@ function csysMarks(over, triads, overTriads, marked, named) {
             if (c.created)   // exploded, with the component constrained to it
                 m.premultiply(new THREE.Matrix4().setPosition(over.csysOffsetOf(i, c.name)));
             (c.base || c.created ? overTriads : triads).triad(m, unit * (c.created ? 1.8 : 1.3));
-            if (c.created)
+            if (c.created) {
+                // its axes as bars a few pixels wide, which read on a part of any colour
+                // (a line of one pixel on a saturated part blends into it)
+                for (let k = 0; k < 3; ++k)
+                    marked.axes.push({ m: axisBar(m, k, unit * 1.8, unit * 0.08), size: 1, colour: AXIS_COLOURS[k] });
                 marked.created.push({ m, size: unit * 0.3, colour: ACCENT });
+            }
             else if (c.base)
                 marked.base.push({ m, size: unit * 0.2, colour: BASE });
             named.push({ csys: c, model, position: originOf(m) });
@@ -185,13 +198,13 @@ function placeMarks(over) {
     // Drawn in this order, each over the one before: the leaders and marks of components
     // constrained in place, the created csys, then the base csys (which a created one may
     // share its origin with: the base's smaller mark stays seen within the created one's).
-    const marked = { inPlace: [], created: [], base: [] };
+    const marked = { inPlace: [], axes: [], created: [], base: [] };
     const named = [];
     inPlaceMarks(over, overTriads, marked);
     csysMarks(over, marks, overTriads, marked, named);
     keep(over, marks.object(lineMaterial()));
     keep(over, overTriads.object(overMaterial()), OVER);
-    showMarkers(over.markers, [...marked.inPlace, ...marked.created, ...marked.base]);
+    showMarkers(over.markers, [...marked.inPlace, ...marked.axes, ...marked.created, ...marked.base]);
     return named;
 }
 

@@ -46,6 +46,7 @@ function bindTools(state, act) {
     click('show-after', () => state.show('after'));
     click('fit', () => act.fit());
     click('labels', () => state.showLabels());
+    click('colours', () => state.colourBy(state.colours === 'file' ? 'model' : 'file'));
     click('below', act.below);
     click('perspective', () => act.project(false));
     click('orthographic', () => act.project(true));
@@ -53,7 +54,7 @@ function bindTools(state, act) {
         click(`view-${name}`, () => act.fit(VIEWS[name]));
     const keys = {
         b: () => state.show('before'), a: () => state.show('after'), f: act.frameSelection,
-        l: () => state.showLabels(), p: act.fold, o: () => act.project(act.isPerspective()),
+        l: () => state.showLabels(), p: act.fold, c: () => state.colourBy(state.colours === 'file' ? 'model' : 'file'), o: () => act.project(act.isPerspective()),
         1: () => act.fit(VIEWS.top), 2: () => act.fit(VIEWS.front), 3: () => act.fit(VIEWS.right),
         4: () => act.fit(VIEWS.iso), escape: () => state.select(-1),
     };
@@ -66,6 +67,7 @@ function bindTools(state, act) {
         $('show-after').classList.toggle('on', shown === 'after');
     });
     state.signals.labelsChanged.add((shown) => $('labels').classList.toggle('on', shown));
+    state.signals.coloursChanged.add((by) => $('colours').classList.toggle('on', by === 'file'));
     // The explode slider (its own card, bottom right): 0 to 2 in hundredths, the amount the
     // state holds.
     const explode = $('explode');
@@ -139,7 +141,7 @@ function renderOnChanges(state, frame, render) {
     const { signals } = state;
     signals.selectionChanged.add((i, framed) => (framed && i >= 0 ? frame.frameSelection() : render()));
     for (const signal of [signals.hoverChanged, signals.shownChanged, signals.visibilityChanged,
-        signals.sectionChanged, signals.labelsChanged, signals.explodeChanged])
+        signals.sectionChanged, signals.labelsChanged, signals.explodeChanged, signals.coloursChanged])
         signal.add(render);
 }
 
@@ -194,6 +196,28 @@ function start() {
 }
 
 // What the tests read and drive.
+// Shows only the component at path and its contents; false when there is none.
+function isolate(occ, state, path) {
+    const i = occ.path.indexOf(path);
+    let end = i + 1;
+    while (i >= 0 && end < occ.count && occ.depth[end] > occ.depth[i])
+        ++end;
+    if (i >= 0)
+        state.setVisible(i, end, true, true);
+    return i >= 0;
+}
+
+// Occurrence i as drawn now: its path and frame in the top assembly's frame.
+function drawnRecord(occ, drawing, path, i) {
+    const m = drawing.frameNow(i);
+    const axes = [new THREE.Vector3(), new THREE.Vector3(), new THREE.Vector3()];
+    m.extractBasis(axes[0], axes[1], axes[2]);
+    return {
+        path, suppressed: !!occ.suppressed[i], hidden: occ.details.get(i)?.hidden || 0,
+        origin: originOf(m).toArray(), x: axes[0].toArray(), y: axes[1].toArray(), z: axes[2].toArray(),
+    };
+}
+
 function expose(data, occ, drawing, camera, state, actions) {
     Object.assign(view, {
         top: data.top.name,
@@ -211,21 +235,19 @@ function expose(data, occ, drawing, camera, state, actions) {
         section: (cut) => state.cut(cut),
         // Moves the top-level components out by amount (state.js's explode); 0 puts them back.
         explode: (amount) => state.explodeBy(amount),
+        // Colours the parts by the file's colours ('file') or by model ('model').
+        colourBy: (by) => state.colourBy(by),
+        // Shows only the component at path and its contents (as the tree's isolate, without
+        // selecting it); false when there is none. showAll() shows every one again.
+        isolate: (path) => isolate(occ, state, path),
+        showAll: () => state.showAll(),
         // The csys that may carry a name as drawn now: model, csys name, origin (top assembly's frame).
         csys: () => drawing.named.map((n) => ({ model: n.model.name, name: n.csys.name,
             origin: n.position.clone().add(occ.origin).toArray() })),
         // Every occurrence as hostsim wrote it (path, model, depth, p, turns, moves, change, ...).
         occurrences: () => occ.path.map((_, i) => occurrenceRecord(occ, i)),
         // Every occurrence as drawn now: its path and frame in the top assembly's frame.
-        drawn: () => occ.path.map((path, i) => {
-            const m = drawing.frameNow(i);
-            const axes = [new THREE.Vector3(), new THREE.Vector3(), new THREE.Vector3()];
-            m.extractBasis(axes[0], axes[1], axes[2]);
-            return {
-                path, suppressed: !!occ.suppressed[i], hidden: occ.details.get(i)?.hidden || 0,
-                origin: originOf(m).toArray(), x: axes[0].toArray(), y: axes[1].toArray(), z: axes[2].toArray(),
-            };
-        }),
+        drawn: () => occ.path.map((path, i) => drawnRecord(occ, drawing, path, i)),
         // Where the camera looks, and where the centre of path's box is now (top assembly's frame).
         target: () => camera.controls.target.clone().add(occ.origin).toArray(),
         centre: (path) => drawing.centreOf(occ.path.indexOf(path)).toArray(),

@@ -231,6 +231,18 @@ export function panel(data, occ, state, { frameNow, refolded }) {
     };
 }
 
+// A model's colour as the file gives it: "#rrggbb", and how many other colours its faces have.
+function colourText(model) {
+    const runs = model.colours?.runs ?? [];
+    const others = new Set();
+    for (let k = 2; k < runs.length; k += 3)
+        others.add(runs[k]);
+    const faces = others.size ? `, faces in ${others.size} other colour${others.size > 1 ? 's' : ''}` : '';
+    if (model.colours?.model)
+        return model.colours.model + faces;
+    return model.colours ? `none of its own${faces}` : 'none in the file';
+}
+
 // The details of occurrence o (its record), drawn at frame m (the top assembly's frame).
 export function showDetails(data, o, m, state) {
     const body = $('detail-body');
@@ -245,6 +257,7 @@ export function showDetails(data, o, m, state) {
         table.append(tr);
     };
     row('model', `${model.name} (${model.type})`);
+    row('colour', colourText(model));
     if (o.name)
         row('name', o.name);
     row('state', o.suppressed ? 'suppressed' : 'active');

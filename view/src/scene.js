@@ -63,6 +63,9 @@ function prepareModels(models, unit, shaped) {
                 .setPosition(centre.clone().multiplyScalar(1 - SHRINK));   // shrunk about the box's centre
         }
         m.colour = modelColour(m.name);
+        // The file's colour, when the scene gives one; a model with runs alone keeps its own.
+        m.fileColoured = !!m.colours;
+        m.fileColour = m.colours?.model ? new THREE.Color(m.colours.model) : m.colour;
         m.offCsys = m.layout ? [] : m.csys.filter((c) => !c.suppressed).map((c) => frameOf(c.p)).filter((f) => !f.equals(identity));
         m.marked = m.layout || m.csys.some((c) => c.created);
         m.index = i;
@@ -131,6 +134,10 @@ export function buildScene(data, occ, state) {
     state.signals.shownChanged.add(drawing.place);
     state.signals.visibilityChanged.add(drawing.place);
     state.signals.explodeChanged.add(drawing.place);
+    state.signals.coloursChanged.add(() => {
+        solid.recolour();
+        over.highlight(state.selected);
+    });
     state.signals.selectionChanged.add((i) => over.highlight(i));
     return drawing;
 }

@@ -2,7 +2,8 @@
 // as 16-bit steps across its box (x y z each, 0 at box.min, 65535 at box.max), triangles as
 // vertex indices (16-bit up to 65,536 vertices, else 32-bit), both little-endian in base64.
 // Decoded here into a geometry shaded by its normals (creased, so that a cylinder is smooth and
-// a box's edges stay sharp) and the lines of its outline edges.
+// a box's edges stay sharp) and the lines of its outline edges; in the file's colours, a second
+// geometry of the same triangles with each vertex's colour.
 import * as THREE from 'three';
 
 const CREASE = Math.PI / 6;   // faces meeting at more than 30 degrees: a sharp edge, outlined
@@ -119,15 +120,18 @@ function directionGroups(normals, about, from, to, groups) {
 // triangle (by group: directionGroups); the corners of one vertex that come to the same shade
 // share one vertex. Indexed, a vertex is transformed once for all its triangles (much of the
 // drawing's cost in software).
-function shadedMesh(positions, index, normals, { first, about }) {
+// colours: each triangle's colour (0xRRGGBB), -1 for the model's own, or null: corners of
+// two colours never share a vertex; rgbs then holds each vertex's.
+function shadedMesh(positions, index, normals, { first, about }, colours) {
     const crease = Math.cos(CREASE);
-    const outPositions = [], shades = [], outIndex = new Uint32Array(index.length);
+    const outPositions = [], shades = [], rgbs = [], outIndex = new Uint32Array(index.length);
     let widest = 0;
     for (let v = 0; v + 1 < first.length; ++v)
         widest = Math.max(widest, first[v + 1] - first[v]);
     const groups = { count: 0, x: new Float32Array(MAX_GROUPS), y: new Float32Array(MAX_GROUPS),
         z: new Float32Array(MAX_GROUPS), sum: new Float64Array(3 * MAX_GROUPS), of: new Uint8Array(widest) };
     const shadeOfGroup = new Float64Array(MAX_GROUPS), vertexOfGroup = new Int32Array(MAX_GROUPS);
+    const colourOfGroup = new Int32Array(MAX_GROUPS);
     const normal = new THREE.Vector3();
     for (let v = 0; v + 1 < first.length; ++v) {
         directionGroups(normals, about, first[v], first[v + 1], groups);
@@ -139,19 +143,21 @@ function shadedMesh(positions, index, normals, { first, about }) {
             shadeOfGroup[g] = shadeOf(normal.normalize());
             vertexOfGroup[g] = -1;
         }
-        const made = [];   // [shade, new vertex] of this vertex
+        const made = [];   // [shade, new vertex, colour] of this vertex
         for (let j = first[v]; j < first[v + 1]; ++j) {
-            const g = groups.of[j - first[v]], t = about[j];
-            if (vertexOfGroup[g] < 0) {
+            const g = groups.of[j - first[v]], t = about[j], colour = colours ? colours[t] : -1;
+            if (vertexOfGroup[g] < 0 || colourOfGroup[g] !== colour) {
                 const shade = shadeOfGroup[g];
-                let found = made.find((m) => Math.abs(m[0] - shade) < 1e-4);
+                let found = made.find((m) => Math.abs(m[0] - shade) < 1e-4 && m[2] === colour);
                 if (!found) {
-                    found = [shade, outPositions.length / 3];
+                    found = [shade, outPositions.length / 3, colour];
                     made.push(found);
                     outPositions.push(positions[3 * v], positions[3 * v + 1], positions[3 * v + 2]);
                     shades.push(shade, shade, shade);
+                    rgbs.push(colour);
                 }
                 vertexOfGroup[g] = found[1];
+                colourOfGroup[g] = colour;
             }
             for (let k = 3 * t; k < 3 * t + 3; ++k)
                 if (index[k] === v)
@@ -162,6 +168,44 @@ function shadedMesh(positions, index, normals, { first, about }) {
     geometry.setAttribute('position', new THREE.Float32BufferAttribute(outPositions, 3));
     geometry.setAttribute('color', new THREE.Float32BufferAttribute(shades, 3));
     geometry.setIndex(new THREE.BufferAttribute(outPositions.length / 3 <= 65536 ? Uint16Array.from(outIndex) : outIndex, 1));
+    return { geometry, rgbs: colours ? Int32Array.from(rgbs) : null };
+}
+
+// Each triangle's colour from the model's runs (first, count, 0xRRGGBB each), -1 elsewhere;
+// null for a model without runs.
+function triangleColours(model) {
+    const runs = model.colours?.runs;
+    if (!runs?.length)
+        return null;
+    const colours = new Int32Array(model.shape.triangles).fill(-1);
+    for (let k = 0; k + 2 < runs.length; k += 3)
+        colours.fill(runs[k + 2], runs[k], Math.min(runs[k] + runs[k + 1], colours.length));
+    return colours;
+}
+
+// The drawn shape in colours: the same triangles, each vertex its shade times its colour (its
+// run's, else `base`, a THREE.Color); made once a model, sharing the positions and the index.
+export function colouredGeometry(drawn, base) {
+    if (drawn.coloured)
+        return drawn.coloured;
+    const shades = drawn.geometry.getAttribute('color').array;
+    const colours = new Float32Array(shades.length);
+    const colour = new THREE.Color();
+    for (let v = 0; v < shades.length / 3; ++v) {
+        const rgb = drawn.rgbs ? drawn.rgbs[v] : -1;
+        if (rgb >= 0)
+            colour.setHex(rgb);
+        else
+            colour.copy(base);
+        colours[3 * v] = colour.r * shades[3 * v];
+        colours[3 * v + 1] = colour.g * shades[3 * v];
+        colours[3 * v + 2] = colour.b * shades[3 * v];
+    }
+    const geometry = new THREE.BufferGeometry();
+    geometry.setAttribute('position', drawn.geometry.getAttribute('position'));
+    geometry.setAttribute('color', new THREE.BufferAttribute(colours, 3));
+    geometry.setIndex(drawn.geometry.index);
+    drawn.coloured = geometry;
     return geometry;
 }
 
@@ -229,5 +273,6 @@ export function drawnShape(model) {
     const positions = mesh.getAttribute('position').array, index = mesh.index.array;
     const normals = faceNormals(positions, index);
     const around = trianglesAbout(index, positions.length / 3);
-    return { geometry: shadedMesh(positions, index, normals, around), edges: edgesOf(positions, index, normals) };
+    const { geometry, rgbs } = shadedMesh(positions, index, normals, around, triangleColours(model));
+    return { geometry, rgbs, edges: edgesOf(positions, index, normals) };
 }

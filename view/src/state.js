@@ -1,6 +1,7 @@
 // The page's one state and the signals that tell what of it changed: the selection, the
 // component under the pointer, the state shown (before or after the session), what is visible,
-// the section cut, whether labels are shown and how far the view is exploded. Modules change it only through these calls and
+// the section cut, whether labels are shown, how far the view is exploded and what colours the
+// parts take. Modules change it only through these calls and
 // subscribe to the signals of what they show; none writes into another's state. A new kind of
 // state (a colour mode, an explode offset) is a field, a call and a signal here.
 
@@ -27,6 +28,7 @@ function pageSignals() {
         sectionChanged: new Signal(),      // (section): the cut changed
         labelsChanged: new Signal(),       // (shown): labels shown or not
         explodeChanged: new Signal(),      // (amount): the exploded view's amount changed
+        coloursChanged: new Signal(),      // (by): 'file' or 'model' colours
         placed: new Signal(),              // (): the drawing was put where the state says
     };
 }
@@ -44,7 +46,16 @@ export function pageState(count) {
         // How far each top-level component is moved out from the assembly's centre: by this many
         // times its own centre's distance from it (0: where it is).
         explode: 0,
+        // What colours the parts: 'file', the colours the scene gives its models (those without
+        // keep a colour of their model's own), or 'model', a colour of each model's own.
+        colours: 'file',
+    };
+    return Object.assign(state, stateCalls(state, signals));
+}
 
+// The calls that change the state, each telling the signal of what it changed.
+function stateCalls(state, signals) {
+    return {
         select(i, frame = false) {
             state.selected = i;
             signals.selectionChanged.dispatch(i, frame);
@@ -79,10 +90,13 @@ export function pageState(count) {
             state.labels = shown;
             signals.labelsChanged.dispatch(shown);
         },
+        colourBy(by) {
+            state.colours = by === 'model' ? 'model' : 'file';
+            signals.coloursChanged.dispatch(state.colours);
+        },
         explodeBy(amount) {
             state.explode = Math.max(0, Number(amount) || 0);
             signals.explodeChanged.dispatch(state.explode);
         },
     };
-    return state;
 }
