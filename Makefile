@@ -70,7 +70,7 @@ check:
 # Every test, the Windows build's under Wine, then under the sanitizers every test that needs
 # their build, then the fuzz corpora replayed; ctest runs two tests at a time, the slowest first
 # (tools/test-costs). Each stage tells its time at its end (tools/stage), and all of them are
-# told again at the end.
+# told again at the end, or after the stage that failed.
 STAGES = $(BUILD)/stages.txt
 STAGE = tools/stage $(STAGES)
 test: deps
@@ -148,13 +148,14 @@ demo-step: demo-step-programs
 	@echo "The session in 3D: $(abspath $(BUILD)/demo-step.html)"
 
 # In build-san, under AddressSanitizer (leak checking on) and UndefinedBehaviorSanitizer, every
-# test again but those that run the same whatever the build (SANITIZE_ONCE: the docs' examples
-# and the clone test, which builds its own copy); any report ends its process with a failure
+# test again but those that run the same whatever the build (SANITIZE_ONCE: the docs' examples,
+# the clone test, which builds its own copy, the layout checks and the gate's own tools, which
+# read the sources and the test list, no program of the build); any report ends its process with a failure
 # status, and a session case fails on any standard error it did not expect. The tests run the
 # slowest first, by their times in $(BUILD) where it has them (tools/test-costs). The benchmarks,
 # which no test runs, are not built there.
 SANITIZE = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
-SANITIZE_ONCE = ^(docs|clone)$$
+SANITIZE_ONCE = ^(docs|clone|layout|gate)$$
 sanitize-build: deps
 	cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DHOSTSIM_BUILD_BENCHMARKS=OFF \
 	    -DCMAKE_CXX_FLAGS="$(SANITIZE)" \
