@@ -85,10 +85,14 @@ test: deps
 	@$(STAGE) fuzz-replay $(MAKE) --no-print-directory -o fuzz-build fuzz-replay
 	@tools/stage $(STAGES)
 
-# Every test in $(BUILD) as it is built, two at a time, the slowest first.
+# Every test in $(BUILD) as it is built, two at a time, the slowest first. The importer's tests
+# run in the clone test, built from a copy of the checkout (the same sources, compiler and
+# flags): where $(BUILD) has that test, they are not run a second time beside it.
+RUN_IN_CLONE = ^import$$
 run-tests: build
 	tools/test-costs $(BUILD)
-	cd $(BUILD) && ctest -j2 --output-on-failure
+	cd $(BUILD) && ctest -j2 --output-on-failure \
+	    $$(ctest -N -L '^clone$$' | grep -q '^ *Test *#' && echo '-LE $(RUN_IN_CLONE)')
 
 demo: demo-programs
 	@echo "make demo: hostsim plays $(DEMO)/script.txt on $(DEMO)/scene.json with the add-in; the session:"
