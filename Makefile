@@ -70,7 +70,7 @@ check:
 # Every test, the Windows build's under Wine, then under the sanitizers every test that needs
 # their build, then the fuzz corpora replayed; ctest runs two tests at a time, the slowest first
 # (tools/test-costs). Each stage tells its time at its end (tools/stage), and all of them are
-# told again at the end.
+# told again at the end, or after the stage that failed.
 STAGES = $(BUILD)/stages.txt
 STAGE = tools/stage $(STAGES)
 test: deps
@@ -85,10 +85,14 @@ test: deps
 	@$(STAGE) fuzz-replay $(MAKE) --no-print-directory -o fuzz-build fuzz-replay
 	@tools/stage $(STAGES)
 
-# Every test in $(BUILD) as it is built, two at a time, the slowest first.
+# Every test in $(BUILD) as it is built, two at a time, the slowest first. The importer's tests
+# run in the clone test, built from a copy of the checkout (the same sources, compiler and
+# flags): where $(BUILD) has that test, they are not run a second time beside it.
+RUN_IN_CLONE = ^import$$
 run-tests: build
 	tools/test-costs $(BUILD)
-	cd $(BUILD) && ctest -j2 --output-on-failure
+	cd $(BUILD) && ctest -j2 --output-on-failure \
+	    $$(ctest -N -L '^clone$$' | grep -q '^ *Test *#' && echo '-LE $(RUN_IN_CLONE)')
 
 demo: demo-programs
 	@echo "make demo: hostsim plays $(DEMO)/script.txt on $(DEMO)/scene.json with the add-in; the session:"
@@ -149,13 +153,14 @@ demo-step: demo-step-programs
 	@echo "The session in 3D: $(abspath $(BUILD)/demo-step.html)"
 
 # In build-san, under AddressSanitizer (leak checking on) and UndefinedBehaviorSanitizer, every
-# test again but those that run the same whatever the build (SANITIZE_ONCE: the docs' examples
-# and the clone test, which builds its own copy); any report ends its process with a failure
+# test again but those that run the same whatever the build (SANITIZE_ONCE: the docs' examples,
+# the clone test, which builds its own copy, the layout checks and the gate's own tools, which
+# read the sources and the test list, no program of the build); any report ends its process with a failure
 # status, and a session case fails on any standard error it did not expect. The tests run the
 # slowest first, by their times in $(BUILD) where it has them (tools/test-costs). The benchmarks,
 # which no test runs, are not built there.
 SANITIZE = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
-SANITIZE_ONCE = ^(docs|clone)$$
+SANITIZE_ONCE = ^(docs|clone|layout|gate)$$
 sanitize-build: deps
 	cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DHOSTSIM_BUILD_BENCHMARKS=OFF \
 	    -DCMAKE_CXX_FLAGS="$(SANITIZE)" \

@@ -14,9 +14,13 @@
 #ifdef HOSTSIM_LINE_EDITING
 #  include <histedit.h>
 #  include <langinfo.h>
+#  include <sys/select.h>
 #  include <sys/stat.h>
+#  include <unistd.h>
 
 #  include <cerrno>
+#  include <csignal>
+#  include <cwchar>
 
 #  include <algorithm>
 #endif
@@ -113,6 +117,67 @@ unsigned char complete_word(EditLine *el, int)
     return CC_REDISPLAY;
 }
 
+// Waits until a byte can be read from standard input: true then, false once an interrupt
+// (SIGINT, SIGTERM, SIGHUP) has come, before the wait or during it. The interrupts are held
+// back from the check to the wait, which lets them in (pselect): one that comes in between is
+// not lost behind a read that would wait for the next key.
+bool wait_for_key()
+{
+    sigset_t held, before;
+    sigemptyset(&held);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&held, signal_number);
+    sigprocmask(SIG_BLOCK, &held, &before);
+    int ready = 0;
+    while (!interrupted() && ready <= 0) {
+        fd_set input;
+        FD_ZERO(&input);
+        FD_SET(STDIN_FILENO, &input);
+        ready = pselect(STDIN_FILENO + 1, &input, nullptr, nullptr, nullptr, &before);
+        if (ready < 0 && errno != EINTR)
+            break;   // no terminal to wait on: the read that follows tells
+    }
+    bool key = !interrupted();
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return key;
+}
+
+// The editor's reading of a character (in place of its own read, which a signal that came
+// just before it would not end): 1 with the character, 0 at the end of the input, -1 (EINTR)
+// when an interrupt came. The bytes are UTF-8 (use_utf8); a byte that cannot start or go on a
+// character is dropped, and a broken sequence's last byte starts the next one.
+int read_key(EditLine *, wchar_t *key)
+{
+    static std::mbstate_t state{};
+    for (;;) {
+        if (!wait_for_key()) {
+            state = {};
+            errno = EINTR;
+            return -1;
+        }
+        char byte;
+        ssize_t got = read(STDIN_FILENO, &byte, 1);
+        if (got == 0)
+            return 0;
+        if (got < 0 && errno == EINTR)
+            continue;   // the wait tells whether it was an interrupt
+        if (got < 0)
+            return -1;
+        std::size_t used = std::mbrtowc(key, &byte, 1, &state);
+        if (used == std::size_t(-2))
+            continue;   // the character goes on
+        if (used == std::size_t(-1)) {   // a broken sequence: its last byte tried afresh
+            state = {};
+            used = std::mbrtowc(key, &byte, 1, &state);
+            if (used == std::size_t(-1))
+                state = {};
+            if (used == std::size_t(-1) || used == std::size_t(-2))
+                continue;
+        }
+        return 1;
+    }
+}
+
 // A line typed at the terminal; false at end-of-file (Ctrl-D on an empty line) or when a
 // signal broke the read off, with what was typed before it in text (a Ctrl-C cancels it).
 bool read_edited_line(const std::string &shown, std::string &text)
@@ -200,6 +265,7 @@ void start_terminal(const char *program)
     editor = el_init(program, stdin, stderr, stderr);
     el_set(editor, EL_EDITOR, "emacs");
     el_set(editor, EL_PROMPT, prompt_of);
+    el_set(editor, EL_GETCFN, read_key);
     el_set(editor, EL_HIST, history, recalled);
     el_set(editor, EL_ADDFN, "hostsim-complete", "complete the act", complete_word);
     el_set(editor, EL_BIND, "^I", "hostsim-complete", nullptr);
