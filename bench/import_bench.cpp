@@ -128,7 +128,7 @@ int phases(const char *path, const char *scene)
     ModelState models;
     bool own_top = false;
     if (!load_assembly(step, names, path, models, notes, own_top).is_ok() ||
-        !save_scene(models, scene, error)) {
+        !save_scene(models, scene).is_ok()) {
         std::fprintf(stderr, "import_bench: %s: cannot be built or written\n", scene);
         return 1;
     }

@@ -84,11 +84,10 @@ TEST(SceneRoundTrip, ColoursSaveAsTheyWereRead)
                                  (shaped ? shape : std::string()) +
                                  line.substr(6, line.size() - 7) + R"(, "features": []}]})";
         session() = Session();
-        std::string error;
-        ASSERT_TRUE(load_scene_text(text, "colours.json", error)) << error;
+        ASSERT_TRUE(succeeded(load_scene_text(text, "colours.json")));
         std::string first = scene_text();
         EXPECT_EQ(lines_starting(first, "      \"colours\""), std::vector<std::string>{line});
-        ASSERT_TRUE(load_scene_text(first, "saved.json", error)) << error;
+        ASSERT_TRUE(succeeded(load_scene_text(first, "saved.json")));
         EXPECT_EQ(scene_text(), first);
     }
     session() = Session();
