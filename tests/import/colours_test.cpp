@@ -34,6 +34,7 @@
 
 #include "hostsim_run.h"
 #include "step_fixtures.h"
+#include "work_folder.h"
 
 namespace {
 
@@ -42,19 +43,9 @@ using nlohmann::json;
 
 const long none = -1;   // a triangle without a colour
 
-class ColourTest : public testing::Test {
+class ColourTest : public WorkFolderTest {
 protected:
-    void SetUp() override
-    {
-        work = (fs::temp_directory_path() /
-                ("colours_" +
-                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-                 std::to_string(getpid())))
-                   .string();
-        fs::remove_all(work);
-        fs::create_directories(work);
-    }
-    void TearDown() override { fs::remove_all(work); }
+    ColourTest() : WorkFolderTest("colours") {}
 
     json imported(const std::string &step, const std::vector<std::string> &options = {})
     {
@@ -75,8 +66,6 @@ protected:
                   0);
         return path;
     }
-
-    std::string work;
 };
 
 long rgb_of(const Quantity_Color &colour)

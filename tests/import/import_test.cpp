@@ -26,6 +26,7 @@
 #include "hostsim_run.h"
 #include "step_fixtures.h"
 #include "step_reader.h"
+#include "work_folder.h"
 
 namespace {
 
@@ -34,19 +35,9 @@ using nlohmann::json;
 
 const std::string as1 = std::string(STEP_DATA) + "/as1.stp";
 
-// A folder of its own for each test, removed after.
-class ImportTest : public testing::Test {
+class ImportTest : public WorkFolderTest {
 protected:
-    void SetUp() override
-    {
-        const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
-        work = (fs::temp_directory_path() /
-                ("import_" + std::string(info->name()) + "_" + std::to_string(getpid())))
-                   .string();
-        fs::remove_all(work);
-        fs::create_directories(work);
-    }
-    void TearDown() override { fs::remove_all(work); }
+    ImportTest() : WorkFolderTest("import") {}
 
     RunResult import(const std::string &step, const std::string &scene,
                      std::vector<std::string> more = {})
@@ -64,8 +55,6 @@ protected:
         EXPECT_TRUE(r.exited && r.status == 0) << r.err;
         return json::parse(read_text(scene));
     }
-
-    std::string work;
 };
 
 // The importer's standard error without its last line, the summary, which must be there.

@@ -26,6 +26,7 @@
 
 #include "hostsim_run.h"
 #include "step_fixtures.h"
+#include "work_folder.h"
 
 namespace {
 
@@ -34,17 +35,9 @@ namespace fs = std::filesystem;
 const std::string as1 = std::string(STEP_DATA) + "/as1.stp";
 const std::string s1_folder = std::string(STEP_DATA) + "/s1";
 
-class RunsTest : public testing::Test {
+class RunsTest : public WorkFolderTest {
 protected:
-    void SetUp() override
-    {
-        work = fresh_folder(fs::temp_directory_path().string(),
-                            "import_runs_" + std::string(testing::UnitTest::GetInstance()
-                                                             ->current_test_info()
-                                                             ->name()))
-                   .string();
-    }
-    void TearDown() override { fs::remove_all(work); }
+    RunsTest() : WorkFolderTest("import_runs") {}
 
     // The importer with the arguments, ended by a time bound should it wait for ever.
     RunResult import(const std::vector<std::string> &args)
@@ -66,8 +59,6 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-
-    std::string work;
 };
 
 // A copy of S1 in work/s1; its top file.

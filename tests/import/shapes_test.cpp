@@ -36,6 +36,7 @@
 #include "hostsim_run.h"
 #include "step_fixtures.h"
 #include "step_reader.h"
+#include "work_folder.h"
 
 namespace {
 
@@ -45,19 +46,9 @@ using nlohmann::json;
 const std::string as1 = std::string(STEP_DATA) + "/as1.stp";
 const std::string s1 = std::string(STEP_DATA) + "/s1/s1-tu-203.stp";
 
-class ShapeTest : public testing::Test {
+class ShapeTest : public WorkFolderTest {
 protected:
-    void SetUp() override
-    {
-        work = (fs::temp_directory_path() /
-                ("shapes_" +
-                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-                 std::to_string(getpid())))
-                   .string();
-        fs::remove_all(work);
-        fs::create_directories(work);
-    }
-    void TearDown() override { fs::remove_all(work); }
+    ShapeTest() : WorkFolderTest("shapes") {}
 
     // The scene the importer makes of step with the options; err: what it said.
     json imported(const std::string &step, const std::vector<std::string> &options,
@@ -70,8 +61,6 @@ protected:
         err = r.err;
         return json::parse(read_text(work + "/scene.json"));
     }
-
-    std::string work;
 };
 
 std::string decoded(const json &text)
