@@ -113,9 +113,9 @@ async function measure(c, hostsim, workDir, runs) {
         `${size.triangles} triangles; ` +
         `fastest open: ${best.cpu.toFixed(1)} s CPU over all of Chromium, load average ${best.load} on ` +
         `${os.cpus().length} cores\n  file read ${seconds(best.received)}, page to its script ${seconds(m.started)}, ` +
-        `data parsed ${seconds(m.parsed - m.started)}, WebGL context ${seconds(m.context - m.parsed)}, scene built ` +
-        `${seconds(m.built - m.context)}, first render ${seconds(m.rendered - m.built)}, frame rasterised and shown ` +
-        `${seconds(best.onScreen - m.rendered)}`);
+        `data parsed ${seconds(m.parsed - m.started)}, drawing made ${seconds(m.drawing - m.parsed)}, WebGL context ` +
+        `${seconds(m.context - m.drawing)}, panel and the rest ${seconds(m.built - m.context)}, first render ` +
+        `${seconds(m.rendered - m.built)}, frame rasterised and shown ${seconds(best.onScreen - m.rendered)}`);
     return { ...c, script: bestScript, frame: best.onScreen, size };
 }
 

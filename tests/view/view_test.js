@@ -1051,6 +1051,30 @@ const cases = {
         });
     },
 
+    // Counts of a thousand and more read as English writes them (1,200), in the summary, on the
+    // tree's tab and under the tree ("N more below"), each against node's own toLocaleString.
+    async counts() {
+        const n = 1200;
+        const components = Array.from({ length: n }, (_, k) => ({ type: 'component', model: 'P',
+            position: { origin: [k % 40 * 10, Math.floor(k / 40) * 10, 0], x_axis: [1, 0, 0], y_axis: [0, 1, 0] } }));
+        const scene = writeScene('counts', { current: 'TOP', models: [
+            { name: 'P', type: 'part', features: [{ type: 'csys', name: 'CS0' }] },
+            { name: 'TOP', type: 'assembly', features: [{ type: 'csys', name: 'CS0' }, ...components] }] });
+        const { page: file } = runHostsim('counts', scene, '/dev/null');
+        await withPage(file, async (page) => {
+            const text = (id) => page.$eval(`#${id}`, (e) => e.textContent);
+            const english = n.toLocaleString('en');
+            expect(await text('n-tree') === english, `the tree's tab says ${await text('n-tree')}, not ${english}`);
+            const summary = await text('summary');
+            expect(summary.includes(`${english} components drawn`), `summary: ${summary}`);
+            await page.click('#tab-tree');
+            const more = await text('tree-more');
+            const below = Number(more.replace(/,/g, '').split(' ')[0]);
+            expect(below >= 1000 && below < n && more === `${below.toLocaleString('en')} more below: scroll`,
+                `under the tree: "${more}"`);
+        });
+    },
+
     // Sub-assemblies sharing one model 30 levels deep (2^31 occurrences): drawn within the bounds,
     // the rest counted on the sub-assembly where expansion stopped.
     async deep() {

@@ -20,14 +20,25 @@ import { $ } from './text.js';
 
 const view = (window.hostsimView = { ready: false, errors: [] });
 
-function makeRenderer(container, count) {
+// The canvas the view is drawn on, already the window's size: the WebGL context made on it later
+// then never has to make its buffers again for a new size (multisampled, in software, costly).
+function viewCanvas(container) {
+    const canvas = document.createElement('canvas');
+    const ratio = window.devicePixelRatio;
+    canvas.width = Math.floor(window.innerWidth * ratio);
+    canvas.height = Math.floor(window.innerHeight * ratio);
+    canvas.style.width = `${window.innerWidth}px`;
+    canvas.style.height = `${window.innerHeight}px`;
+    container.append(canvas);
+    return canvas;
+}
+
+function makeRenderer(canvas, count) {
     // Multisampling costs much in software rendering: only for scenes of a few thousand.
-    const renderer = new THREE.WebGLRenderer({ antialias: count <= 5000, preserveDrawingBuffer: true });
-    renderer.setPixelRatio(window.devicePixelRatio);
-    renderer.setSize(window.innerWidth, window.innerHeight);
+    const renderer = new THREE.WebGLRenderer({ canvas, antialias: count <= 5000, preserveDrawingBuffer: true });
+    renderer.setDrawingBufferSize(window.innerWidth, window.innerHeight, window.devicePixelRatio);
     renderer.setClearColor(0x000000, 0);
     renderer.localClippingEnabled = true;
-    container.append(renderer.domElement);
     return renderer;
 }
 
@@ -157,15 +168,23 @@ function start() {
     const occ = readScene(data);
     $('legend').open = window.innerHeight >= 740;
     const container = $('view');
-    const renderer = makeRenderer(container, occ.count);
+    const canvas = viewCanvas(container);
     const state = pageState(occ.count);
     const labels = labelLayer(container, state);
-    view.timings.context = performance.now();
+    // The drawing is made and placed before the WebGL context: making a context waits for the
+    // GPU process, which meanwhile finishes the browser's own first frames.
     const drawing = buildScene(data, occ, state);
     nameThings(occ, drawing, labels, state);
-
-    const camera = viewControls(renderer.domElement, drawing.span, () => render());
+    const camera = viewControls(canvas, drawing.span, () => render());
     const section = sectionPlane(drawing.scene, drawing.grid, drawing.boundsOf(occ.path.map((_, i) => i)), state);
+    drawing.place();
+    view.timings.drawing = performance.now();
+    const renderer = makeRenderer(canvas, occ.count);
+    // Its shader programs asked for at once: the GPU process compiles them while the page makes
+    // its panel, rather than when the first frame needs them.
+    renderer.compile(drawing.scene, camera.camera());
+    renderer.getContext().flush();
+    view.timings.context = performance.now();
     function render() {
         renderer.render(drawing.scene, camera.camera());
         labels.layout(camera.camera(), window.innerWidth, window.innerHeight, blockedRects(), section.keeps);
@@ -186,7 +205,6 @@ function start() {
     });
     renderOnChanges(state, frame, render);
 
-    drawing.place();
     view.timings.built = performance.now();
     resize();
     frame.fit(VIEWS.iso);

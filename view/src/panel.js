@@ -2,7 +2,7 @@
 // click away from its component), the component tree with search, hide and isolate, and the
 // details of the selection. The panel folds away; long lists scroll and say so.
 import { nameOf, occurrenceRecord, originOf } from './data.js';
-import { $, element, fmt, fmtVec, plural } from './text.js';
+import { $, element, fmt, fmtVec, grouped, plural } from './text.js';
 import { virtualList } from './vlist.js';
 
 const ROW = 24;          // pixels a tree row takes
@@ -16,7 +16,7 @@ function summary(data, occ) {
         parts.push(`${data.left_out_text} more left out`);
     const { moved, inPlace, created } = occ.changes;
     const changed = [[moved.length, 'moved'], [inPlace.length, 'constrained in place'], [created.length, 'csys created']]
-        .filter(([n]) => n).map(([n, what]) => `${n.toLocaleString('en')} ${what}`);
+        .filter(([n]) => n).map(([n, what]) => `${grouped(n)} ${what}`);
     parts.push(changed.length ? changed.join(', ') : 'nothing changed in the session');
     return `${data.top.type} · ${parts.join(' · ')}`;
 }
@@ -28,7 +28,7 @@ const changeText = (c) => `${c.redefined ? 'redefined' : 'moved with what it fol
 function changeRows(data, occ) {
     const { moved, inPlace, created } = occ.changes;
     const layoutAt = (model) => occ.model.indexOf(data.models.indexOf(model));
-    const group = (title, list, row) => (list.length ? [{ heading: `${title} (${list.length.toLocaleString('en')})` }, ...list.map(row)] : []);
+    const group = (title, list, row) => (list.length ? [{ heading: `${title} (${grouped(list.length)})` }, ...list.map(row)] : []);
     if (!occ.changes.count)
         return [{ heading: 'Nothing changed in the session' }];
     return [
@@ -212,8 +212,8 @@ export function panel(data, occ, state, { frameNow, refolded }) {
     const tab = (name) => showTab(p, name);
     $('tab-changes').addEventListener('click', () => tab('changes'));
     $('tab-tree').addEventListener('click', () => tab('tree'));
-    $('n-changes').textContent = occ.changes.count.toLocaleString('en');
-    $('n-tree').textContent = occ.count.toLocaleString('en');
+    $('n-changes').textContent = grouped(occ.changes.count);
+    $('n-tree').textContent = grouped(occ.count);
     $('fold').addEventListener('click', () => fold(p));
 
     p.changes.set(changeRows(data, occ));

@@ -21,4 +21,9 @@ export function element(tag, className, text) {
     return e;
 }
 
-export const plural = (n, word) => `${n.toLocaleString('en')} ${word}${n === 1 ? '' : 's'}`;
+// A whole number with commas between its thousands (12,345), as toLocaleString('en') writes
+// it, without the first call's cost of loading the browser's locale data (tens of milliseconds
+// before the first frame in software rendering).
+export const grouped = (n) => String(n).replace(/\B(?=(\d{3})+$)/g, ',');
+
+export const plural = (n, word) => `${grouped(n)} ${word}${n === 1 ? '' : 's'}`;

@@ -1,6 +1,6 @@
 // A list that draws only the rows in sight, so that a list of 100,000 rows opens and scrolls
 // at once. Rows have one height; `footer` tells how many rows lie below the part in sight.
-import { element } from './text.js';
+import { element, grouped } from './text.js';
 
 export function virtualList(container, footer, rowHeight, drawRow) {
     const spacer = element('div', 'spacer');
@@ -20,7 +20,7 @@ export function virtualList(container, footer, rowHeight, drawRow) {
         }
         spacer.replaceChildren(...drawn);
         const below = rows.length - Math.floor((container.scrollTop + container.clientHeight) / rowHeight);
-        footer.textContent = below > 0 ? `${below.toLocaleString('en')} more below: scroll` : '';
+        footer.textContent = below > 0 ? `${grouped(below)} more below: scroll` : '';
         footer.hidden = below <= 0;
     }
     container.addEventListener('scroll', refresh);
