@@ -1,17 +1,22 @@
 // Child processes for the import's work (contained.h). The signals that end the importer are
 // caught only to be passed on: the handler sends each to every child still running and notes
 // it; the parent then waits for its children, says what happened and ends by the same signal.
-// A child's pipe carries frames: a kind ('w' where it is, 'r' a record), the payload's length
-// (8 bytes, least significant first), the payload.
+// A child's pipe carries its records as frames: a kind ('r'), the payload's length (8 bytes,
+// least significant first), the payload. Where it is goes to a place it shares with its parent:
+// two slots, the one written last named by `told`, so that a child dying in the middle of a
+// write leaves the place it told before whole.
 #include "contained.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <csignal>
@@ -38,13 +43,64 @@ extern "C" void pass_on(int signal)
             kill(child_ids[i], signal);
 }
 
+}   // namespace
+
+struct ChildPlace {
+    struct Slot {
+        Stage stage;
+        std::uint32_t size;
+        char where[ChildChannel::place_bytes];
+    };
+    std::atomic<int> told;   // the slot told last; -1 before anything is told
+    Slot slots[2];
+};
+
+namespace {
+
 struct Started {
     pid_t pid;
     int channel;
+    ChildPlace *place;   // shared with the child
     std::string inbox;   // what has come and is not yet a whole frame
     ChildEnd end;        // where it last told it was
     bool open = true;
 };
+
+ChildPlace *new_place(std::string &error)
+{
+    void *shared = mmap(nullptr, sizeof(ChildPlace), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    ChildPlace *place = static_cast<ChildPlace *>(shared);
+    place->told.store(-1);
+    return place;
+}
+
+// Where a child that has ended last told it was.
+void take_place(Started &child)
+{
+    const int told = child.place->told.load();
+    if (told < 0)
+        return;
+    const ChildPlace::Slot &slot = child.place->slots[told];
+    child.end.told = true;
+    child.end.stage = slot.stage;
+    child.end.where.assign(slot.where, std::min<std::size_t>(slot.size, sizeof slot.where));
+}
+
+// The parent's share of a child: its pipe and its place.
+void forget(Started &child)
+{
+    if (child.open)
+        close(child.channel);
+    child.open = false;
+    if (child.place)
+        munmap(child.place, sizeof(ChildPlace));
+    child.place = nullptr;
+}
 
 const std::size_t frame_head = 9;
 
@@ -74,11 +130,7 @@ void take_frames(std::size_t number, Started &child,
         const char kind = child.inbox[at];
         std::string payload = child.inbox.substr(at + frame_head, length);
         at += frame_head + length;
-        if (kind == 'w' && !payload.empty()) {
-            child.end.told = true;
-            child.end.stage = Stage(payload[0]);
-            child.end.where = payload.substr(1);
-        } else if (kind == 'r' && received) {
+        if (kind == 'r' && received) {
             received(number, payload);
         }
     }
@@ -96,6 +148,7 @@ void reap(std::size_t number, Started &child)
     int status = 0;
     while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
     }
+    take_place(child);
     child.end.pid = child.pid;
     child.end.exited = WIFEXITED(status);
     child.end.status = child.end.exited ? WEXITSTATUS(status) : WTERMSIG(status);
@@ -139,7 +192,15 @@ bool ChildChannel::frame(char kind, const std::string &payload) const
 
 void ChildChannel::tell(Stage stage, const std::string &where) const
 {
-    frame('w', char(stage) + where);   // should the parent be gone, there is no one to tell
+    const int next = place_->told.load(std::memory_order_relaxed) == 0 ? 1 : 0;
+    ChildPlace::Slot &slot = place_->slots[next];
+    std::size_t size = std::min(where.size(), sizeof slot.where);
+    while (size < where.size() && size > 0 && (static_cast<unsigned char>(where[size]) & 0xc0) == 0x80)
+        --size;   // not in the middle of a character
+    slot.stage = stage;
+    slot.size = std::uint32_t(size);
+    std::memcpy(slot.where, where.data(), size);
+    place_->told.store(next, std::memory_order_release);
 }
 
 bool ChildChannel::send(const std::string &record) const
@@ -162,8 +223,7 @@ Children::~Children()
         kill(child.pid, SIGKILL);
         while (waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
         }
-        if (child.open)
-            close(child.channel);
+        forget(child);
     }
     started.clear();
     child_count = 0;
@@ -177,9 +237,13 @@ bool Children::start(const std::function<int(const ChildChannel &)> &work, std::
         error = "too many children";
         return false;
     }
+    ChildPlace *place = new_place(error);
+    if (!place)
+        return false;
     int channel[2];
     if (pipe2(channel, O_CLOEXEC) != 0) {
         error = std::strerror(errno);
+        munmap(place, sizeof(ChildPlace));
         return false;
     }
     // The stopping signals held until the child is known to the handler (in the parent) or
@@ -192,17 +256,18 @@ bool Children::start(const std::function<int(const ChildChannel &)> &work, std::
     if (pid == 0) {
         close(channel[0]);
         become_child(parent);
-        int status = work(ChildChannel(channel[1]));
+        int status = work(ChildChannel(channel[1], place));
         std::fflush(nullptr);
         _exit(status);
     }
     if (pid > 0) {
         child_ids[child_count] = pid;
         child_count = child_count + 1;
-        started.push_back({pid, channel[0], "", ChildEnd(), true});
+        started.push_back({pid, channel[0], place, "", ChildEnd(), true});
     } else {
         error = received ? strsignal(received) : std::strerror(errno);
         close(channel[0]);
+        munmap(place, sizeof(ChildPlace));
     }
     close(channel[1]);
     sigprocmask(SIG_SETMASK, &was, nullptr);
@@ -239,9 +304,8 @@ Children::wait(const std::function<void(std::size_t child, std::string &record)>
             }
             if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
-            close(child.channel);
-            child.open = false;
             reap(numbers[p], child);
+            forget(child);
             if (child.end.exited && child.end.status == 0)
                 continue;
             // the first to die: the others are ended now, not when they are done
@@ -253,8 +317,10 @@ Children::wait(const std::function<void(std::size_t child, std::string &record)>
         }
     }
     std::vector<ChildEnd> ends;
-    for (const Started &child : started)
+    for (Started &child : started) {
         ends.push_back(child.end);
+        forget(child);
+    }
     started.clear();
     child_count = 0;
     return ends;

@@ -1,6 +1,6 @@
-// The import's work in child processes, contained: each child tells its parent where it is (its
-// stage and place, each time it moves on) and may send it records, so that a child that dies is
-// told by where it died; the first child that dies ends the others at once; a signal that would
+// The import's work in child processes, contained: each child keeps where it is (its stage and
+// place, each time it moves on) in memory its parent reads once it has ended, and may send it
+// records, so that a child that dies is told by where it died; the first child that dies ends the others at once; a signal that would
 // end the importer (SIGTERM, SIGINT, SIGHUP) is passed on to every child, which ends with it; a
 // child ends when its parent does, whatever ended the parent; and what a dead child left
 // half-written is taken away. The importer starts one child for the import, which starts its
@@ -18,18 +18,26 @@
 // What a child is doing: reading (a file, or a part's shape), meshing a part, writing the scene.
 enum class Stage : char { reading = 'r', meshing = 'm', writing = 'w' };
 
-// What a child tells its parent, each in a frame of its own on one pipe.
+struct ChildPlace;   // where a child is, in memory it shares with its parent (contained.cpp)
+
+// What a child tells its parent: where it is, kept in the memory they share (no system call, the
+// parent woken for nothing: a part's place is told twice for every part), and records, each in
+// a frame of its own on one pipe.
 class ChildChannel {
 public:
-    explicit ChildChannel(int fd) : fd_(fd) {}
-    // Where it is now: WHERE is "FILE", "FILE: #742 (product "nut")" or the scene.
+    ChildChannel(int fd, ChildPlace *place) : fd_(fd), place_(place) {}
+    // Where it is now: WHERE is "FILE", "FILE: #742 (product "nut")" or the scene (its first
+    // place_bytes bytes, cut between characters).
     void tell(Stage stage, const std::string &where) const;
     // A record for the parent (Children::wait); false when the parent is gone.
     bool send(const std::string &record) const;
 
+    static const std::size_t place_bytes = 8192;
+
 private:
     bool frame(char kind, const std::string &payload) const;
     int fd_;
+    ChildPlace *place_;
 };
 
 // How a child ended, and where it last told it was.

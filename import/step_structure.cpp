@@ -173,18 +173,19 @@ private:
 
     // An entity the parser could not read whole (a reference to nothing or to an entity of
     // another type, a missing value) stops the reading, with the parser's own words; one it
-    // read in part (a value it left out) is a doubt.
+    // read in part (a value it left out) is a doubt. The entity's label is made only for a
+    // message (making it for every entity was half this reading).
     bool readable(int i)
     {
         const Handle(Standard_Transient) &entity = model_->Value(i);
-        const std::string what = label(entity);
         if (!model_->IsErrorEntity(i)) {
             const Handle(Interface_Check) &check = model_->Check(i, true);
             if (!check.IsNull() && check->NbWarnings() > 0 &&
-                !doubts_.doubt(what + ": " + shown_input(check->CWarning(1), 300)))
+                !doubts_.doubt(label(entity) + ": " + shown_input(check->CWarning(1), 300)))
                 return false;
             return finite_numbers(entity);
         }
+        const std::string what = label(entity);
         const Handle(Interface_Check) &global = model_->GlobalCheck();   // references to nothing
         for (int k = 1; k <= global->NbFails(); ++k)
             if (std::string(global->CFail(k)).find("Ent.Id." + what + " ") != std::string::npos)

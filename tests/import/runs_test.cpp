@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "contained.h"
 #include "hostsim_run.h"
 #include "step_fixtures.h"
 #include "work_folder.h"
@@ -443,6 +444,62 @@ TEST_F(RunsTest, CountsStreamsAndNotices)
               0u)
         << r.err;
     EXPECT_EQ(left(work), std::vector<std::string>{"out.json"});
+}
+
+// A child keeps where it is in memory its parent reads once it has ended: the last place told
+// names its death, whatever it told before (a long place then a short one), a place too long
+// is cut between characters, and a child that told nothing is named by the file read first.
+TEST(ChildPlace, TheLastPlaceToldNamesADeath)
+{
+    const std::string part = "a.stp: #7 (product \"p\")";
+    const std::string kana = "\xE3\x81\x82";   // one character, three bytes
+    std::string long_place;
+    for (int i = 0; i < 3000; ++i)   // 9,000 bytes, more than a place holds
+        long_place += kana;
+    const std::size_t kept = ChildChannel::place_bytes / 3;   // whole characters
+    struct Told {
+        Stage stage;
+        std::string where;
+    };
+    const struct {
+        const char *name;
+        std::vector<Told> told;
+        std::string message;
+    } cases[] = {
+        {"nothing told", {}, "first.stp: OpenCASCADE's reader died there (Killed); nothing written"},
+        {"reading then meshing",
+         {{Stage::reading, part}, {Stage::meshing, part}},
+         part + ": OpenCASCADE's mesher died there (Killed); nothing written"},
+        {"a long place then a short one",
+         {{Stage::reading, long_place}, {Stage::reading, part}},
+         part + ": OpenCASCADE's reader died there (Killed); nothing written"},
+        {"a place too long",
+         {{Stage::reading, part}, {Stage::meshing, long_place}},
+         long_place.substr(0, 3 * kept) + ": OpenCASCADE's mesher died there (Killed); nothing written"},
+        {"writing",
+         {{Stage::meshing, part}, {Stage::writing, "scene.json"}},
+         "scene.json: the import died while writing it (Killed); nothing written"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Children children;
+        std::string error;
+        ASSERT_TRUE(children.start(
+            [&c](const ChildChannel &parent) {
+                for (const Told &t : c.told)
+                    parent.tell(t.stage, t.where);
+                raise(SIGKILL);
+                return 0;
+            },
+            error))
+            << error;
+        const std::vector<ChildEnd> ends = children.wait();
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_FALSE(ends[0].exited);
+        EXPECT_EQ(ends[0].status, SIGKILL);
+        EXPECT_EQ(ends[0].told, !c.told.empty());
+        EXPECT_EQ(died(ends[0], "first.stp"), c.message);
+    }
 }
 
 }   // namespace
