@@ -25,7 +25,7 @@ MAKEFLAGS += --no-print-directory
 # The parts of the build each can do without (CMakeLists.txt); all on in $(BUILD).
 LEAN = -DHOSTSIM_BUILD_VIEW=OFF -DHOSTSIM_BUILD_IMPORT=OFF -DHOSTSIM_BUILD_BENCHMARKS=OFF
 
-.PHONY: all deps configure build check test run-tests sanitize-build demo demo-step demo-programs demo-step-programs bench bench-import bench-view screenshot sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
+.PHONY: all deps windows-deps configure build check test run-tests sanitize-build demo demo-step demo-programs demo-step-programs bench bench-import bench-view screenshot sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
 
 all: build
 
@@ -55,6 +55,11 @@ windows: deps
 	TOOLKIT_IMPORT_LIB="$(if $(TOOLKIT_IMPORT_LIB),$(abspath $(TOOLKIT_IMPORT_LIB)))" \
 	    tools/windows-build $(WIN_BUILD)
 
+# The cross compiler and Wine (tools/install-windows-deps.sh, as root; nothing when they are
+# there). Without them the Windows stages say what they skip.
+windows-deps:
+	@tools/install-windows-deps.sh || true
+
 # The release bundle in dist/: demo.dll, text/, demo.reg (README: Installing the add-in).
 dist: windows
 	tools/make-dist $(WIN_BUILD) dist
@@ -70,10 +75,12 @@ check:
 # Every test, the Windows build's under Wine, then under the sanitizers every test that needs
 # their build, then the fuzz corpora replayed; ctest runs two tests at a time, the slowest first
 # (tools/test-costs). Each stage tells its time at its end (tools/stage), and all of them are
-# told again at the end, or after the stage that failed.
+# told again at the end, or after the stage that failed. Every package is installed before the
+# first stage, the Windows build's cross compiler and Wine too (windows-deps), so that the
+# stages' times are the gate's own work, not downloads.
 STAGES = $(BUILD)/stages.txt
 STAGE = tools/stage $(STAGES)
-test: deps
+test: deps windows-deps
 	@rm -f $(STAGES)
 	@$(STAGE) build $(MAKE) --no-print-directory build
 	@$(STAGE) tests $(MAKE) --no-print-directory -o build -o configure -o deps run-tests
