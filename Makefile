@@ -14,7 +14,7 @@ STEP_DATA ?= tests/data/step
 PACKAGES = cmake g++ make libgtest-dev nlohmann-json3-dev libcli11-dev pkg-config \
            clang libclang-rt-14-dev libbenchmark-dev time libedit-dev expect jq chromium \
            libocct-data-exchange-dev libocct-ocaf-dev libocct-foundation-dev \
-           libocct-modeling-data-dev libocct-modeling-algorithms-dev libtbb-dev
+           libocct-modeling-data-dev libocct-modeling-algorithms-dev libtbb-dev ccache
 FUZZ_TARGETS = scene script name
 FUZZ_SECONDS ?= 60
 
@@ -38,10 +38,13 @@ deps:
 	    apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; \
 	fi
 
+# LAUNCHER=ccache: $(BUILD) compiles through it (make test sets it, below).
+LAUNCHER ?=
 configure: deps
 	@echo "configuring $(BUILD) (cmake; its lines in $(BUILD)/configure.log)"
-	@cmake -E make_directory $(BUILD) && cmake -S . -B $(BUILD) > $(BUILD)/configure.log 2>&1 || \
-	    { cat $(BUILD)/configure.log; exit 1; }
+	@cmake -E make_directory $(BUILD) && cmake -S . -B $(BUILD) \
+	    $(if $(LAUNCHER),-DCMAKE_CXX_COMPILER_LAUNCHER=$(LAUNCHER) -DCMAKE_C_COMPILER_LAUNCHER=$(LAUNCHER)) \
+	    > $(BUILD)/configure.log 2>&1 || { cat $(BUILD)/configure.log; exit 1; }
 
 build: configure
 	cmake --build $(BUILD) -j2
@@ -78,11 +81,20 @@ check:
 # told again at the end, or after the stage that failed. Every package is installed before the
 # first stage, the Windows build's cross compiler and Wine too (windows-deps), so that the
 # stages' times are the gate's own work, not downloads.
+# $(BUILD) compiles through ccache unless the environment names a launcher of its own: the clone
+# test builds the importer again, from a copy of the checkout inside $(BUILD), and the cache
+# gives that build the objects $(BUILD) compiled from the same sources with the same flags. Its
+# paths are taken relative to the checkout (CCACHE_BASEDIR) and the folder compiled in is left
+# out of the hash (CCACHE_NOHASHDIR), so the copy's compile lines are the build's; a file the
+# copy lacks still fails its compile, as the cache runs the preprocessor on a miss.
 STAGES = $(BUILD)/stages.txt
 STAGE = tools/stage $(STAGES)
+test: export CCACHE_BASEDIR ?= $(CURDIR)
+test: export CCACHE_NOHASHDIR ?= 1
 test: deps windows-deps
 	@rm -f $(STAGES)
-	@$(STAGE) build $(MAKE) --no-print-directory build
+	@$(STAGE) build $(MAKE) --no-print-directory build \
+	    $(if $(CMAKE_CXX_COMPILER_LAUNCHER),,LAUNCHER=ccache)
 	@$(STAGE) tests $(MAKE) --no-print-directory -o build -o configure -o deps run-tests
 	@$(STAGE) windows-build $(MAKE) --no-print-directory -o deps windows
 	@$(STAGE) windows-tests tools/windows-test $(WIN_BUILD)
