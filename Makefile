@@ -14,7 +14,7 @@ STEP_DATA ?= tests/data/step
 PACKAGES = cmake g++ make libgtest-dev nlohmann-json3-dev libcli11-dev pkg-config \
            clang libclang-rt-14-dev libbenchmark-dev time libedit-dev expect jq chromium \
            libocct-data-exchange-dev libocct-ocaf-dev libocct-foundation-dev \
-           libocct-modeling-data-dev libocct-modeling-algorithms-dev libtbb-dev
+           libocct-modeling-data-dev libocct-modeling-algorithms-dev libtbb-dev ccache
 FUZZ_TARGETS = scene script name
 FUZZ_SECONDS ?= 60
 
@@ -25,7 +25,7 @@ MAKEFLAGS += --no-print-directory
 # The parts of the build each can do without (CMakeLists.txt); all on in $(BUILD).
 LEAN = -DHOSTSIM_BUILD_VIEW=OFF -DHOSTSIM_BUILD_IMPORT=OFF -DHOSTSIM_BUILD_BENCHMARKS=OFF
 
-.PHONY: all deps configure build check test run-tests sanitize-build demo demo-step demo-programs demo-step-programs bench bench-import bench-view screenshot sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
+.PHONY: all deps windows-deps configure build check test run-tests sanitize-build demo demo-step demo-programs demo-step-programs bench bench-import bench-view screenshot sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
 
 all: build
 
@@ -38,10 +38,13 @@ deps:
 	    apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; \
 	fi
 
+# LAUNCHER=ccache: $(BUILD) compiles through it (make test sets it, below).
+LAUNCHER ?=
 configure: deps
 	@echo "configuring $(BUILD) (cmake; its lines in $(BUILD)/configure.log)"
-	@cmake -E make_directory $(BUILD) && cmake -S . -B $(BUILD) > $(BUILD)/configure.log 2>&1 || \
-	    { cat $(BUILD)/configure.log; exit 1; }
+	@cmake -E make_directory $(BUILD) && cmake -S . -B $(BUILD) \
+	    $(if $(LAUNCHER),-DCMAKE_CXX_COMPILER_LAUNCHER=$(LAUNCHER) -DCMAKE_C_COMPILER_LAUNCHER=$(LAUNCHER)) \
+	    > $(BUILD)/configure.log 2>&1 || { cat $(BUILD)/configure.log; exit 1; }
 
 build: configure
 	cmake --build $(BUILD) -j2
@@ -54,6 +57,11 @@ TOOLKIT_IMPORT_LIB ?=
 windows: deps
 	TOOLKIT_IMPORT_LIB="$(if $(TOOLKIT_IMPORT_LIB),$(abspath $(TOOLKIT_IMPORT_LIB)))" \
 	    tools/windows-build $(WIN_BUILD)
+
+# The cross compiler and Wine (tools/install-windows-deps.sh, as root; nothing when they are
+# there). Without them the Windows stages say what they skip.
+windows-deps:
+	@tools/install-windows-deps.sh || true
 
 # The release bundle in dist/: demo.dll, text/, demo.reg (README: Installing the add-in).
 dist: windows
@@ -70,12 +78,23 @@ check:
 # Every test, the Windows build's under Wine, then under the sanitizers every test that needs
 # their build, then the fuzz corpora replayed; ctest runs two tests at a time, the slowest first
 # (tools/test-costs). Each stage tells its time at its end (tools/stage), and all of them are
-# told again at the end, or after the stage that failed.
+# told again at the end, or after the stage that failed. Every package is installed before the
+# first stage, the Windows build's cross compiler and Wine too (windows-deps), so that the
+# stages' times are the gate's own work, not downloads.
+# $(BUILD) compiles through ccache unless the environment names a launcher of its own: the clone
+# test builds the importer again, from a copy of the checkout inside $(BUILD), and the cache
+# gives that build the objects $(BUILD) compiled from the same sources with the same flags. Its
+# paths are taken relative to the checkout (CCACHE_BASEDIR) and the folder compiled in is left
+# out of the hash (CCACHE_NOHASHDIR), so the copy's compile lines are the build's; a file the
+# copy lacks still fails its compile, as the cache runs the preprocessor on a miss.
 STAGES = $(BUILD)/stages.txt
 STAGE = tools/stage $(STAGES)
-test: deps
+test: export CCACHE_BASEDIR ?= $(CURDIR)
+test: export CCACHE_NOHASHDIR ?= 1
+test: deps windows-deps
 	@rm -f $(STAGES)
-	@$(STAGE) build $(MAKE) --no-print-directory build
+	@$(STAGE) build $(MAKE) --no-print-directory build \
+	    $(if $(CMAKE_CXX_COMPILER_LAUNCHER),,LAUNCHER=ccache)
 	@$(STAGE) tests $(MAKE) --no-print-directory -o build -o configure -o deps run-tests
 	@$(STAGE) windows-build $(MAKE) --no-print-directory -o deps windows
 	@$(STAGE) windows-tests tools/windows-test $(WIN_BUILD)
