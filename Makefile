@@ -76,8 +76,8 @@ check:
 	cd $(CHECK_BUILD) && ctest -j2 --output-on-failure -L '^(unit|session|runner|layout)$$'
 
 # Every test, the Windows build's under Wine, then under the sanitizers every test that needs
-# their build, then the fuzz corpora replayed; ctest runs two tests at a time, the slowest first
-# (tools/test-costs). Each stage tells its time at its end (tools/stage), and all of them are
+# their build, then the fuzz corpora replayed; ctest runs TEST_JOBS tests at a time, the slowest
+# first (tools/test-costs). Each stage tells its time at its end (tools/stage), and all of them are
 # told again at the end, or after the stage that failed. Every package is installed before the
 # first stage, the Windows build's cross compiler and Wine too (windows-deps), so that the
 # stages' times are the gate's own work, not downloads.
@@ -104,13 +104,17 @@ test: deps windows-deps
 	@$(STAGE) fuzz-replay $(MAKE) --no-print-directory -o fuzz-build fuzz-replay
 	@tools/stage $(STAGES)
 
-# Every test in $(BUILD) as it is built, two at a time, the slowest first. The importer's tests
+# One test more at a time than the machine has cores: many tests wait for a while (on a child they
+# started, a browser, a terminal), and the one more keeps every core busy meanwhile.
+TEST_JOBS ?= $(shell echo $$(( $$(nproc) + 1 )))
+
+# Every test in $(BUILD) as it is built, TEST_JOBS at a time, the slowest first. The importer's tests
 # run in the clone test, built from a copy of the checkout (the same sources, compiler and
 # flags): where $(BUILD) has that test, they are not run a second time beside it.
 RUN_IN_CLONE = ^import$$
 run-tests: build
 	tools/test-costs $(BUILD)
-	cd $(BUILD) && ctest -j2 --output-on-failure \
+	cd $(BUILD) && ctest -j$(TEST_JOBS) --output-on-failure \
 	    $$(ctest -N -L '^clone$$' | grep -q '^ *Test *#' && echo '-LE $(RUN_IN_CLONE)')
 
 demo: demo-programs
@@ -191,7 +195,7 @@ sanitize: sanitize-build
 	tools/test-costs build-san $(BUILD)
 	cd build-san && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0 \
-	    ctest -j2 --output-on-failure -LE '$(SANITIZE_ONCE)'
+	    ctest -j$(TEST_JOBS) --output-on-failure -LE '$(SANITIZE_ONCE)'
 
 # The fuzz targets (fuzz/, clang and libFuzzer) in build-fuzz.
 fuzz-build: deps
