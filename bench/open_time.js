@@ -6,7 +6,7 @@
 //             of 256 to 1,088 triangles): 10,000 occurrences of 100 distinct shapes.
 // For each: the page's own script (from the data read to the scene built) and the time to the
 // first frame on the screen (from the start of loading), each the best of RUNS opens (3 unless
-// given), each open in a fresh browser; where the time of the fastest open went; the scene
+// given), each open in a fresh browser once its start has settled; where the time of the fastest open went; the scene
 // data's bytes per component and the shapes' bytes per triangle. The figures stand beside the
 // goals (the plant's idle-machine figures kept within 1.5x, first frames under 2 s and 5 s) as
 // ratios. A measurement, not a test.
@@ -60,6 +60,22 @@ function plant(sceneGen, n, file, shaped) {
     fs.writeFileSync(file, JSON.stringify(scene));
 }
 
+// Until the browser's processes have settled after its start: for a second or two they load
+// pages of their own (its pop-ups' web UI), which would share the two cores with the open.
+// Waits until a quarter of a second passes with under 0.02 s of their processor time, 10 s at
+// most; the milliseconds waited.
+async function settled(browser) {
+    const started = Date.now();
+    for (let before = cpuSeconds(browser.process().pid); Date.now() - started < 10000;) {
+        await new Promise((done) => setTimeout(done, 250));
+        const now = cpuSeconds(browser.process().pid);
+        if (now - before <= 0.02)
+            break;
+        before = now;
+    }
+    return Date.now() - started;
+}
+
 // One open of the page in a fresh browser: the page's marks (ms from the start of loading),
 // what it drew, and when its first frame reached the screen.
 async function openOnce(file) {
@@ -67,6 +83,7 @@ async function openOnce(file) {
     try {
         const blank = await browser.newPage();   // the browser's own start, not counted
         await blank.close();
+        await settled(browser);
         const cpuBefore = cpuSeconds(browser.process().pid);
         const loadBefore = load();
         const { page: tab, problems } = await open(browser, file);
