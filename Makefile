@@ -25,7 +25,7 @@ MAKEFLAGS += --no-print-directory
 # The parts of the build each can do without (CMakeLists.txt); all on in $(BUILD).
 LEAN = -DHOSTSIM_BUILD_VIEW=OFF -DHOSTSIM_BUILD_IMPORT=OFF -DHOSTSIM_BUILD_BENCHMARKS=OFF
 
-.PHONY: all deps windows-deps configure build check test run-tests sanitize-build sanitize-build-beside demo demo-step demo-programs demo-step-programs bench bench-import bench-view screenshot sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
+.PHONY: all deps windows-deps configure build check test run-tests sanitize-build demo demo-step demo-programs demo-step-programs bench bench-import bench-view screenshot sanitize fuzz-build fuzz fuzz-replay accept clean windows dist
 
 all: build
 
@@ -89,9 +89,6 @@ check:
 # takes a compile's files from the compiler's own list of them (CCACHE_DEPEND), rather than
 # running the preprocessor once more on every miss; a file the copy lacks still fails its
 # compile, as no entry of the cache then has all its files and the compiler runs.
-# The sanitizer build runs beside the tests of $(BUILD) (one stage, tests+san-build), at the
-# lowest priority: those tests leave a core idle about a third of their time, waiting on the
-# programs they start, and the build takes that time without slowing them.
 STAGES = $(BUILD)/stages.txt
 STAGE = tools/stage $(STAGES)
 test: export CCACHE_BASEDIR ?= $(CURDIR)
@@ -101,10 +98,10 @@ test: deps windows-deps
 	@rm -f $(STAGES)
 	@$(STAGE) build $(MAKE) --no-print-directory build \
 	    $(if $(CMAKE_CXX_COMPILER_LAUNCHER),,LAUNCHER=ccache)
-	@$(STAGE) tests+san-build $(MAKE) --no-print-directory -j2 -o build -o configure -o deps \
-	    run-tests sanitize-build-beside
+	@$(STAGE) tests $(MAKE) --no-print-directory -o build -o configure -o deps run-tests
 	@$(STAGE) windows-build $(MAKE) --no-print-directory -o deps windows
 	@$(STAGE) windows-tests tools/windows-test $(WIN_BUILD)
+	@$(STAGE) sanitize-build $(MAKE) --no-print-directory -o deps sanitize-build
 	@$(STAGE) sanitize-tests $(MAKE) --no-print-directory -o sanitize-build sanitize
 	@$(STAGE) fuzz-build $(MAKE) --no-print-directory -o deps fuzz-build
 	@$(STAGE) fuzz-replay $(MAKE) --no-print-directory -o fuzz-build fuzz-replay
@@ -196,12 +193,6 @@ sanitize-build: deps
 	    -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE)" -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE)" \
 	    -DCMAKE_MODULE_LINKER_FLAGS="$(SANITIZE)"
 	cmake --build build-san -j2
-
-# The sanitizer build at the lowest priority, its lines kept in $(BUILD)/sanitize-build.log and
-# shown only if it fails (make test runs it beside the tests).
-sanitize-build-beside:
-	@nice -n 19 $(MAKE) --no-print-directory -o deps sanitize-build > $(BUILD)/sanitize-build.log 2>&1 || \
-	    { cat $(BUILD)/sanitize-build.log; exit 1; }
 
 sanitize: sanitize-build
 	tools/test-costs build-san $(BUILD)
